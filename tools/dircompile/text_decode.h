@@ -1,0 +1,33 @@
+#pragma once
+
+// Decoding of directory source files into UTF-8, and splitting into lines.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::dircompile {
+
+enum class eSourceEncoding {
+  Cp437,       // 1990s directories
+  Mixed,       // CP437 frame bytes, CP1252 letters (D.99B .. D.01B)
+  Cp1252,      // later directories
+  Utf8OrCp1252 // valid UTF-8 is taken as it is, anything else as CP1252
+};
+
+std::string DecodeCp437(std::string_view bytes);
+std::string DecodeCp1252(std::string_view bytes);
+// Box-drawing bytes of CP437 (0xB3, 0xBF, 0xC0, 0xC1, 0xC4, 0xC5, 0xD9, 0xDA) become their
+// line-art characters; every other byte is read as CP1252.
+std::string DecodeMixed(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
+std::string Decode(std::string_view bytes, eSourceEncoding enc);
+
+// Splits decoded text into lines at LF, CR LF or a lone CR; drops a trailing
+// end-of-file mark (0x1A) and the empty line after the last line break.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Trims blanks (space, tab) at both ends.
+std::string Trim(std::string_view s);
+
+}  // namespace velmora::dircompile
