@@ -1,12 +1,429 @@
 #include "service_reader.h"
 
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "csv_fields.h"
+#include "service_xml.h"
+#include "text_decode.h"
+
 namespace velmora::dircompile {
 
-sRelease ReadServiceDirectory(const std::filesystem::path&) {
-  sRelease r;
-  r.Name = "Base";
-  r.IsBase = true;
-  return r;
-}
+namespace {
+
+namespace fs = std::filesystem;
+
+// The syntax version 4 (4.0) tables: elements, composites, segments and messages.
+constexpr const char* kElementsCsv = "edi4r-iso9735/SDED.40000.csv";
+constexpr const char* kCompositesCsv = "edi4r-iso9735/SDCD.40000.csv";
+constexpr const char* kSegmentsCsv = "edi4r-iso9735/SDSD.40000.csv";
+constexpr const char* kMessagesCsv = "edi4r-iso9735/SDMD.40000.csv";
+// Descriptions of elements, composites and segments, and the segment tables that
+// fill positions the segment CSV leaves out.
+constexpr const char* kElementTextsXml = "pydifact/xml/v400/data/data_elements.xml";
+constexpr const char* kCompositeTextsXml = "pydifact/xml/v400/data/composite_data_elements.xml";
+constexpr const char* kSegmentTextsXml = "pydifact/xml/v400/data/simple_segments.xml";
+// The service code lists.
+constexpr const char* kCodesXml = "pydifact/xml/v402/data/data_elements.xml";
+
+constexpr std::string_view kMessageName = "CONTRL";
+
+struct sTextFile {
+  int FileIdx = -1;
+  std::string Name;
+  std::string Text;
+  std::vector<std::string> Lines;
+};
+
+struct sRow {
+  int Line = 0;  // 0-based
+  std::vector<std::string> Fields;
+};
+
+struct sTableItem {
+  std::string Id;  // segment tag or "SGn"
+  bool Mandatory = false;
+  int Max = 1;
+};
+
+struct sTableRow {
+  int Line = 0;
+  std::string Description;
+  std::vector<sTableItem> Items;
+};
+
+class tServiceReader {
+ public:
+  explicit tServiceReader(fs::path dir) : Dir(std::move(dir)) {}
+
+  sRelease Read() {
+    R.Name = "Base";
+    R.Year = -1;
+    R.Revision = "1";
+    R.Suffix = "";
+    R.IsBase = true;
+    R.IsVDA = false;
+
+    sTextFile elements = AddFile(kElementsCsv);
+    sTextFile composites = AddFile(kCompositesCsv);
+    sTextFile segments = AddFile(kSegmentsCsv);
+    sTextFile messages = AddFile(kMessagesCsv);
+    sTextFile elementTexts = AddFile(kElementTextsXml);
+    sTextFile compositeTexts = AddFile(kCompositeTextsXml);
+    sTextFile segmentTexts = AddFile(kSegmentTextsXml);
+    sTextFile codes = AddFile(kCodesXml);
+
+    sXmlElement elementXml = ParseRoot(elementTexts, "data_elements");
+    sXmlElement compositeXml = ParseRoot(compositeTexts, "composite_data_elements");
+    sXmlElement segmentXml = ParseRoot(segmentTexts, "segments");
+    sXmlElement codeXml = ParseRoot(codes, "data_elements");
+
+    ReadElements(elements);
+    ReadComposites(composites);
+    ReadSegments(segments, segmentXml, segmentTexts);
+    ReadMessage(messages);
+    AddDescriptions(elementXml, compositeXml);
+    ReadCodes(codeXml, codes);
+    return std::move(R);
+  }
+
+ private:
+  sTextFile AddFile(const char* relative) {
+    sTextFile f;
+    f.Name = std::string("service/") + relative;
+    std::ifstream in(Dir / relative, std::ios::binary);
+    if (!in) throw tSourceError(f.Name, 0, "cannot open the file");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw tSourceError(f.Name, 0, "cannot read the file");
+    f.Text = Decode(bytes, eSourceEncoding::Utf8OrCp1252);
+    f.Lines = SplitLines(f.Text);
+    f.FileIdx = static_cast<int>(R.Files.size());
+    R.Files.push_back({f.Name, std::move(bytes)});
+    return f;
+  }
+
+  static sXmlElement ParseRoot(const sTextFile& f, std::string_view rootName) {
+    sXmlElement root = ParseXmlDocument(f.Text, f.Name);
+    if (root.Name != rootName)
+      throw tSourceError(f.Name, root.StartRow + 1, "root element is <" + root.Name + ">, expected <" +
+                                                        std::string(rootName) + ">");
+    return root;
+  }
+
+  // The non-blank lines split at ';'. A ';' closing the line ends the last field.
+  static std::vector<sRow> Rows(const sTextFile& f) {
+    std::vector<sRow> rows;
+    for (std::size_t i = 0; i < f.Lines.size(); ++i) {
+      std::string line = Trim(f.Lines[i]);
+      if (line.empty()) continue;
+      sRow row;
+      row.Line = static_cast<int>(i);
+      row.Fields = SplitFields(line, ';', f.Name, row.Line + 1);
+      if (row.Fields.size() > 1 && row.Fields.back().empty()) row.Fields.pop_back();
+      for (auto& field : row.Fields) field = Trim(field);
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  static void CheckRepeatedFields(const sTextFile& f, const sRow& row, std::size_t lead, std::size_t group) {
+    if (row.Fields.size() <= lead || (row.Fields.size() - lead) % group != 0)
+      throw tSourceError(f.Name, row.Line + 1,
+                         "expected " + std::to_string(lead) + " fields and groups of " + std::to_string(group) +
+                             ", found " + std::to_string(row.Fields.size()) + " fields");
+  }
+
+  static bool ParseStatus(const sTextFile& f, const sRow& row, const std::string& s) {
+    if (s == "M") return true;
+    if (s == "C") return false;
+    throw tSourceError(f.Name, row.Line + 1, "status \"" + s + "\" is neither M nor C");
+  }
+
+  static int ParseElementNo(std::string_view s) { return s.size() == 4 ? ParseCount(s) : -1; }
+
+  static bool IsCompositeCode(std::string_view s) {
+    return s.size() == 4 && s[0] >= 'A' && s[0] <= 'Z' && ParseCount(s.substr(1)) >= 0;
+  }
+
+  sSourceRef RefOf(const sTextFile& f, int first, int last) const { return {f.FileIdx, first, last}; }
+
+  void ReadElements(const sTextFile& f) {
+    for (const sRow& row : Rows(f)) {
+      if (row.Fields.size() != 4)
+        throw tSourceError(f.Name, row.Line + 1,
+                           "expected 4 fields, found " + std::to_string(row.Fields.size()));
+      sElement el;
+      el.No = ParseElementNo(row.Fields[0]);
+      if (el.No < 0) throw tSourceError(f.Name, row.Line + 1, "bad element number \"" + row.Fields[0] + "\"");
+      if (!ParseRepresentation(row.Fields[1], el.Type, el.Max))
+        throw tSourceError(f.Name, row.Line + 1, "bad representation \"" + row.Fields[1] + "\"");
+      el.Mandatory = ParseStatus(f, row, row.Fields[2]);
+      el.Name = row.Fields[3];
+      el.Ref = RefOf(f, row.Line, row.Line);
+      if (!ElementIdx.emplace(el.No, R.Elements.size()).second)
+        throw tSourceError(f.Name, row.Line + 1, "element " + row.Fields[0] + " defined twice");
+      R.Elements.push_back(std::move(el));
+    }
+  }
+
+  // "an..35", "a4", "n1": character class and maximum length.
+  static bool ParseRepresentation(std::string_view s, eElementType& type, int& max) {
+    std::size_t letters = 0;
+    while (letters < s.size() && s[letters] >= 'a' && s[letters] <= 'z') ++letters;
+    std::string_view cls = s.substr(0, letters);
+    if (cls == "an")
+      type = eElementType::AN;
+    else if (cls == "a")
+      type = eElementType::A;
+    else if (cls == "n")
+      type = eElementType::N;
+    else
+      return false;
+    std::string_view length = s.substr(letters);
+    if (length.starts_with("..")) length.remove_prefix(2);
+    max = ParseCount(length);
+    return max > 0;
+  }
+
+  int CheckedElement(const sTextFile& f, const sRow& row, const std::string& id) const {
+    int no = ParseElementNo(id);
+    if (no < 0 || !ElementIdx.contains(no)) throw tSourceError(f.Name, row.Line + 1, "unknown element \"" + id + "\"");
+    return no;
+  }
+
+  // Position numbers run 010, 020, ...; returns the 1-based place.
+  static int ParsePosition(const sTextFile& f, const sRow& row, const std::string& s, int previous) {
+    int pos = ParseCount(s);
+    if (pos <= 0 || pos % 10 != 0 || pos / 10 <= previous)
+      throw tSourceError(f.Name, row.Line + 1, "bad position \"" + s + "\"");
+    return pos / 10;
+  }
+
+  void ReadComposites(const sTextFile& f) {
+    for (const sRow& row : Rows(f)) {
+      CheckRepeatedFields(f, row, 2, 4);
+      sComposite c;
+      c.Code = row.Fields[0];
+      if (!IsCompositeCode(c.Code)) throw tSourceError(f.Name, row.Line + 1, "bad composite code \"" + c.Code + "\"");
+      c.Name = row.Fields[1];
+      int place = 0;
+      for (std::size_t i = 2; i < row.Fields.size(); i += 4) {
+        int next = ParsePosition(f, row, row.Fields[i], place);
+        if (next != place + 1) throw tSourceError(f.Name, row.Line + 1, "component position missing before " + row.Fields[i]);
+        place = next;
+        sComponent comp;
+        comp.ElementNo = CheckedElement(f, row, row.Fields[i + 1]);
+        comp.Mandatory = ParseStatus(f, row, row.Fields[i + 2]);
+        eElementType type = eElementType::Unknown;
+        int max = 0;
+        if (!ParseRepresentation(row.Fields[i + 3], type, max))
+          throw tSourceError(f.Name, row.Line + 1, "bad representation \"" + row.Fields[i + 3] + "\"");
+        c.Components.push_back(comp);
+      }
+      c.Ref = RefOf(f, row.Line, row.Line);
+      if (!CompositeIdx.emplace(c.Code, R.Composites.size()).second)
+        throw tSourceError(f.Name, row.Line + 1, "composite " + c.Code + " defined twice");
+      R.Composites.push_back(std::move(c));
+    }
+  }
+
+  sSegmentEntry EntryFor(const sTextFile& f, const sRow& row, const std::string& id, bool mandatory) const {
+    sSegmentEntry e;
+    e.Mandatory = mandatory;
+    if (IsCompositeCode(id)) {
+      if (!CompositeIdx.contains(id)) throw tSourceError(f.Name, row.Line + 1, "unknown composite \"" + id + "\"");
+      e.CompositeCode = id;
+    } else {
+      e.ElementNo = CheckedElement(f, row, id);
+    }
+    return e;
+  }
+
+  // The segment CSV leaves out some positions (their numbers are skipped); the
+  // XML segment table, which lists every position in order, supplies them.
+  void ReadSegments(const sTextFile& f, const sXmlElement& xml, const sTextFile& xmlFile) {
+    std::map<std::string, const sXmlElement*, std::less<>> xmlSegments;
+    for (const sXmlElement& s : xml.Children)
+      if (s.Name == "segment") xmlSegments.emplace(s.AttributeOr("id"), &s);
+
+    for (const sRow& row : Rows(f)) {
+      CheckRepeatedFields(f, row, 2, 4);
+      sSegment seg;
+      seg.Tag = row.Fields[0];
+      if (seg.Tag.size() != 3) throw tSourceError(f.Name, row.Line + 1, "bad segment tag \"" + seg.Tag + "\"");
+      seg.Name = row.Fields[1];
+      auto found = xmlSegments.find(seg.Tag);
+      const sXmlElement* other = found == xmlSegments.end() ? nullptr : found->second;
+      if (other) seg.Function = Trim(other->AttributeOr("desc"));
+
+      auto otherId = [&](int place) -> const sXmlElement* {
+        if (!other || place < 1 || place > static_cast<int>(other->Children.size())) return nullptr;
+        return &other->Children[static_cast<std::size_t>(place - 1)];
+      };
+
+      int place = 0;
+      for (std::size_t i = 2; i < row.Fields.size(); i += 4) {
+        int next = ParsePosition(f, row, row.Fields[i], place);
+        const std::string& id = row.Fields[i + 1];
+        bool mandatory = ParseStatus(f, row, row.Fields[i + 2]);
+        if (ParseCount(row.Fields[i + 3]) <= 0)
+          throw tSourceError(f.Name, row.Line + 1, "bad repetition \"" + row.Fields[i + 3] + "\"");
+        if (next != place + 1) {
+          // Both tables must agree on the position after the gap, else the XML
+          // table cannot be trusted to fill it.
+          const sXmlElement* after = otherId(next);
+          if (!after || after->AttributeOr("id") != id)
+            throw tSourceError(f.Name, row.Line + 1, "positions before " + row.Fields[i] + " are missing");
+          for (int missing = place + 1; missing < next; ++missing) {
+            const sXmlElement* filler = otherId(missing);
+            seg.Entries.push_back(EntryFor(xmlFile, sRow{filler->StartRow, {}}, filler->AttributeOr("id"),
+                                           filler->AttributeOr("required") == "true"));
+          }
+        }
+        place = next;
+        seg.Entries.push_back(EntryFor(f, row, id, mandatory));
+      }
+      seg.Ref = RefOf(f, row.Line, row.Line);
+      if (!SegmentIdx.emplace(seg.Tag, R.Segments.size()).second)
+        throw tSourceError(f.Name, row.Line + 1, "segment " + seg.Tag + " defined twice");
+      R.Segments.push_back(std::move(seg));
+    }
+  }
+
+  void ReadMessage(const sTextFile& f) {
+    std::optional<sTableRow> top;
+    std::map<int, sTableRow> groups;
+    std::string version, release;
+    int first = -1, last = -1;
+    for (const sRow& row : Rows(f)) {
+      CheckRepeatedFields(f, row, 2, 3);
+      std::vector<std::string> key;
+      std::size_t start = 0;
+      const std::string& k = row.Fields[0];
+      for (std::size_t colon = k.find(':'); ; colon = k.find(':', start)) {
+        key.push_back(k.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+      }
+      if (key.size() != 6) throw tSourceError(f.Name, row.Line + 1, "bad message key \"" + k + "\"");
+      if (key[0] != kMessageName) continue;
+
+      sTableRow table;
+      table.Line = row.Line;
+      table.Description = row.Fields[1];
+      for (std::size_t i = 2; i < row.Fields.size(); i += 3) {
+        sTableItem item;
+        item.Id = row.Fields[i];
+        item.Mandatory = ParseStatus(f, row, row.Fields[i + 1]);
+        item.Max = ParseCount(row.Fields[i + 2]);
+        if (item.Max <= 0) throw tSourceError(f.Name, row.Line + 1, "bad repetition \"" + row.Fields[i + 2] + "\"");
+        if (GroupNumber(item.Id) < 0 && !SegmentIdx.contains(item.Id))
+          throw tSourceError(f.Name, row.Line + 1, "unknown segment \"" + item.Id + "\"");
+        table.Items.push_back(std::move(item));
+      }
+      if (first < 0) first = row.Line;
+      last = row.Line;
+      if (key[5].empty()) {
+        if (top) throw tSourceError(f.Name, row.Line + 1, "message table given twice");
+        version = key[1];
+        release = key[2];
+        top = std::move(table);
+      } else {
+        int n = GroupNumber(key[5]);
+        if (n < 0) throw tSourceError(f.Name, row.Line + 1, "bad group \"" + key[5] + "\"");
+        if (!groups.emplace(n, std::move(table)).second)
+          throw tSourceError(f.Name, row.Line + 1, "group " + key[5] + " given twice");
+      }
+    }
+    if (!top) throw tSourceError(f.Name, 0, "no " + std::string(kMessageName) + " message");
+
+    sMessage msg;
+    msg.Name = kMessageName;
+    msg.Description = top->Description;
+    msg.Version = version;
+    msg.Rel = release;
+    msg.Ref = RefOf(f, first, last);
+    std::set<int> used;
+    AddTableItems(f, *top, groups, used, -1, msg);
+    R.Messages.push_back(std::move(msg));
+  }
+
+  static int GroupNumber(std::string_view id) { return id.starts_with("SG") ? ParseCount(id.substr(2)) : -1; }
+
+  void AddTableItems(const sTextFile& f, const sTableRow& table, const std::map<int, sTableRow>& groups,
+                     std::set<int>& used, int parent, sMessage& msg) const {
+    for (const sTableItem& item : table.Items) {
+      sMessageEntry e;
+      e.Mandatory = item.Mandatory;
+      e.Max = item.Max;
+      e.Parent = parent;
+      int group = GroupNumber(item.Id);
+      if (group < 0) {
+        e.Tag = item.Id;
+        e.Description = R.Segments[SegmentIdx.at(item.Id)].Name;
+        msg.Entries.push_back(std::move(e));
+        continue;
+      }
+      auto members = groups.find(group);
+      if (members == groups.end()) throw tSourceError(f.Name, table.Line + 1, "group " + item.Id + " is not defined");
+      if (!used.insert(group).second) throw tSourceError(f.Name, table.Line + 1, "group " + item.Id + " used twice");
+      e.Group = group;
+      e.Description = "Segment group " + std::to_string(group);
+      int index = static_cast<int>(msg.Entries.size());
+      msg.Entries.push_back(std::move(e));
+      AddTableItems(f, members->second, groups, used, index, msg);
+    }
+  }
+
+  void AddDescriptions(const sXmlElement& elements, const sXmlElement& composites) {
+    for (const sXmlElement& x : elements.Children) {
+      auto it = ElementIdx.find(ParseElementNo(x.AttributeOr("id")));
+      if (x.Name == "data_element" && it != ElementIdx.end())
+        R.Elements[it->second].Description = Trim(x.AttributeOr("desc"));
+    }
+    for (const sXmlElement& x : composites.Children) {
+      auto it = CompositeIdx.find(x.AttributeOr("id"));
+      if (x.Name == "composite_data_element" && it != CompositeIdx.end())
+        R.Composites[it->second].Description = Trim(x.AttributeOr("desc"));
+    }
+  }
+
+  // Code lists of the elements this release defines, in the order of the file.
+  void ReadCodes(const sXmlElement& root, const sTextFile& f) {
+    for (const sXmlElement& x : root.Children) {
+      if (x.Name != "data_element") continue;
+      int no = ParseElementNo(x.AttributeOr("id"));
+      if (no < 0) throw tSourceError(f.Name, x.StartRow + 1, "bad element number \"" + x.AttributeOr("id") + "\"");
+      if (!ElementIdx.contains(no)) continue;
+      std::set<std::string> seen;
+      for (const sXmlElement& c : x.Children) {
+        if (c.Name != "code") continue;
+        sCode code;
+        code.ElementNo = no;
+        code.Value = Trim(c.AttributeOr("id"));
+        if (code.Value.empty()) throw tSourceError(f.Name, c.StartRow + 1, "code without a value");
+        if (!seen.insert(code.Value).second)
+          throw tSourceError(f.Name, c.StartRow + 1, "code " + code.Value + " given twice");
+        code.Name = Trim(c.AttributeOr("title"));
+        code.Description = Trim(c.AttributeOr("desc"));
+        code.Ref = RefOf(f, c.StartRow, c.EndRow);
+        R.Codes.push_back(std::move(code));
+      }
+    }
+  }
+
+  fs::path Dir;
+  sRelease R;
+  std::map<int, std::size_t> ElementIdx;
+  std::map<std::string, std::size_t, std::less<>> CompositeIdx, SegmentIdx;
+};
+
+}  // namespace
+
+sRelease ReadServiceDirectory(const std::filesystem::path& serviceDir) { return tServiceReader(serviceDir).Read(); }
 
 }  // namespace velmora::dircompile
