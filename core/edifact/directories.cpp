@@ -1,0 +1,327 @@
+#include "edifact/directories.h"
+
+#include "edifact/conversions.h"
+#include "edifact/tagged_stream.h"
+#include "edifact/text_table.h"
+
+#include <stdexcept>
+
+namespace velmora::edifact {
+
+namespace {
+
+int CompareText(int idxA, int idxB) {
+  if (idxA == idxB) return 0;
+  const auto& t = TextTable();
+  return t.GetAndCheck(idxA).compare(t.GetAndCheck(idxB));
+}
+
+template <class List>
+std::vector<typename std::remove_pointer_t<typename List::value_type>*> ToWrite(const List& items, bool all) {
+  std::vector<typename std::remove_pointer_t<typename List::value_type>*> out;
+  out.reserve(items.size());
+  for (auto* d : items) {
+    if (all || !d->Based) out.push_back(d);
+  }
+  return out;
+}
+
+void CheckCount(std::int32_t n) {
+  if (n < 0 || n > 50'000'000) throw tReaderError("Count out of range: " + std::to_string(n));
+}
+
+}  // namespace
+
+int tCodeListOrder::Compare(const tCodeListDefinition& a, const tCodeListDefinition& b) {
+  if (a.ElementNo() != b.ElementNo()) return a.ElementNo() < b.ElementNo() ? -1 : 1;
+  int c = CompareText(a.rec.fValueIdx, b.rec.fValueIdx);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int tMessageOrder::Compare(const tMessageDefinition& a, const tMessageDefinition& b) {
+  int c = CompareText(a.fNameIdx, b.fNameIdx);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- elements
+
+tElementDefinition* tElementDirectory::GetElementNo(int no) const {
+  if (fLastIdx >= 0 && fLastIdx < Count() && fItems[static_cast<std::size_t>(fLastIdx)]->No() == no) {
+    return fItems[static_cast<std::size_t>(fLastIdx)];
+  }
+  fSearchee.rec.fNo = no;
+  int idx;
+  if (!Find(fSearchee, idx)) return nullptr;
+  fLastIdx = idx;
+  return fItems[static_cast<std::size_t>(idx)];
+}
+
+tElementDefinition* tElementDirectory::GetElementNoStr(const std::string& noStr) const {
+  std::size_t i = noStr.find_first_not_of('0');
+  return GetElementNo(StrToInt(i == std::string::npos ? std::string() : noStr.substr(i)));
+}
+
+void tElementDirectory::Load(tTaggedReader& r) {
+  if (r.ReadInteger() != 1) throw std::runtime_error("Ver 1 erwartet");
+  std::int32_t n = r.ReadInteger();
+  CheckCount(n);
+  fLastIdx = -1;
+  std::vector<rED> recs(static_cast<std::size_t>(n));
+  r.ReadRaw(recs.data(), recs.size() * sizeof(rED));
+  Reserve(static_cast<std::size_t>(n));
+  for (const rED& rec : recs) {
+    tElementDefinition& d = NewOwned();
+    d.rec = rec;
+    Append(&d);
+  }
+}
+
+void tElementDirectory::Save(tTaggedWriter& w, bool all) {
+  Sort();
+  fLastIdx = -1;
+  auto items = ToWrite(fItems, all);
+  w.WriteInteger(1);
+  w.WriteInteger(static_cast<std::int32_t>(items.size()));
+  for (auto* d : items) w.WriteRaw(&d->rec, sizeof(rED));
+}
+
+// ---------------------------------------------------------------- code lists
+
+void tCodeListDirectory::CodeListToElements(const tElementDirectory& ed, bool isBase) {
+  for (auto* c : fItems) {
+    tElementDefinition* e = ed.GetElementNo(c->ElementNo());
+    if (!e) {
+      throw std::runtime_error("CodeList-Lookup to Elements; Element No " + std::to_string(c->ElementNo()) +
+                               " not found ");
+    }
+    c->Element = e;
+    if (isBase || !e->Based) e->CodeLists.push_back(c);
+  }
+}
+
+void tCodeListDirectory::Load(tTaggedReader& r) {
+  if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 erwartet!");
+  std::int32_t n = r.ReadInteger();
+  CheckCount(n);
+  if (n == 0) return;
+  std::vector<rCD> recs(static_cast<std::size_t>(n));
+  r.ReadRaw(recs.data(), recs.size() * sizeof(rCD));
+  Reserve(static_cast<std::size_t>(n));
+  for (const rCD& rec : recs) {
+    tCodeListDefinition& d = NewOwned();
+    d.rec = rec;
+    Append(&d);
+  }
+}
+
+void tCodeListDirectory::Save(tTaggedWriter& w, bool all) {
+  for (auto* c : fItems) c->rec.fElementNo = c->Element ? c->Element->No() : -1;
+  Sort();
+  auto items = ToWrite(fItems, all);
+  w.WriteInteger(1);
+  w.WriteInteger(static_cast<std::int32_t>(items.size()));
+  for (auto* d : items) w.WriteRaw(&d->rec, sizeof(rCD));
+}
+
+// ---------------------------------------------------------------- composites
+
+tCompositeDefinition* tCompositeDirectory::GetComposite(int code) const {
+  fSearchee.fCode = code;
+  int idx;
+  return Find(fSearchee, idx) ? fItems[static_cast<std::size_t>(idx)] : nullptr;
+}
+
+void tCompositeDirectory::Load(tTaggedReader& r, const tElementDirectory& ed) {
+  if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 expected");
+  std::int32_t n = r.ReadInteger();
+  CheckCount(n);
+  Reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    tCompositeDefinition& d = NewOwned();
+    d.fCode = r.ReadInteger();
+    d.fNameIdx = r.ReadInteger();
+    d.fDescriptionIdx = r.ReadInteger();
+    d.Ref = tRef::Unpack(r.ReadInteger());
+    Append(&d);  // in the list before its components: freed with the directory on failure
+    std::int32_t k = r.ReadInteger();
+    CheckCount(k);
+    d.Components.reserve(static_cast<std::size_t>(k));
+    for (std::int32_t j = 0; j < k; ++j) {
+      std::int32_t no = r.ReadInteger();
+      bool mandatory = r.ReadBoolean();
+      tElementDefinition* e = ed.GetElementNo(no);
+      if (!e) {
+        throw std::runtime_error("Composite " + d.Code() + ", lookup for element: " + std::to_string(no) +
+                                 " failed!");
+      }
+      d.Components.push_back({e, mandatory});
+    }
+  }
+}
+
+void tCompositeDirectory::Save(tTaggedWriter& w, bool all) {
+  Sort();
+  auto items = ToWrite(fItems, all);
+  w.WriteInteger(1);
+  w.WriteInteger(static_cast<std::int32_t>(items.size()));
+  for (auto* d : items) {
+    w.WriteInteger(d->fCode);
+    w.WriteInteger(d->fNameIdx);
+    w.WriteInteger(d->fDescriptionIdx);
+    w.WriteInteger(d->Ref.Pack());
+    w.WriteInteger(static_cast<std::int32_t>(d->Components.size()));
+    for (const auto& c : d->Components) {
+      w.WriteInteger(c.Element ? c.Element->No() : -1);
+      w.WriteBoolean(c.Mandatory);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- segments
+
+tSegmentDefinition* tSegmentDirectory::GetSegment(int tag) const {
+  fSearchee.fTag = tag;
+  int idx;
+  return Find(fSearchee, idx) ? fItems[static_cast<std::size_t>(idx)] : nullptr;
+}
+
+tSegmentDefinition* tSegmentDirectory::GetSegmentByTag(const std::string& tag) const {
+  return GetSegment(tSegmentDefinition::StrToTag(tag));
+}
+
+void tSegmentDirectory::Load(tTaggedReader& r, const tElementDirectory& ed, const tCompositeDirectory& cd) {
+  if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 erwartet");
+  std::int32_t n = r.ReadInteger();
+  CheckCount(n);
+  Reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    tSegmentDefinition& d = NewOwned();
+    d.fTag = r.ReadInteger();
+    d.fNameIdx = r.ReadInteger();
+    d.fFunctionIdx = r.ReadInteger();
+    d.Ref = tRef::Unpack(r.ReadInteger());
+    Append(&d);
+    std::int32_t k = r.ReadInteger();
+    CheckCount(k);
+    d.Entries.reserve(static_cast<std::size_t>(k));
+    for (std::int32_t j = 0; j < k; ++j) {
+      tSegmentEntry e;
+      e.Mandatory = r.ReadBoolean();
+      std::int32_t no = r.ReadInteger();
+      std::int32_t code = r.ReadInteger();
+      if (no != -1) e.Element = ed.GetElementNo(no);  // unknown numbers give no element
+      if (code != -1) {
+        e.Composite = cd.GetComposite(code);
+        if (!e.Composite) {
+          throw std::runtime_error("Segment findet das Composite " + tCompositeDefinition::CompCodeToStr(code) +
+                                   " nicht!");
+        }
+      }
+      d.Entries.push_back(e);
+    }
+  }
+}
+
+void tSegmentDirectory::Save(tTaggedWriter& w, bool all) {
+  Sort();
+  auto items = ToWrite(fItems, all);
+  w.WriteInteger(1);
+  w.WriteInteger(static_cast<std::int32_t>(items.size()));
+  for (auto* d : items) {
+    w.WriteInteger(d->fTag);
+    w.WriteInteger(d->fNameIdx);
+    w.WriteInteger(d->fFunctionIdx);
+    w.WriteInteger(d->Ref.Pack());
+    w.WriteInteger(static_cast<std::int32_t>(d->Entries.size()));
+    for (const auto& e : d->Entries) {
+      w.WriteBoolean(e.Mandatory);
+      w.WriteInteger(e.Element ? e.Element->No() : -1);
+      w.WriteInteger(e.Composite ? e.Composite->fCode : -1);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- messages
+
+tMessageDefinition* tMessageDirectory::LookupMessageName(const std::string& name) const {
+  for (auto* m : fItems) {
+    if (m->Name() == name) return m;
+  }
+  return nullptr;
+}
+
+void tMessageDirectory::Load(tTaggedReader& r, const tSegmentDirectory& sd) {
+  if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 erwartet");
+  std::int32_t n = r.ReadInteger();
+  CheckCount(n);
+  Reserve(static_cast<std::size_t>(n));
+  std::vector<std::vector<std::int32_t>> childs;
+  for (std::int32_t i = 0; i < n; ++i) {
+    tMessageDefinition& d = NewOwned();
+    d.fNameIdx = r.ReadInteger();
+    d.fDescriptionIdx = r.ReadInteger();
+    d.fVersionIdx = r.ReadInteger();
+    d.fReleaseIdx = r.ReadInteger();
+    d.Ref = tRef::Unpack(r.ReadInteger());
+    Append(&d);
+    std::int32_t k = r.ReadInteger();
+    CheckCount(k);
+    d.Entries.resize(static_cast<std::size_t>(k));  // sized once: entries point at each other
+    childs.assign(static_cast<std::size_t>(k), {});
+    for (std::int32_t j = 0; j < k; ++j) {
+      tMessageEntry& e = d.Entries[static_cast<std::size_t>(j)];
+      std::int32_t tag = r.ReadInteger();
+      e.fDescriptionIdx = r.ReadInteger();
+      e.SegmentGroup = r.ReadInteger();
+      e.Mandatory = r.ReadBoolean();
+      e.Max = r.ReadInteger();
+      std::int32_t section = r.ReadInteger();
+      e.Section = section >= 0 && section <= 3 ? static_cast<tMessageSection>(section) : tMessageSection::undef;
+      if (tag != -1) e.Segment = sd.GetSegment(tag);  // unknown tags give an entry without segment
+      std::int32_t c = r.ReadInteger();
+      CheckCount(c);
+      auto& cs = childs[static_cast<std::size_t>(j)];
+      cs.reserve(static_cast<std::size_t>(c));
+      for (std::int32_t x = 0; x < c; ++x) cs.push_back(r.ReadInteger());
+    }
+    for (std::int32_t j = 0; j < k; ++j) d.Entries[static_cast<std::size_t>(j)].Index = j;
+    for (std::int32_t j = 0; j < k; ++j) {
+      tMessageEntry& e = d.Entries[static_cast<std::size_t>(j)];
+      e.Childs.reserve(childs[static_cast<std::size_t>(j)].size());
+      for (std::int32_t pos : childs[static_cast<std::size_t>(j)]) {
+        if (pos < 0 || pos >= k) throw tReaderError("Child position out of range: " + std::to_string(pos));
+        tMessageEntry& child = d.Entries[static_cast<std::size_t>(pos)];
+        child.Parent = &e;
+        child.Level = e.Level + 1;
+        e.Childs.push_back(&child);
+      }
+    }
+  }
+}
+
+void tMessageDirectory::Save(tTaggedWriter& w) {
+  Sort();
+  w.WriteInteger(1);
+  w.WriteInteger(Count());
+  for (auto* d : fItems) {
+    w.WriteInteger(d->fNameIdx);
+    w.WriteInteger(d->fDescriptionIdx);
+    w.WriteInteger(d->fVersionIdx);
+    w.WriteInteger(d->fReleaseIdx);
+    w.WriteInteger(d->Ref.Pack());
+    w.WriteInteger(static_cast<std::int32_t>(d->Entries.size()));
+    d->UpdateLinks();
+    for (const auto& e : d->Entries) {
+      w.WriteInteger(e.Segment ? e.Segment->fTag : -1);
+      w.WriteInteger(e.fDescriptionIdx);
+      w.WriteInteger(e.SegmentGroup);
+      w.WriteBoolean(e.Mandatory);
+      w.WriteInteger(e.Max);
+      w.WriteInteger(static_cast<std::int32_t>(e.Section));
+      w.WriteInteger(static_cast<std::int32_t>(e.Childs.size()));
+      for (const auto* c : e.Childs) w.WriteInteger(c->Index);
+    }
+  }
+}
+
+}  // namespace velmora::edifact

@@ -1,0 +1,89 @@
+#include "edifact/element_definition.h"
+
+#include "edifact/text_table.h"
+
+#include <algorithm>
+
+namespace velmora::edifact {
+
+std::int32_t tRef::Pack() const {
+  std::uint32_t file = static_cast<std::uint32_t>(std::clamp(FileIdx, 0, 255));
+  std::uint32_t start = static_cast<std::uint32_t>(std::clamp(StartRow, 0, 65535));
+  std::uint32_t span = static_cast<std::uint32_t>(std::clamp(EndRow - StartRow, 0, 255));
+  return static_cast<std::int32_t>((file << 24) | (start << 8) | span);
+}
+
+tRef tRef::Unpack(std::int32_t packed) {
+  auto u = static_cast<std::uint32_t>(packed);
+  tRef r;
+  r.FileIdx = static_cast<std::int32_t>(u >> 24);
+  r.StartRow = static_cast<std::int32_t>((u >> 8) & 0xFFFF);
+  r.EndRow = r.StartRow + static_cast<std::int32_t>(u & 0xFF);
+  return r;
+}
+
+std::string tElementDefinition::NoStr(int no) {
+  std::string s = std::to_string(no);
+  if (s.size() < 4 && no >= 0) s.insert(0, 4 - s.size(), '0');
+  return s;
+}
+
+std::string tElementDefinition::NoStr() const { return NoStr(rec.fNo); }
+
+const std::string& tElementDefinition::Name() const { return TextTable().GetAndCheck(rec.fNameIdx); }
+const std::string& tElementDefinition::Description() const {
+  return TextTable().GetAndCheck(rec.fDescriptionIdx);
+}
+const std::string& tElementDefinition::Note() const { return TextTable().GetAndCheck(rec.fNoteIdx); }
+void tElementDefinition::SetName(const std::string& s) { rec.fNameIdx = TextTable().GetOrCreate(s); }
+void tElementDefinition::SetDescription(const std::string& s) { rec.fDescriptionIdx = TextTable().GetOrCreate(s); }
+void tElementDefinition::SetNote(const std::string& s) { rec.fNoteIdx = TextTable().GetOrCreate(s); }
+
+std::string tElementDefinition::TypeStr() const {
+  static const char* const kPrefix[] = {"?", "AN", "A", "N", "", "", "", ""};
+  std::string s = rec.fType < 8 ? kPrefix[rec.fType] : "?";
+  if (rec.fMin == 0) return s + ".." + std::to_string(rec.fMax);
+  return s + std::to_string(rec.fMin) + ".." + std::to_string(rec.fMax);
+}
+
+tCodeListDefinition* tElementDefinition::GetCodeList(const std::string& value) const {
+  for (auto it = CodeLists.rbegin(); it != CodeLists.rend(); ++it) {
+    if ((*it)->Value() == value) return *it;
+  }
+  return nullptr;
+}
+
+void tElementDefinition::AssignCodeLists(std::vector<std::string>& s) const {
+  for (const auto* c : CodeLists) s.push_back(c->Value());
+}
+
+void tElementDefinition::AssignCodeListsLookupText(std::vector<std::string>& s) const {
+  for (const auto* c : CodeLists) s.push_back(c->GetLookupText());
+}
+
+std::string tElementDefinition::CodeListsAsString() const {
+  std::string s;
+  for (const auto* c : CodeLists) s += c->Name() + "=" + c->Value() + ";";
+  return s;
+}
+
+bool tElementDefinition::Equal(const tElementDefinition* other) const {
+  return other && other->rec.fNo == rec.fNo && other->rec.fType == rec.fType &&
+         other->rec.fMandatory == rec.fMandatory && other->rec.fMin == rec.fMin && other->rec.fMax == rec.fMax;
+}
+
+const std::string& tCodeListDefinition::Value() const { return TextTable().GetAndCheck(rec.fValueIdx); }
+const std::string& tCodeListDefinition::Name() const { return TextTable().GetAndCheck(rec.fNameIdx); }
+const std::string& tCodeListDefinition::Description() const {
+  return TextTable().GetAndCheck(rec.fDescriptionIdx);
+}
+void tCodeListDefinition::SetValue(const std::string& s) { rec.fValueIdx = TextTable().GetOrCreate(s); }
+void tCodeListDefinition::SetName(const std::string& s) { rec.fNameIdx = TextTable().GetOrCreate(s); }
+void tCodeListDefinition::SetDescription(const std::string& s) { rec.fDescriptionIdx = TextTable().GetOrCreate(s); }
+
+std::string tCodeListDefinition::GetLookupText() const {
+  const std::string& d = Description();
+  return d.empty() ? Name() : Name() + "; " + d;
+}
+
+}  // namespace velmora::edifact

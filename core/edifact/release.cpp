@@ -1,0 +1,192 @@
+#include "edifact/release.h"
+
+#include "edifact/tagged_stream.h"
+
+#include <stdexcept>
+
+namespace velmora::edifact {
+
+tRelease::~tRelease() { Clear(); }
+
+int tRelease::CalendarYear() const {
+  if (IstBase) return 1958;
+  return Year >= 80 ? 1900 + Year : 2000 + Year;
+}
+
+void tRelease::AddBaseEntries() {
+  if (!Base) return;
+  ElementDirectory.TakeOver(Base->ElementDirectory);
+  CodeListDirectory.TakeOver(Base->CodeListDirectory);
+  CompositeDirectory.TakeOver(Base->CompositeDirectory);
+  SegmentDirectory.TakeOver(Base->SegmentDirectory);
+  MessageDirectory.TakeOver(Base->MessageDirectory);
+}
+
+void tRelease::Clear() {
+  MessageDirectory.ClearData();
+  SegmentDirectory.ClearData();
+  CompositeDirectory.ClearData();
+  CodeListDirectory.ClearData();
+  ElementDirectory.ClearData();
+}
+
+void tRelease::MarkBased() {
+  for (auto* d : ElementDirectory) d->Based = true;
+  for (auto* d : CodeListDirectory) d->Based = true;
+  for (auto* d : CompositeDirectory) d->Based = true;
+  for (auto* d : SegmentDirectory) d->Based = true;
+}
+
+void tRelease::Load(tTaggedReader& r) {
+  std::int32_t version = r.ReadInteger();
+  if (version > 2) {
+    throw std::runtime_error("Datei-Version 1oder 2 erwartet, aber " + std::to_string(version) + " gefunden!");
+  }
+  Name = r.ReadString();
+  Year = r.ReadInteger();
+  Revision = r.ReadString();
+  Suffix = r.ReadString();
+  IsVDA = version == 2 ? r.ReadBoolean() : false;
+  IstBase = r.ReadString().empty();
+  std::int32_t f = r.ReadInteger();
+  if (f < 0 || f > 1'000'000) throw tReaderError("Count out of range: " + std::to_string(f));
+  Files.clear();
+  Files.reserve(static_cast<std::size_t>(f));
+  for (std::int32_t i = 0; i < f; ++i) Files.push_back(r.ReadString());
+
+  const bool takeOver = Base && !IsVDA;
+  ElementDirectory.Load(r);
+  if (takeOver) ElementDirectory.TakeOver(Base->ElementDirectory);
+  CodeListDirectory.Load(r);
+  if (takeOver) CodeListDirectory.TakeOver(Base->CodeListDirectory);
+  CodeListDirectory.CodeListToElements(ElementDirectory, false);
+  CompositeDirectory.Load(r, ElementDirectory);
+  if (takeOver) CompositeDirectory.TakeOver(Base->CompositeDirectory);
+  SegmentDirectory.Load(r, ElementDirectory, CompositeDirectory);
+  if (takeOver) SegmentDirectory.TakeOver(Base->SegmentDirectory);
+  for (auto* s : SegmentDirectory) s->Release = this;
+  MessageDirectory.Load(r, SegmentDirectory);
+  for (auto* m : MessageDirectory) m->Release = this;
+  if (takeOver) MessageDirectory.TakeOver(Base->MessageDirectory);
+}
+
+void tRelease::Save(tTaggedWriter& w) {
+  const bool all = Base == nullptr;
+  w.WriteInteger(2);
+  w.WriteString(Name);
+  w.WriteInteger(Year);
+  w.WriteString(Revision);
+  w.WriteString(Suffix);
+  w.WriteBoolean(IsVDA);
+  w.WriteString(IstBase || !Base ? std::string() : Base->Name);
+  w.WriteInteger(static_cast<std::int32_t>(Files.size()));
+  for (const auto& f : Files) w.WriteString(f);
+  ElementDirectory.Save(w, all);
+  CodeListDirectory.Save(w, all);
+  CompositeDirectory.Save(w, all);
+  SegmentDirectory.Save(w, all);
+  MessageDirectory.Save(w);
+}
+
+// ---------------------------------------------------------------- tReleases
+
+tRelease* tReleases::Add(std::unique_ptr<tRelease> r) {
+  fItems.push_back(std::move(r));
+  return fItems.back().get();
+}
+
+tRelease* tReleases::Find(const std::string& name) const {
+  for (const auto& r : fItems) {
+    if (r->Name == name) return r.get();
+  }
+  return nullptr;
+}
+
+void tReleases::ClearData() {
+  // Later releases borrow the base release's definitions: free them first.
+  while (!fItems.empty()) fItems.pop_back();
+}
+
+int tReleases::Compare(const tRelease& a, const tRelease& b) {
+  if (a.CalendarYear() != b.CalendarYear()) return a.CalendarYear() < b.CalendarYear() ? -1 : 1;
+  int c = a.Revision.compare(b.Revision);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void tReleases::Load(tTaggedReader& r) {
+  ClearData();
+  if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 erwartet");
+  std::int32_t n = r.ReadInteger();
+  if (n < 0 || n > 100'000) throw tReaderError("Count out of range: " + std::to_string(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    auto rel = std::make_unique<tRelease>();
+    tRelease* p = rel.get();
+    if (i > 0) p->Base = Base();
+    Add(std::move(rel));
+    p->Load(r);
+    if (i == 0) {
+      if (!p->IstBase) throw std::runtime_error("Base Release erwartet");
+      p->MarkBased();
+    }
+  }
+}
+
+void tReleases::Save(tTaggedWriter& w) {
+  w.WriteInteger(1);
+  w.WriteInteger(Count());
+  for (const auto& r : fItems) r->Save(w);
+}
+
+tRelease* tReleases::Lookup(const std::string& msgVersion, const std::string& msgRelease) const {
+  int number = 0;
+  std::string revision;
+  if (!msgVersion.empty() && msgVersion[0] == '9') {
+    std::size_t end = 0;
+    while (end < msgVersion.size() && msgVersion[end] >= '0' && msgVersion[end] <= '9') ++end;
+    if (end != msgVersion.size() || end > 9) return nullptr;  // not a decimal number
+    number = std::stoi(msgVersion);
+    revision = msgRelease;
+  } else {
+    std::string digits;
+    for (char c : msgVersion + msgRelease) {
+      if (c >= '0' && c <= '9') {
+        digits += c;
+      } else if (c >= 'A' && c <= 'Z') {
+        revision = std::string(1, c);
+      }
+    }
+    if (digits.empty()) return nullptr;
+    std::size_t first = digits.find_first_not_of('0');
+    if (first != std::string::npos && digits.size() - first > 9) return nullptr;
+    number = first == std::string::npos ? 0 : std::stoi(digits);
+  }
+  tRelease* found = nullptr;
+  for (const auto& r : fItems) {
+    if (r->Year == number && r->Revision == revision) found = r.get();
+  }
+  if (found) return found;
+  for (const auto& r : fItems) {
+    if (r->Year == number) found = r.get();
+  }
+  if (found) return found;
+  for (const auto& r : fItems) {
+    if (r->Year >= number) found = r.get();
+  }
+  return found;
+}
+
+tRelease* tReleases::LookupVDA(const std::string& firstRecord, std::string& msgType) const {
+  for (const auto& r : fItems) {
+    if (!r->IsVDA) continue;
+    for (auto* m : r->MessageDirectory) {
+      const tSegmentDefinition* s = m->FirstSegment();
+      if (s && s->Tag() == firstRecord) {
+        msgType = m->Name();
+        return r.get();
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace velmora::edifact

@@ -1,0 +1,293 @@
+#include "edifact/tagged_stream.h"
+
+#include <bit>
+#include <cstring>
+
+namespace velmora::edifact {
+
+static_assert(std::endian::native == std::endian::little, "the data file's raw blocks are little-endian");
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+constexpr std::size_t kInflateInput = 256 * 1024;
+
+}  // namespace
+
+// ---------------------------------------------------------------- inflate
+
+tInflateSource::tInflateSource(tByteSource& compressed) : fSource(&compressed), fIn(kInflateInput) { Init(); }
+
+tInflateSource::tInflateSource(std::span<const std::uint8_t> compressed) {
+  Init();
+  fZ.next_in = const_cast<Bytef*>(compressed.data());
+  fZ.avail_in = static_cast<uInt>(compressed.size());
+}
+
+void tInflateSource::Init() {
+  if (inflateInit(&fZ) != Z_OK) throw tReaderError("zlib: inflateInit failed");
+}
+
+tInflateSource::~tInflateSource() { inflateEnd(&fZ); }
+
+std::size_t tInflateSource::Read(void* buf, std::size_t n) {
+  if (fEnd || n == 0) return 0;
+  fZ.next_out = static_cast<Bytef*>(buf);
+  fZ.avail_out = static_cast<uInt>(n);
+  while (fZ.avail_out > 0) {
+    if (fZ.avail_in == 0 && fSource) {
+      fZ.avail_in = static_cast<uInt>(fSource->Read(fIn.data(), fIn.size()));
+      fZ.next_in = fIn.data();
+    }
+    if (fZ.avail_in == 0) throw tReaderError("zlib: compressed data ends early");
+    int rc = inflate(&fZ, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      fEnd = true;
+      break;
+    }
+    if (rc != Z_OK) throw tReaderError(std::string("zlib: ") + (fZ.msg ? fZ.msg : "inflate failed"));
+  }
+  return n - fZ.avail_out;
+}
+
+// ---------------------------------------------------------------- reader
+
+tTaggedReader::tTaggedReader(tByteSource& src) : fSrc(src), fBuf(kBufferSize) {}
+
+void tTaggedReader::Fail(const std::string& what) const {
+  throw tReaderError(what + " (offset " + std::to_string(Position()) + ")");
+}
+
+void tTaggedReader::Fill() {
+  fConsumed += fLen;
+  fPos = 0;
+  fLen = fSrc.Read(fBuf.data(), fBuf.size());
+  if (fLen == 0) Fail("Unexpected end of the data file");
+}
+
+std::uint8_t tTaggedReader::ReadByte() {
+  if (fPos >= fLen) Fill();
+  return fBuf[fPos++];
+}
+
+void tTaggedReader::ReadRaw(void* dest, std::size_t n) {
+  auto* d = static_cast<std::uint8_t*>(dest);
+  while (n > 0) {
+    if (fPos >= fLen) Fill();
+    std::size_t k = std::min(n, fLen - fPos);
+    std::memcpy(d, fBuf.data() + fPos, k);
+    fPos += k;
+    d += k;
+    n -= k;
+  }
+}
+
+std::int32_t tTaggedReader::ReadInteger() {
+  std::uint8_t tag = ReadByte();
+  switch (tag) {
+    case vtInt8: {
+      std::int8_t v;
+      ReadRaw(&v, 1);
+      return v;
+    }
+    case vtInt16: {
+      std::int16_t v;
+      ReadRaw(&v, 2);
+      return v;
+    }
+    case vtInt32: {
+      std::int32_t v;
+      ReadRaw(&v, 4);
+      return v;
+    }
+    default:
+      Fail("Integer expected, found tag " + std::to_string(tag));
+  }
+}
+
+std::string tTaggedReader::ReadString() {
+  std::uint8_t tag = ReadByte();
+  std::uint32_t n = 0;
+  std::string s;
+  switch (tag) {
+    case vtString8:
+    case vtLString: {
+      if (tag == vtString8) {
+        n = ReadByte();
+      } else {
+        ReadRaw(&n, 4);
+      }
+      std::string raw(n, '\0');
+      ReadRaw(raw.data(), n);
+      // 8-bit characters: Latin-1.
+      s.reserve(n);
+      for (char c : raw) AppendUtf8(s, static_cast<std::uint8_t>(c));
+      return s;
+    }
+    case vtWString: {
+      ReadRaw(&n, 4);
+      if (n > 0x40000000u) Fail("String length out of range");
+      std::vector<char16_t> w(n);
+      ReadRaw(w.data(), std::size_t(n) * 2);
+      s.reserve(n);
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        char32_t cp = w[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
+          ++i;
+        }
+        AppendUtf8(s, cp);
+      }
+      return s;
+    }
+    case vtUtf8String: {
+      ReadRaw(&n, 4);
+      if (n > 0x40000000u) Fail("String length out of range");
+      s.resize(n);
+      ReadRaw(s.data(), n);
+      return s;
+    }
+    default:
+      Fail("String expected, found tag " + std::to_string(tag));
+  }
+}
+
+bool tTaggedReader::ReadBoolean() { return ReadByte() == vtTrue; }
+
+// ---------------------------------------------------------------- sinks
+
+void tFileSink::Write(const void* buf, std::size_t n) {
+  if (n && std::fwrite(buf, 1, n, fFile) != n) throw std::runtime_error("Write error");
+  fSize += n;
+}
+
+tDeflateSink::tDeflateSink(tByteSink& dest) : fDest(dest), fOut(256 * 1024) {
+  if (deflateInit(&fZ, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("zlib: deflateInit failed");
+}
+
+tDeflateSink::~tDeflateSink() { deflateEnd(&fZ); }
+
+void tDeflateSink::Pump(int flush) {
+  for (;;) {
+    fZ.next_out = fOut.data();
+    fZ.avail_out = static_cast<uInt>(fOut.size());
+    int rc = deflate(&fZ, flush);
+    if (rc == Z_STREAM_ERROR) throw std::runtime_error("zlib: deflate failed");
+    fDest.Write(fOut.data(), fOut.size() - fZ.avail_out);
+    if (flush == Z_FINISH ? rc == Z_STREAM_END : (fZ.avail_out != 0 && fZ.avail_in == 0)) break;
+  }
+}
+
+void tDeflateSink::Write(const void* buf, std::size_t n) {
+  fZ.next_in = static_cast<Bytef*>(const_cast<void*>(buf));
+  fZ.avail_in = static_cast<uInt>(n);
+  fTotalIn += n;
+  Pump(Z_NO_FLUSH);
+}
+
+void tDeflateSink::Finish() {
+  if (fFinished) return;
+  fFinished = true;
+  fZ.avail_in = 0;
+  Pump(Z_FINISH);
+}
+
+// ---------------------------------------------------------------- writer
+
+tTaggedWriter::tTaggedWriter(tByteSink& dest) : fDest(dest) { fBuf.reserve(kBufferSize); }
+
+tTaggedWriter::~tTaggedWriter() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void tTaggedWriter::Put(const void* p, std::size_t n) {
+  if (fBuf.size() + n > kBufferSize) Flush();
+  if (n > kBufferSize) {
+    fDest.Write(p, n);
+    return;
+  }
+  auto* b = static_cast<const std::uint8_t*>(p);
+  fBuf.insert(fBuf.end(), b, b + n);
+}
+
+void tTaggedWriter::Flush() {
+  if (!fBuf.empty()) fDest.Write(fBuf.data(), fBuf.size());
+  fBuf.clear();
+}
+
+void tTaggedWriter::WriteInteger(std::int32_t v) {
+  if (v >= -128 && v <= 127) {
+    std::uint8_t b[2] = {vtInt8, static_cast<std::uint8_t>(static_cast<std::int8_t>(v))};
+    Put(b, 2);
+  } else if (v >= -32768 && v <= 32767) {
+    std::uint8_t t = vtInt16;
+    auto s = static_cast<std::int16_t>(v);
+    Put(&t, 1);
+    Put(&s, 2);
+  } else {
+    std::uint8_t t = vtInt32;
+    Put(&t, 1);
+    Put(&v, 4);
+  }
+}
+
+void tTaggedWriter::WriteString(const std::string& s) {
+  if (s.empty()) {
+    std::uint8_t t = vtWString;
+    std::uint32_t n = 0;
+    Put(&t, 1);
+    Put(&n, 4);
+    return;
+  }
+  bool ascii = s.size() <= 255;
+  for (char c : s) {
+    if (static_cast<std::uint8_t>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (!ascii) {
+    WriteUtf8String(s);
+    return;
+  }
+  std::uint8_t h[2] = {vtString8, static_cast<std::uint8_t>(s.size())};
+  Put(h, 2);
+  Put(s.data(), s.size());
+}
+
+void tTaggedWriter::WriteUtf8String(const std::string& s) {
+  std::uint8_t t = vtUtf8String;
+  auto n = static_cast<std::uint32_t>(s.size());
+  Put(&t, 1);
+  Put(&n, 4);
+  Put(s.data(), s.size());
+}
+
+void tTaggedWriter::WriteBoolean(bool b) {
+  std::uint8_t t = b ? vtTrue : vtFalse;
+  Put(&t, 1);
+}
+
+void tTaggedWriter::WriteRaw(const void* src, std::size_t n) { Put(src, n); }
+
+}  // namespace velmora::edifact

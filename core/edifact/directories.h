@@ -1,0 +1,175 @@
+#pragma once
+
+// The five directories of a release: sorted lists of definitions with binary search.
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edifact/message_definition.h"
+
+namespace velmora::edifact {
+
+class tTaggedReader;
+class tTaggedWriter;
+
+// A sorted list of definitions. It owns the definitions it created or adopted; the
+// definitions it took over from the base release are borrowed (the base owns them).
+// Traits::Compare(a, b) gives the key order (<0, 0, >0). Save(w, all) sorts the list and
+// writes all definitions (the base release) or only those not taken over from the base.
+template <class T, class Traits>
+class TMergeList {
+ public:
+  TMergeList() = default;
+  TMergeList(const TMergeList&) = delete;
+  TMergeList& operator=(const TMergeList&) = delete;
+
+  int Count() const { return static_cast<int>(fItems.size()); }
+  T* operator[](int i) const { return fItems[static_cast<std::size_t>(i)]; }
+  const std::vector<T*>& Items() const { return fItems; }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+
+  // Binary search: true when found, idx then is the first of the equal entries;
+  // otherwise idx is the insertion point (the first entry with a greater key).
+  bool Find(const T& key, int& idx) const {
+    auto it = std::lower_bound(fItems.begin(), fItems.end(), &key,
+                               [](const T* a, const T* b) { return Traits::Compare(*a, *b) < 0; });
+    idx = static_cast<int>(it - fItems.begin());
+    return it != fItems.end() && Traits::Compare(**it, key) == 0;
+  }
+
+  // A new owned definition that is not yet in the list (bulk loading).
+  T& NewOwned() { return fOwned.emplace_back(); }
+  void Reserve(std::size_t n) { fItems.reserve(n); }
+  // Appends without keeping the order (loading already sorted records, custom codes).
+  void Append(T* item) { fItems.push_back(item); }
+  void Append(std::unique_ptr<T> item) {
+    fItems.push_back(item.get());
+    fSingles.push_back(std::move(item));
+  }
+  // Inserts at the sorted position unless an entry with the same key exists.
+  bool AddIfNotExists(std::unique_ptr<T> item) {
+    int idx;
+    if (Find(*item, idx)) return false;
+    fItems.insert(fItems.begin() + idx, item.get());
+    fSingles.push_back(std::move(item));
+    return true;
+  }
+  void Sort() {
+    std::stable_sort(fItems.begin(), fItems.end(),
+                     [](const T* a, const T* b) { return Traits::Compare(*a, *b) < 0; });
+  }
+  // Adds every definition of base whose key is not yet present, at its sorted position,
+  // as a borrowed object. The same as searching and inserting one by one in base order.
+  void TakeOver(const TMergeList& base) {
+    if (base.fItems.empty()) return;
+    std::vector<T*> merged;
+    merged.reserve(fItems.size() + base.fItems.size());
+    std::size_t i = 0;
+    const T* lastAdded = nullptr;
+    for (T* b : base.fItems) {
+      while (i < fItems.size() && Traits::Compare(*fItems[i], *b) < 0) merged.push_back(fItems[i++]);
+      bool exists = (i < fItems.size() && Traits::Compare(*fItems[i], *b) == 0) ||
+                    (lastAdded && Traits::Compare(*lastAdded, *b) == 0);
+      if (!exists) {
+        merged.push_back(b);
+        lastAdded = b;
+      }
+    }
+    while (i < fItems.size()) merged.push_back(fItems[i++]);
+    fItems = std::move(merged);
+  }
+  // Frees the owned definitions and empties the list.
+  void ClearData() {
+    fItems.clear();
+    fSingles.clear();
+    fOwned.clear();
+  }
+
+ protected:
+  std::vector<T*> fItems;
+  std::deque<T> fOwned;                    // owned, created in bulk
+  std::vector<std::unique_ptr<T>> fSingles;  // owned, added one by one
+};
+
+struct tElementOrder {
+  static int Compare(const tElementDefinition& a, const tElementDefinition& b) {
+    return a.No() < b.No() ? -1 : a.No() > b.No() ? 1 : 0;
+  }
+};
+struct tCodeListOrder {
+  static int Compare(const tCodeListDefinition& a, const tCodeListDefinition& b);
+};
+struct tCompositeOrder {
+  // Integer codes sort like their texts: C before E before S, three digits each.
+  static int Compare(const tCompositeDefinition& a, const tCompositeDefinition& b) {
+    return a.fCode < b.fCode ? -1 : a.fCode > b.fCode ? 1 : 0;
+  }
+};
+struct tSegmentOrder {
+  // Packed tags sort like their three-character texts.
+  static int Compare(const tSegmentDefinition& a, const tSegmentDefinition& b) {
+    return a.fTag < b.fTag ? -1 : a.fTag > b.fTag ? 1 : 0;
+  }
+};
+struct tMessageOrder {
+  static int Compare(const tMessageDefinition& a, const tMessageDefinition& b);
+};
+
+class tElementDirectory : public TMergeList<tElementDefinition, tElementOrder> {
+ public:
+  // Remembers the last successful look-up and answers a repeat of it without searching.
+  tElementDefinition* GetElementNo(int no) const;
+  // Leading zeros removed, the rest read as a decimal number (a conversion error otherwise).
+  tElementDefinition* GetElementNoStr(const std::string& noStr) const;
+  void Load(tTaggedReader& r);
+  void Save(tTaggedWriter& w, bool all);
+
+ private:
+  mutable tElementDefinition fSearchee;
+  mutable int fLastIdx = -1;
+};
+
+class tCodeListDirectory : public TMergeList<tCodeListDefinition, tCodeListOrder> {
+ public:
+  // Links every entry to its element; appends it to the element's codes when isBase is
+  // true or the element is the release's own.
+  void CodeListToElements(const tElementDirectory& ed, bool isBase);
+  void Load(tTaggedReader& r);
+  void Save(tTaggedWriter& w, bool all);
+};
+
+class tCompositeDirectory : public TMergeList<tCompositeDefinition, tCompositeOrder> {
+ public:
+  tCompositeDefinition* GetComposite(int code) const;
+  void Load(tTaggedReader& r, const tElementDirectory& ed);
+  void Save(tTaggedWriter& w, bool all);
+
+ private:
+  mutable tCompositeDefinition fSearchee;
+};
+
+class tSegmentDirectory : public TMergeList<tSegmentDefinition, tSegmentOrder> {
+ public:
+  tSegmentDefinition* GetSegment(int tag) const;
+  tSegmentDefinition* GetSegmentByTag(const std::string& tag) const;
+  void Load(tTaggedReader& r, const tElementDirectory& ed, const tCompositeDirectory& cd);
+  void Save(tTaggedWriter& w, bool all);
+
+ private:
+  mutable tSegmentDefinition fSearchee;
+};
+
+class tMessageDirectory : public TMergeList<tMessageDefinition, tMessageOrder> {
+ public:
+  // The first message with exactly this name, searching in order.
+  tMessageDefinition* LookupMessageName(const std::string& name) const;
+  void Load(tTaggedReader& r, const tSegmentDirectory& sd);
+  // Messages are written whole.
+  void Save(tTaggedWriter& w);
+};
+
+}  // namespace velmora::edifact

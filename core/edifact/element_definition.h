@@ -1,0 +1,93 @@
+#pragma once
+
+// Data elements and the code values attached to them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "edifact/source_ref.h"
+
+namespace velmora::edifact {
+
+enum tElementTypes : std::uint8_t { etUnknown, etAN, etA, etN, etDate, etTime, etKey, etVer };
+
+class tCodeListDefinition;
+
+// The 40-byte element record as the data file holds it.
+struct rED {
+  std::int32_t fNo = -1;
+  std::int32_t fNameIdx = -1;
+  std::int32_t fDescriptionIdx = -1;
+  std::int32_t fNoteIdx = -1;
+  std::uint8_t fType = etUnknown;
+  std::uint8_t fMandatory = 0;
+  std::uint16_t fPadding = 0;
+  std::int32_t fMin = 0;
+  std::int32_t fMax = 0;
+  tRef Ref;
+};
+static_assert(sizeof(rED) == 40);
+
+// The 28-byte code list record as the data file holds it.
+struct rCD {
+  std::int32_t fElementNo = -1;
+  std::int32_t fValueIdx = -1;
+  std::int32_t fNameIdx = -1;
+  std::int32_t fDescriptionIdx = -1;
+  tRef Ref;
+};
+static_assert(sizeof(rCD) == 28);
+
+class tElementDefinition {
+ public:
+  rED rec;
+  bool Based = false;
+  // Attached codes; borrowed, the code list directory owns them.
+  std::vector<tCodeListDefinition*> CodeLists;
+
+  int No() const { return rec.fNo; }
+  std::string NoStr() const;
+  static std::string NoStr(int no);
+  bool Mandatory() const { return rec.fMandatory != 0; }
+  tElementTypes DataType() const { return static_cast<tElementTypes>(rec.fType); }
+  int Min() const { return rec.fMin; }
+  int Max() const { return rec.fMax; }
+  const tRef& Ref() const { return rec.Ref; }
+  const std::string& Name() const;
+  const std::string& Description() const;
+  const std::string& Note() const;
+  void SetName(const std::string& s);
+  void SetDescription(const std::string& s);
+  void SetNote(const std::string& s);
+
+  std::string TypeStr() const;
+  bool Valid() const { return rec.fNameIdx != -1 && DataType() != etUnknown; }
+  bool HasCodeLists() const { return !CodeLists.empty(); }
+  // The attached code with exactly this value; the last one when several match.
+  tCodeListDefinition* GetCodeList(const std::string& value) const;
+  void AssignCodeLists(std::vector<std::string>& s) const;
+  void AssignCodeListsLookupText(std::vector<std::string>& s) const;
+  std::string CodeListsAsString() const;
+  bool Equal(const tElementDefinition* other) const;
+};
+
+class tCodeListDefinition {
+ public:
+  rCD rec;
+  tElementDefinition* Element = nullptr;  // borrowed; set when codes are linked to elements
+  bool Based = false;
+
+  int ElementNo() const { return rec.fElementNo; }
+  const std::string& Value() const;
+  const std::string& Name() const;
+  const std::string& Description() const;
+  const tRef& Ref() const { return rec.Ref; }
+  void SetValue(const std::string& s);
+  void SetName(const std::string& s);
+  void SetDescription(const std::string& s);
+  // Name, or Name + "; " + Description when there is a description.
+  std::string GetLookupText() const;
+};
+
+}  // namespace velmora::edifact

@@ -1,0 +1,75 @@
+#pragma once
+
+// Directory releases and the ordered list of them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edifact/directories.h"
+
+namespace velmora::edifact {
+
+class tRelease {
+ public:
+  tElementDirectory ElementDirectory;      // owned
+  tCodeListDirectory CodeListDirectory;    // owned
+  tCompositeDirectory CompositeDirectory;  // owned
+  tSegmentDirectory SegmentDirectory;      // owned
+  tMessageDirectory MessageDirectory;      // owned
+  std::vector<std::string> Files;          // source file names that tRef::FileIdx indexes
+  std::string Name;
+  int Year = 0;
+  std::string Revision;
+  std::string Suffix;
+  bool IstBase = false;
+  bool IsVDA = false;
+  tRelease* Base = nullptr;  // borrowed: the first release of the list, nullptr for the first
+
+  tRelease() = default;
+  tRelease(const tRelease&) = delete;
+  tRelease& operator=(const tRelease&) = delete;
+  ~tRelease();
+
+  // 1958 for base releases (the base and VDA); else 1900 + Year from 80 on, 2000 + Year below.
+  int CalendarYear() const;
+  // Takes over the base release's definitions into all five directories.
+  void AddBaseEntries();
+  void Clear();
+  // Reads one release record, running the take-over and the linking between directories.
+  void Load(tTaggedReader& r);
+  // Writes the record; a release that is not a base release writes only its own definitions.
+  void Save(tTaggedWriter& w);
+  // Marks every element, code, composite and segment as belonging to the base release.
+  void MarkBased();
+};
+
+class tReleases {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  tRelease* operator[](int i) const { return fItems[static_cast<std::size_t>(i)].get(); }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+  tRelease* Base() const { return fItems.empty() ? nullptr : fItems.front().get(); }
+  tRelease* Last() const { return fItems.empty() ? nullptr : fItems.back().get(); }
+  // Appends a release; the list owns it.
+  tRelease* Add(std::unique_ptr<tRelease> r);
+  tRelease* Find(const std::string& name) const;
+  void ClearData();
+
+  void Load(tTaggedReader& r);
+  void Save(tTaggedWriter& w);
+
+  // The release of a UN/EDIFACT message from the version and release of its header; nullptr if none.
+  tRelease* Lookup(const std::string& msgVersion, const std::string& msgRelease) const;
+  // The VDA release whose message starts with the record type firstRecord; nullptr if none.
+  tRelease* LookupVDA(const std::string& firstRecord, std::string& msgType) const;
+
+  // Release order: CalendarYear, then Revision.
+  static int Compare(const tRelease& a, const tRelease& b);
+
+ private:
+  std::vector<std::unique_ptr<tRelease>> fItems;
+};
+
+}  // namespace velmora::edifact
