@@ -1,1 +1,140 @@
-int main() { return 0; }
+// velmora-dircompile: compiles the UN/EDIFACT directory files, the service directory and
+// the VDA record layouts into the directory data file.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "edifact/edifact.h"
+#include "release_builder.h"
+#include "service_reader.h"
+#include "unece_reader.h"
+#include "vda_reader.h"
+#include "zip_archive.h"
+
+namespace fs = std::filesystem;
+using namespace velmora::dircompile;
+using namespace velmora::edifact;
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: velmora-dircompile --sources DIR --out FILE [--undir ZIP] [--vda DIR] [--releases NAME,...]\n"
+               "  --sources  folder with the UNECE directory files (one folder per release, service/)\n"
+               "  --vda      folder with the VDA record layouts (default: DIR/../vda)\n"
+               "  --undir    also write the source files into this zip archive under \"UNDir/\"\n"
+               "  --releases compile only these UN/EDIFACT releases (for tests)\n";
+  return 2;
+}
+
+// "D.01B" -> calendar year and revision, for the chronological order; false for other names.
+bool DirectoryKey(const std::string& name, int& year, char& revision) {
+  if (name.size() != 5 || name[0] != 'D' || name[1] != '.' || !isdigit(name[2]) || !isdigit(name[3]) ||
+      !isupper(name[4])) {
+    return false;
+  }
+  int yy = (name[2] - '0') * 10 + (name[3] - '0');
+  year = yy >= 80 ? 1900 + yy : 2000 + yy;
+  revision = name[4];
+  return true;
+}
+
+// Releases in the current UNECE layout: D.99B onwards.
+bool IsCurrentLayout(int year, char revision) { return year > 1999 || (year == 1999 && revision >= 'B'); }
+
+std::vector<std::string> SplitList(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    std::size_t c = s.find(',', start);
+    if (c == std::string::npos) c = s.size();
+    if (c > start) out.push_back(s.substr(start, c - start));
+    start = c + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string sources, out, undir, vda, only;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& target) {
+      if (i + 1 >= argc) return false;
+      target = argv[++i];
+      return true;
+    };
+    bool ok = (a == "--sources" && value(sources)) || (a == "--out" && value(out)) ||
+              (a == "--undir" && value(undir)) || (a == "--vda" && value(vda)) ||
+              (a == "--releases" && value(only));
+    if (!ok) return Usage();
+  }
+  if (sources.empty() || out.empty()) return Usage();
+  if (!fs::is_directory(sources)) {
+    std::cerr << "velmora-dircompile: no such folder: " << sources << "\n";
+    return 2;
+  }
+  if (vda.empty()) vda = (fs::path(sources) / ".." / "vda").lexically_normal().string();
+
+  auto started = std::chrono::steady_clock::now();
+  try {
+    std::vector<std::string> names;
+    std::set<std::string> wanted;
+    for (const auto& n : SplitList(only)) wanted.insert(n);
+    for (const auto& entry : fs::directory_iterator(sources)) {
+      if (!entry.is_directory()) continue;
+      std::string name = entry.path().filename().string();
+      int year;
+      char revision;
+      if (!DirectoryKey(name, year, revision) || !IsCurrentLayout(year, revision)) continue;
+      if (!wanted.empty() && !wanted.count(name)) continue;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      int ya, yb;
+      char ra, rb;
+      DirectoryKey(a, ya, ra);
+      DirectoryKey(b, yb, rb);
+      return ya != yb ? ya < yb : ra < rb;
+    });
+
+    tEDIFact db;
+    std::vector<sRelease> read;  // kept for the source archive
+    std::vector<std::string> warnings;
+    auto add = [&](sRelease src) {
+      tRelease* base = db.Releases.Base();
+      db.Releases.Add(BuildRelease(src, base, warnings));
+      std::cerr << src.Name << ": " << src.Elements.size() << " elements, " << src.Codes.size() << " codes, "
+                << src.Composites.size() << " composites, " << src.Segments.size() << " segments, "
+                << src.Messages.size() << " messages\n";
+      if (!undir.empty()) {
+        read.push_back(std::move(src));
+      }
+    };
+    add(ReadServiceDirectory(fs::path(sources) / "service"));
+    for (const auto& name : names) add(ReadUneceRelease(fs::path(sources) / name, name));
+    add(ReadVdaRelease(vda));
+    for (const auto& w : warnings) std::cerr << "warning: " << w << "\n";
+
+    db.OnLog = [](const std::string& s) { std::cerr << s << "\n"; };
+    db.Save(out);
+    if (!undir.empty()) {
+      std::vector<const sSourceFile*> files;
+      for (const auto& r : read) {
+        for (const auto& f : r.Files) files.push_back(&f);
+      }
+      WriteZip(undir, files, "UNDir/");
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-dircompile: " << e.what() << "\n";
+    return 1;
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  std::cerr << "compiled in " << ms.count() << " ms\n";
+  return 0;
+}

@@ -109,8 +109,8 @@ class tServiceReader {
   static sXmlElement ParseRoot(const sTextFile& f, std::string_view rootName) {
     sXmlElement root = ParseXmlDocument(f.Text, f.Name);
     if (root.Name != rootName)
-      throw tSourceError(f.Name, root.StartRow + 1, "root element is <" + root.Name + ">, expected <" +
-                                                        std::string(rootName) + ">");
+      throw tSourceError(f.Name, root.StartRow + 1,
+                         "root element is <" + root.Name + ">, expected <" + std::string(rootName) + ">");
     return root;
   }
 
@@ -154,8 +154,7 @@ class tServiceReader {
   void ReadElements(const sTextFile& f) {
     for (const sRow& row : Rows(f)) {
       if (row.Fields.size() != 4)
-        throw tSourceError(f.Name, row.Line + 1,
-                           "expected 4 fields, found " + std::to_string(row.Fields.size()));
+        throw tSourceError(f.Name, row.Line + 1, "expected 4 fields, found " + std::to_string(row.Fields.size()));
       sElement el;
       el.No = ParseElementNo(row.Fields[0]);
       if (el.No < 0) throw tSourceError(f.Name, row.Line + 1, "bad element number \"" + row.Fields[0] + "\"");
@@ -213,7 +212,8 @@ class tServiceReader {
       int place = 0;
       for (std::size_t i = 2; i < row.Fields.size(); i += 4) {
         int next = ParsePosition(f, row, row.Fields[i], place);
-        if (next != place + 1) throw tSourceError(f.Name, row.Line + 1, "component position missing before " + row.Fields[i]);
+        if (next != place + 1)
+          throw tSourceError(f.Name, row.Line + 1, "component position missing before " + row.Fields[i]);
         place = next;
         sComponent comp;
         comp.ElementNo = CheckedElement(f, row, row.Fields[i + 1]);
@@ -304,7 +304,7 @@ class tServiceReader {
       std::vector<std::string> key;
       std::size_t start = 0;
       const std::string& k = row.Fields[0];
-      for (std::size_t colon = k.find(':'); ; colon = k.find(':', start)) {
+      for (std::size_t colon = k.find(':');; colon = k.find(':', start)) {
         key.push_back(k.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
         if (colon == std::string::npos) break;
         start = colon + 1;

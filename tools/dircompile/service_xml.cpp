@@ -193,7 +193,7 @@ class tXmlParser {
       if (digits.empty()) Fail("malformed character reference");
       unsigned long cp = 0;
       for (char c : digits) {
-        int d = c >= '0' && c <= '9' ? c - '0'
+        int d = c >= '0' && c <= '9'          ? c - '0'
                 : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                               : -1;

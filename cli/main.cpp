@@ -1,0 +1,70 @@
+// velmora-cli: the headless face of Velmora.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "directory_commands.h"
+#include "edifact/edifact.h"
+#include "embedded_data.h"
+
+using namespace velmora;
+
+namespace {
+
+int Usage(std::ostream& out, int code) {
+  out << "usage: velmora-cli [--data FILE] COMMAND ...\n"
+         "commands:\n"
+         "  releases                                 list the releases of the directory data\n"
+         "  show element|codes|composite|segment|message KEY [--release NAME]\n"
+         "                                           print one definition of a release\n"
+         "options:\n"
+         "  --data FILE   use this directory data file instead of the built-in one\n";
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dataFile, release;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--data" || a == "--release") {
+      if (i + 1 >= argc) return Usage(std::cerr, 2);
+      (a == "--data" ? dataFile : release) = argv[++i];
+    } else if (a == "-h" || a == "--help") {
+      return Usage(std::cout, 0);
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.empty()) return Usage(std::cerr, 2);
+
+  edifact::tEDIFact db;
+  try {
+    if (dataFile.empty()) {
+      db.LoadFromMemory(EmbeddedDataFile());
+    } else {
+      db.Load(dataFile);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-cli: " << e.what() << "\n";
+    return 2;
+  }
+
+  try {
+    const std::string& cmd = args[0];
+    if (cmd == "releases" && args.size() == 1) {
+      cli::PrintReleases(db, std::cout);
+    } else if (cmd == "show" && args.size() == 3) {
+      cli::PrintDefinition(db, args[1], args[2], release, std::cout);
+    } else {
+      return Usage(std::cerr, 2);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-cli: " << e.what() << "\n";
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,14 @@
+# Installs the Debian packages the build needs when any is missing. Sourced by the scripts.
+velmora_install_deps() {
+  local pkgs=(cmake ninja-build g++ pkg-config zlib1g-dev libzip-dev libgtest-dev libbenchmark-dev)
+  local missing=()
+  for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+}

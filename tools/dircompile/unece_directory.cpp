@@ -1,0 +1,286 @@
+// Readers of the directory files EDED (elements), EDCD (composites), EDSD (segments)
+// and UNCL (code lists) in the layout used since D.99B: change indicators in the
+// first columns, the tag at column 6 (EDED, UNCL) or 8 (EDCD, EDSD), labelled
+// paragraphs continued by indentation, entries separated by rule lines.
+
+#include "unece_parse.h"
+
+#include <optional>
+
+namespace velmora::dircompile::unece {
+
+namespace {
+
+constexpr std::size_t kElementCol = 5;  // EDED and UNCL: element number, labels, code values
+constexpr std::size_t kTagCol = 7;      // EDCD and EDSD: composite or segment tag, labels
+constexpr std::size_t kCodeTextCol = 11;
+
+int FirstTextRow(const std::vector<std::string>& lines, const tBlock& b) {
+  int row = b.First;
+  while (row <= b.Last && IsBlank(lines[static_cast<std::size_t>(row)])) ++row;
+  return row;
+}
+
+// Removes a trailing usage indicator "[B]", "[I]", "[C]" or "[]".
+std::string DropUsage(std::string_view text) {
+  std::string s = Trim(text);
+  if (!s.empty() && s.back() == ']') {
+    std::size_t open = s.rfind('[');
+    if (open != std::string::npos && s.size() - open <= 3) s = Trim(std::string_view(s).substr(0, open));
+  }
+  return s;
+}
+
+bool IsElementNo(std::string_view s) { return s.size() == 4 && IsDigits(s); }
+
+bool IsCompositeCode(std::string_view s) {
+  return s.size() == 4 && (s[0] == 'C' || s[0] == 'E' || s[0] == 'S') && IsDigits(s.substr(1));
+}
+
+bool IsSegmentTag(std::string_view s) {
+  if (s.size() != 3) return false;
+  for (char c : s) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+// "an..35", "a3", "n..15".
+bool ParseRepr(std::string_view s, eElementType& type, int& max) {
+  if (s.starts_with("an")) {
+    type = eElementType::AN;
+    s.remove_prefix(2);
+  } else if (s.starts_with("a")) {
+    type = eElementType::A;
+    s.remove_prefix(1);
+  } else if (s.starts_with("n")) {
+    type = eElementType::N;
+    s.remove_prefix(1);
+  } else {
+    return false;
+  }
+  if (s.starts_with("..")) s.remove_prefix(2);
+  if (!IsDigits(s) || s.size() > 6) return false;
+  max = std::stoi(std::string(s));
+  return max > 0;
+}
+
+bool IsRepr(std::string_view s) {
+  eElementType t;
+  int max;
+  return ParseRepr(s, t, max);
+}
+
+bool IsStatus(std::string_view s) { return s == "M" || s == "C"; }
+
+// Tag and name of an entry's first line: change indicators before tagCol, the tag,
+// then the name.
+struct tHeader {
+  std::string Tag, Name;
+};
+
+std::optional<tHeader> SplitHeader(std::string_view line, std::size_t tagCol, std::size_t tagLen) {
+  if (line.size() < tagCol + tagLen || !IsIndicatorPrefix(line.substr(0, tagCol))) return std::nullopt;
+  std::string_view rest = line.substr(tagCol);
+  std::size_t end = rest.find_first_of(" \t");
+  if (end == std::string_view::npos) end = rest.size();
+  if (end != tagLen) return std::nullopt;
+  return tHeader{std::string(rest.substr(0, tagLen)), DropUsage(rest.substr(tagLen))};
+}
+
+// A numbered line of EDCD ("010    1001  Document name code   C   an..3") or EDSD
+// ("020    C106 DOCUMENT/MESSAGE IDENTIFICATION   C   1", "030    1225 ...  C   1 an..3").
+// A long name continues on the next lines, the last of them carries status and
+// representation. row is left on the last line read.
+struct tPosition {
+  std::string Ref;
+  bool Mandatory = false;
+};
+
+tPosition ReadPosition(const tTextFile& file, int& row, int lastRow, bool withRepeat) {
+  const std::string& line = file.Lines[static_cast<std::size_t>(row)];
+  std::vector<std::string_view> words = Words(line);
+  std::size_t w = 1;  // after the position number
+  while (w < words.size() && IsIndicatorPrefix(words[w])) ++w;
+  if (w >= words.size() || !(IsElementNo(words[w]) || (withRepeat && IsCompositeCode(words[w])))) {
+    Fail(file, row, "expected a data element or composite after the position number");
+  }
+  tPosition pos;
+  pos.Ref = std::string(words[w]);
+  std::vector<std::string_view> tail(words.begin() + static_cast<std::ptrdiff_t>(w) + 1, words.end());
+  for (;;) {
+    std::size_t n = tail.size();
+    if (!withRepeat && n >= 2 && IsStatus(tail[n - 2]) && IsRepr(tail[n - 1])) {
+      pos.Mandatory = tail[n - 2] == "M";
+      return pos;
+    }
+    if (withRepeat) {
+      if (n >= 3 && IsStatus(tail[n - 3]) && IsDigits(tail[n - 2]) && IsRepr(tail[n - 1])) {
+        pos.Mandatory = tail[n - 3] == "M";
+        return pos;
+      }
+      if (n >= 2 && IsStatus(tail[n - 2]) && IsDigits(tail[n - 1])) {
+        pos.Mandatory = tail[n - 2] == "M";
+        return pos;
+      }
+    }
+    // The name goes on: the next line must be indented.
+    if (row >= lastRow) break;
+    const std::string& next = file.Lines[static_cast<std::size_t>(row) + 1];
+    if (IsBlank(next) || next[0] != ' ') break;
+    ++row;
+    tail = Words(next);
+  }
+  Fail(file, row, "no status and representation for position " + std::string(words[0]));
+}
+
+}  // namespace
+
+void ReadElements(const tTextFile& file, std::vector<sElement>& out) {
+  const auto& lines = file.Lines;
+  for (const tBlock& b : SplitBlocks(lines)) {
+    int row = FirstTextRow(lines, b);
+    auto head = SplitHeader(lines[static_cast<std::size_t>(row)], kElementCol, 4);
+    if (!head || !IsElementNo(head->Tag)) Fail(file, row, "expected a data element number in column 6");
+    sElement e;
+    e.No = std::stoi(head->Tag);
+    e.Name = head->Name;
+    e.Ref = {file.FileIdx, b.First, b.Last};
+    bool haveRepr = false;
+    for (++row; row <= b.Last; ++row) {
+      const std::string& line = lines[static_cast<std::size_t>(row)];
+      if (IsBlank(line)) continue;
+      if (HasLabel(line, kElementCol, "Desc:")) {
+        e.Description = ReadParagraph(lines, row, b.Last, kElementCol, 5);
+      } else if (HasLabel(line, kElementCol, "Note:")) {
+        e.Note = ReadParagraph(lines, row, b.Last, kElementCol, 5);
+      } else if (HasLabel(line, kElementCol, "Repr:")) {
+        int reprRow = row;
+        std::string repr = ReadParagraph(lines, row, b.Last, kElementCol, 5);
+        if (!ParseRepr(repr, e.Type, e.Max)) Fail(file, reprRow, "cannot read representation '" + repr + "'");
+        haveRepr = true;
+      } else {
+        Fail(file, row, "unexpected line in data element " + head->Tag);
+      }
+    }
+    if (!haveRepr) Fail(file, b.Last, "data element " + head->Tag + " has no representation");
+    out.push_back(std::move(e));
+  }
+}
+
+void ReadComposites(const tTextFile& file, std::vector<sComposite>& out) {
+  const auto& lines = file.Lines;
+  for (const tBlock& b : SplitBlocks(lines)) {
+    int row = FirstTextRow(lines, b);
+    auto head = SplitHeader(lines[static_cast<std::size_t>(row)], kTagCol, 4);
+    if (!head || !IsCompositeCode(head->Tag)) Fail(file, row, "expected a composite code in column 8");
+    sComposite c;
+    c.Code = head->Tag;
+    c.Name = head->Name;
+    c.Ref = {file.FileIdx, b.First, b.Last};
+    for (++row; row <= b.Last; ++row) {
+      const std::string& line = lines[static_cast<std::size_t>(row)];
+      if (IsBlank(line)) continue;
+      if (HasLabel(line, kTagCol, "Desc:")) {
+        c.Description = ReadParagraph(lines, row, b.Last, kTagCol, 5);
+      } else if (line.size() > 3 && IsDigits(std::string_view(line).substr(0, 3)) && line[3] == ' ') {
+        tPosition pos = ReadPosition(file, row, b.Last, false);
+        c.Components.push_back({std::stoi(pos.Ref), pos.Mandatory});
+      } else if (line[0] != ' ') {
+        Fail(file, row, "unexpected line in composite " + c.Code);
+      }
+      // Other indented lines belong to notes.
+    }
+    if (c.Components.empty()) Fail(file, b.Last, "composite " + c.Code + " has no components");
+    out.push_back(std::move(c));
+  }
+}
+
+void ReadSegments(const tTextFile& file, std::vector<sSegment>& out) {
+  const auto& lines = file.Lines;
+  for (const tBlock& b : SplitBlocks(lines)) {
+    int row = FirstTextRow(lines, b);
+    auto head = SplitHeader(lines[static_cast<std::size_t>(row)], kTagCol, 3);
+    if (!head || !IsSegmentTag(head->Tag)) Fail(file, row, "expected a segment tag in column 8");
+    sSegment s;
+    s.Tag = head->Tag;
+    s.Name = head->Name;
+    s.Ref = {file.FileIdx, b.First, b.Last};
+    for (++row; row <= b.Last; ++row) {
+      const std::string& line = lines[static_cast<std::size_t>(row)];
+      if (IsBlank(line)) continue;
+      if (HasLabel(line, kTagCol, "Function:")) {
+        s.Function = ReadParagraph(lines, row, b.Last, kTagCol, 9);
+      } else if (line.size() > 3 && IsDigits(std::string_view(line).substr(0, 3)) && line[3] == ' ') {
+        tPosition pos = ReadPosition(file, row, b.Last, true);
+        sSegmentEntry entry;
+        entry.Mandatory = pos.Mandatory;
+        if (IsElementNo(pos.Ref)) {
+          entry.ElementNo = std::stoi(pos.Ref);
+        } else {
+          entry.CompositeCode = pos.Ref;
+        }
+        s.Entries.push_back(std::move(entry));
+      } else if (line[0] != ' ') {
+        Fail(file, row, "unexpected line in segment " + s.Tag);
+      }
+      // Other indented lines are components of a composite position or notes.
+    }
+    out.push_back(std::move(s));
+  }
+}
+
+void ReadCodes(const tTextFile& file, std::vector<sCode>& out) {
+  const auto& lines = file.Lines;
+  for (const tBlock& b : SplitBlocks(lines)) {
+    int row = FirstTextRow(lines, b);
+    auto head = SplitHeader(lines[static_cast<std::size_t>(row)], kElementCol, 4);
+    if (!head || !IsElementNo(head->Tag)) Fail(file, row, "expected a data element number in column 6");
+    int elementNo = std::stoi(head->Tag);
+    sCode* code = nullptr;
+    bool inNote = false;
+    for (++row; row <= b.Last; ++row) {
+      const std::string& line = lines[static_cast<std::size_t>(row)];
+      if (IsBlank(line)) continue;
+      if (!code && (HasLabel(line, kElementCol, "Desc:") || HasLabel(line, kElementCol, "Repr:") ||
+                    HasLabel(line, kElementCol, "Note:"))) {
+        ReadParagraph(lines, row, b.Last, kElementCol, 5);
+        continue;
+      }
+      if (line.size() > kElementCol && line[kElementCol] != ' ' &&
+          IsIndicatorPrefix(std::string_view(line).substr(0, kElementCol))) {
+        // A code line: value at column 6, name at column 12.
+        std::string_view rest = std::string_view(line).substr(kElementCol);
+        std::size_t end = rest.find(' ');
+        sCode c;
+        c.ElementNo = elementNo;
+        c.Value = std::string(rest.substr(0, end));
+        if (end != std::string_view::npos) c.Name = Trim(rest.substr(end));
+        c.Ref = {file.FileIdx, row, row};
+        out.push_back(std::move(c));
+        code = &out.back();
+        inNote = false;
+        continue;
+      }
+      if (!code || !IsBlank(std::string_view(line).substr(0, std::min(line.size(), kCodeTextCol)))) {
+        Fail(file, row, "unexpected line in code list " + head->Tag);
+      }
+      code->Ref.EndRow = row;
+      if (HasLabel(line, kCodeTextCol, "Note:")) {
+        inNote = true;
+      } else if (inNote) {
+        // The code's note is not part of its description.
+      } else if (line[kCodeTextCol] != ' ') {
+        // A long name goes on in the name column.
+        if (!code->Description.empty()) Fail(file, row, "code name continued after its description");
+        code->Name += ' ';
+        code->Name += Trim(line);
+      } else {
+        if (!code->Description.empty()) code->Description += "\r\n";
+        code->Description += Trim(line);
+      }
+    }
+  }
+}
+
+}  // namespace velmora::dircompile::unece

@@ -1,0 +1,324 @@
+// Reader of one message file from the EDMD archive: the header block (message type,
+// version, release, title) and the segment table. A message file is large and mostly
+// prose, so only the lines needed are decoded.
+
+#include "unece_parse.h"
+
+namespace velmora::dircompile::unece {
+
+namespace {
+
+// Lines as SplitLines cuts them, but as views into the raw bytes.
+std::vector<std::string_view> RawLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || bytes[i] == '\r') {
+      lines.push_back(bytes.substr(start, i - start));
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < bytes.size()) {
+    std::string_view tail = bytes.substr(start);
+    while (!tail.empty() && tail.back() == '\x1A') tail.remove_suffix(1);
+    if (!tail.empty()) lines.push_back(tail);
+  }
+  return lines;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char a = s[i], b = prefix[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+bool ContainsNoCase(std::string_view s, std::string_view part) {
+  for (std::size_t i = 0; i + part.size() <= s.size(); ++i) {
+    if (StartsWithNoCase(s.substr(i), part)) return true;
+  }
+  return false;
+}
+
+// "Message Type : ORDERS" -> "ORDERS" when the line's label is label.
+bool HeaderValue(std::string_view line, std::string_view label, std::string& value) {
+  std::string t = Trim(line);
+  if (!t.starts_with(label)) return false;
+  std::size_t colon = t.find(':', label.size());
+  if (colon == std::string::npos || !IsBlank(std::string_view(t).substr(label.size(), colon - label.size()))) {
+    return false;
+  }
+  value = Trim(std::string_view(t).substr(colon + 1));
+  return true;
+}
+
+// Frame characters at the right of a table row, ASCII or line art.
+struct tFrame {
+  int Opens = 0;
+  int Closes = 0;
+};
+
+// Cuts the frame off the end of s (a decoded row) and counts its corner marks.
+tFrame CutFrame(std::string_view& s) {
+  tFrame f;
+  for (;;) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '-' || s.back() == '|')) s.remove_suffix(1);
+    if (!s.empty() && s.back() == '+') {
+      ++f.Closes;  // an ASCII corner opens on a group line and closes on a segment line
+      s.remove_suffix(1);
+      continue;
+    }
+    if (s.size() >= 3 && s.substr(s.size() - 3, 2) == "\xE2\x94") {
+      unsigned char last = static_cast<unsigned char>(s.back());
+      switch (last) {
+        case 0x80: case 0x82: break;              // ─ │
+        case 0x90: case 0x8C: ++f.Opens; break;    // ┐ ┌
+        case 0x98: case 0xB4: case 0x94: ++f.Closes; break;  // ┘ ┴ └
+        default: return f;
+      }
+      s.remove_suffix(3);
+      continue;
+    }
+    return f;
+  }
+}
+
+bool IsDashes(std::string_view w) {
+  std::string_view art = "\xE2\x94\x80";
+  std::size_t i = 0;
+  while (i < w.size()) {
+    if (w[i] == '-') {
+      ++i;
+    } else if (w.substr(i, 3) == art) {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return !w.empty();
+}
+
+class tTableReader {
+ public:
+  tTableReader(const std::string& fileName, sMessage& msg) : FileName(fileName), Msg(msg) {}
+
+  [[noreturn]] void Fail(int row, const std::string& what) const { throw tSourceError(FileName, row + 1, what); }
+
+  // A row starting with the position number; wrapped names continue on pending.
+  void Row(int row, std::string_view text) {
+    std::string_view rest = text;
+    tFrame frame = CutFrame(rest);
+    std::vector<std::string_view> words = Words(rest);
+    std::size_t w = 1;
+    bool group = false;
+    for (std::size_t k = 1; k < words.size(); ++k) {
+      if (words[k] == "Segment" && k + 2 < words.size() && StartsWithNoCase(words[k + 1], "group")) {
+        group = true;
+        break;
+      }
+    }
+    if (group) {
+      GroupRow(row, words, frame);
+      return;
+    }
+    while (w < words.size() && IsIndicatorPrefix(words[w]) && words[w].size() < 3) ++w;
+    if (w >= words.size() || words[w].size() != 3) Fail(row, "expected a segment tag after the position");
+    sMessageEntry e;
+    e.Tag = std::string(words[w]);
+    for (char c : e.Tag) {
+      if (c < 'A' || c > 'Z') Fail(row, "expected a segment tag after the position");
+    }
+    std::vector<std::string_view> name(words.begin() + static_cast<std::ptrdiff_t>(w) + 1, words.end());
+    Pending = std::move(e);
+    PendingRow = row;
+    PendingName.clear();
+    HasPending = true;
+    Continue(row, name, frame);
+  }
+
+  // The words of a segment row, or of the line continuing its name.
+  void Continue(int row, std::vector<std::string_view> words, const tFrame& frame) {
+    std::size_t n = words.size();
+    bool done = n >= 2 && IsDigits(words[n - 1]) && (words[n - 2] == "M" || words[n - 2] == "C");
+    std::size_t nameEnd = done ? n - 2 : n;
+    for (std::size_t k = 0; k < nameEnd; ++k) {
+      if (!PendingName.empty()) PendingName += ' ';
+      PendingName += words[k];
+    }
+    if (frame.Opens > 0) Fail(row, "a segment line cannot open a group");
+    if (!done) {
+      if (frame.Closes > 0) Fail(row, "segment line without status and repetition");
+      return;
+    }
+    Pending.Description = PendingName;
+    Pending.Mandatory = words[n - 2] == "M";
+    Pending.Max = ParseCount(row, words[n - 1]);
+    Add(std::move(Pending));
+    HasPending = false;
+    for (int k = 0; k < frame.Closes; ++k) {
+      if (Open.empty()) Fail(row, "closes a segment group that is not open");
+      Open.pop_back();
+    }
+  }
+
+  void GroupRow(int row, const std::vector<std::string_view>& words, const tFrame& frame) {
+    std::size_t n = words.size();
+    if (n < 4 || !IsDigits(words[n - 1]) || (words[n - 2] != "M" && words[n - 2] != "C")) {
+      Fail(row, "segment group line without status and repetition");
+    }
+    sMessageEntry e;
+    std::size_t k = 1;
+    while (k < n && words[k] != "Segment") ++k;
+    if (k + 2 >= n || !IsDigits(words[k + 2])) Fail(row, "segment group line without group number");
+    e.Group = ParseCount(row, words[k + 2]);
+    e.Description = std::string(words[k]) + " " + std::string(words[k + 1]) + " " + std::string(words[k + 2]);
+    for (std::size_t j = k + 3; j < n - 2; ++j) {
+      if (!IsDashes(words[j])) Fail(row, "unexpected text in segment group line");
+    }
+    e.Mandatory = words[n - 2] == "M";
+    e.Max = ParseCount(row, words[n - 1]);
+    // On a group line the single corner opens the group, in either frame style.
+    if (frame.Opens + frame.Closes != 1) Fail(row, "segment group line without its opening corner");
+    int idx = Add(std::move(e));
+    Open.push_back(idx);
+  }
+
+  int ParseCount(int row, std::string_view digits) const {
+    if (digits.size() > 9) Fail(row, "number too large");
+    return std::stoi(std::string(digits));
+  }
+
+  int Add(sMessageEntry e) {
+    e.Section = Section;
+    e.Parent = Open.empty() ? -1 : Open.back();
+    Msg.Entries.push_back(std::move(e));
+    return static_cast<int>(Msg.Entries.size()) - 1;
+  }
+
+  void Finish(int lastRow) {
+    if (HasPending) Fail(PendingRow, "segment line without status and repetition");
+    if (!Open.empty()) Fail(lastRow, "segment group " + std::to_string(Msg.Entries[static_cast<std::size_t>(Open.back())].Group) +
+                                         " is not closed");
+    if (Msg.Entries.empty()) Fail(lastRow, "empty segment table");
+  }
+
+  const std::string& FileName;
+  sMessage& Msg;
+  eSection Section = eSection::Undef;
+  std::vector<int> Open;  // indexes of the open group lines
+  sMessageEntry Pending;
+  std::string PendingName;
+  int PendingRow = 0;
+  bool HasPending = false;
+};
+
+}  // namespace
+
+bool IsMessageFile(std::string_view bytes) {
+  // The header block stands within the first lines.
+  std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 8192));
+  std::size_t at = head.find("Message Type");
+  return at != std::string_view::npos && head.find(':', at) != std::string_view::npos;
+}
+
+sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx) {
+  if (enc == eSourceEncoding::Utf8OrCp1252) enc = IsValidUtf8(bytes) ? enc : eSourceEncoding::Cp1252;
+  std::vector<std::string_view> raw = RawLines(bytes);
+  auto line = [&](std::size_t i) { return Decode(raw[i], enc); };
+  int count = static_cast<int>(raw.size());
+  sMessage msg;
+  int last = count - 1;
+  while (last > 0 && IsBlank(raw[static_cast<std::size_t>(last)])) --last;
+  msg.Ref = {fileIdx, 0, last};
+
+  // Header block: the title under "UNITED NATIONS STANDARD MESSAGE", then
+  // "Message Type : ORDERS", "Version : D", "Release : 01B".
+  int typeRow = -1;
+  for (int i = 0; i < count && i < 200; ++i) {
+    std::string value;
+    std::string text = line(static_cast<std::size_t>(i));
+    if (HeaderValue(text, "Message Type", value)) {
+      msg.Name = value;
+      typeRow = i;
+    } else if (typeRow >= 0 && HeaderValue(text, "Version", value)) {
+      msg.Version = value;
+    } else if (typeRow >= 0 && HeaderValue(text, "Release", value)) {
+      msg.Rel = value;
+      break;
+    }
+  }
+  if (typeRow < 0) throw tSourceError(fileName, 1, "no \"Message Type :\" line");
+  if (msg.Name.empty() || msg.Version.empty() || msg.Rel.empty()) {
+    throw tSourceError(fileName, typeRow + 1, "incomplete message header");
+  }
+  for (int i = 0; i < typeRow; ++i) {
+    if (!ContainsNoCase(raw[static_cast<std::size_t>(i)], "STANDARD MESSAGE")) continue;
+    int t = i + 1;
+    while (t < typeRow && IsBlank(raw[static_cast<std::size_t>(t)])) ++t;
+    for (; t < typeRow && !IsBlank(raw[static_cast<std::size_t>(t)]); ++t) {
+      if (!msg.Description.empty()) msg.Description += ' ';
+      msg.Description += Trim(line(static_cast<std::size_t>(t)));
+    }
+    break;
+  }
+  if (msg.Description.empty()) throw tSourceError(fileName, typeRow + 1, "no message title above the header");
+
+  // The segment table heading stands at the line start ("4.3.1  Segment table"); the
+  // table of contents has it indented.
+  int tableRow = -1;
+  for (int i = typeRow; i < count; ++i) {
+    std::string_view r = raw[static_cast<std::size_t>(i)];
+    if (!r.empty() && r[0] >= '0' && r[0] <= '9' && ContainsNoCase(r, "segment table")) {
+      tableRow = i;
+      break;
+    }
+  }
+  if (tableRow < 0) throw tSourceError(fileName, typeRow + 1, "no segment table");
+
+  tTableReader table(fileName, msg);
+  for (int i = tableRow + 1; i < count; ++i) {
+    std::string_view r = raw[static_cast<std::size_t>(i)];
+    if (IsBlank(r)) continue;
+    std::string text = line(static_cast<std::size_t>(i));
+    std::string_view t = text;
+    if (r[0] >= '0' && r[0] <= '9') {
+      if (table.HasPending) table.Fail(table.PendingRow, "segment line without status and repetition");
+      table.Row(i, t);
+      continue;
+    }
+    std::string_view body = t;
+    tFrame frame = CutFrame(body);
+    std::vector<std::string_view> words = Words(body);
+    if (words.empty()) {
+      if (frame.Opens + frame.Closes > 0) table.Fail(i, "frame corner without a table row");
+      continue;  // only frame lines
+    }
+    if (table.HasPending) {
+      table.Continue(i, words, frame);
+      continue;
+    }
+    if (words[0] == "Pos" && frame.Opens + frame.Closes == 0) continue;  // column heads
+    if (words.size() == 2 && ContainsNoCase(words[1], "section")) {
+      if (StartsWithNoCase(words[0], "header")) {
+        table.Section = eSection::Header;
+      } else if (StartsWithNoCase(words[0], "detail")) {
+        table.Section = eSection::Detail;
+      } else if (StartsWithNoCase(words[0], "summary")) {
+        table.Section = eSection::Summary;
+      } else {
+        table.Fail(i, "unknown section '" + std::string(body) + "'");
+      }
+      continue;
+    }
+    table.Fail(i, "unexpected line in the segment table");
+  }
+  table.Finish(last);
+  return msg;
+}
+
+}  // namespace velmora::dircompile::unece

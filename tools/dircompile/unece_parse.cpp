@@ -1,0 +1,103 @@
+#include "unece_parse.h"
+
+namespace velmora::dircompile::unece {
+
+bool IsBlank(std::string_view line) {
+  for (char c : line) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
+bool IsRuleLine(std::string_view line) {
+  static constexpr std::string_view kArt = "\xE2\x94\x80";  // ─
+  std::size_t count = 0, i = 0;
+  while (i < line.size()) {
+    if (line[i] == '-') {
+      ++i;
+    } else if (line.substr(i, kArt.size()) == kArt) {
+      i += kArt.size();
+    } else {
+      break;
+    }
+    ++count;
+  }
+  return count >= 40 && IsBlank(line.substr(i));
+}
+
+std::vector<tBlock> SplitBlocks(const std::vector<std::string>& lines) {
+  std::vector<tBlock> blocks;
+  int start = -1;  // first line after the last rule line, -1 before the first rule
+  auto close = [&](int end) {
+    if (start < 0) return;
+    int last = end - 1;
+    while (last >= start && IsBlank(lines[static_cast<std::size_t>(last)])) --last;
+    if (last >= start) blocks.push_back({start, last});
+  };
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (IsRuleLine(lines[static_cast<std::size_t>(i)])) {
+      close(i);
+      start = i + 1;
+    }
+  }
+  close(static_cast<int>(lines.size()));
+  return blocks;
+}
+
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    std::size_t b = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+    if (i > b) words.push_back(s.substr(b, i - b));
+  }
+  return words;
+}
+
+bool IsDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool IsIndicatorPrefix(std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case ' ': case '\t': case '+': case '*': case '#': case '|': case '-': case 'X':
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+std::string_view From(std::string_view line, std::size_t col) {
+  return col < line.size() ? line.substr(col) : std::string_view();
+}
+
+bool HasLabel(std::string_view line, std::size_t labelCol, std::string_view label) {
+  return line.size() >= labelCol + label.size() && IsIndicatorPrefix(line.substr(0, labelCol)) &&
+         line.substr(labelCol, label.size()) == label;
+}
+
+std::string ReadParagraph(const std::vector<std::string>& lines, int& row, int lastRow, std::size_t labelCol,
+                          std::size_t labelLen) {
+  std::string text = Trim(From(lines[static_cast<std::size_t>(row)], labelCol + labelLen));
+  while (row < lastRow) {
+    const std::string& next = lines[static_cast<std::size_t>(row) + 1];
+    if (IsBlank(next) || !IsBlank(next.substr(0, std::min(next.size(), labelCol + 1)))) break;
+    ++row;
+    if (!text.empty()) text += "\r\n";
+    text += Trim(next);
+  }
+  return text;
+}
+
+void Fail(const tTextFile& file, int row, const std::string& what) { throw tSourceError(file.Name, row + 1, what); }
+
+}  // namespace velmora::dircompile::unece

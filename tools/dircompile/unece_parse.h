@@ -1,0 +1,64 @@
+#pragma once
+
+// Pieces of the UNECE directory reader: text helpers shared by the file readers, and
+// the readers of the single files (EDED, EDCD, EDSD, UNCL, one message file).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source_model.h"
+#include "text_decode.h"
+
+namespace velmora::dircompile::unece {
+
+// One decoded directory file.
+struct tTextFile {
+  std::string Name;  // name used in errors and in sRelease::Files
+  int FileIdx = -1;
+  std::vector<std::string> Lines;
+};
+
+// Lines of an entry between two rule lines: First is the line after the rule,
+// Last the last non-blank line before the next rule.
+struct tBlock {
+  int First = 0;
+  int Last = -1;
+};
+
+bool IsBlank(std::string_view line);
+// A line of 40 or more '-' (or the line-art '─') and nothing else.
+bool IsRuleLine(std::string_view line);
+// The entries of a directory file; what stands before the first rule line (chapter
+// header and legend) is not an entry. Blocks without text are left out.
+std::vector<tBlock> SplitBlocks(const std::vector<std::string>& lines);
+// Blank-separated words.
+std::vector<std::string_view> Words(std::string_view s);
+bool IsDigits(std::string_view s);
+// Change indicators stand in the columns before the tag: + * # | - X and blanks.
+bool IsIndicatorPrefix(std::string_view s);
+// Text from column col on, or empty when the line is shorter.
+std::string_view From(std::string_view line, std::size_t col);
+
+// A labelled paragraph ("Desc: ...") whose label starts at labelCol on line row:
+// the text after the label and the following lines indented past labelCol, up to a
+// blank line or lastRow. Lines are trimmed and joined with CR LF. row is left on the
+// paragraph's last line.
+std::string ReadParagraph(const std::vector<std::string>& lines, int& row, int lastRow, std::size_t labelCol,
+                          std::size_t labelLen);
+// Label at labelCol preceded only by change indicators, e.g. "|    Desc: ...".
+bool HasLabel(std::string_view line, std::size_t labelCol, std::string_view label);
+
+[[noreturn]] void Fail(const tTextFile& file, int row, const std::string& what);
+
+void ReadElements(const tTextFile& file, std::vector<sElement>& out);
+void ReadComposites(const tTextFile& file, std::vector<sComposite>& out);
+void ReadSegments(const tTextFile& file, std::vector<sSegment>& out);
+void ReadCodes(const tTextFile& file, std::vector<sCode>& out);
+
+// True when bytes hold a message definition (a "Message Type :" header line).
+bool IsMessageFile(std::string_view bytes);
+// Reads one message file; only the header block and the segment table are decoded.
+sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx);
+
+}  // namespace velmora::dircompile::unece
