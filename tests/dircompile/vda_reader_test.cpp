@@ -29,7 +29,9 @@ std::string ReadText(const fs::path& p) {
   return s.str();
 }
 
-const sElement& ElementOf(const sRelease& r, int no) { return r.Elements.at(static_cast<std::size_t>(no - 1)); }
+const sElement& ElementOf(const sRelease& r, int no) {
+  return r.Elements.at(static_cast<std::size_t>(no - 1));
+}
 
 const sSegment& SegmentOf(const std::string& tag) {
   for (const auto& s : Vda().Segments)

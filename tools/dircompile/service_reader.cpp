@@ -424,6 +424,8 @@ class tServiceReader {
 
 }  // namespace
 
-sRelease ReadServiceDirectory(const std::filesystem::path& serviceDir) { return tServiceReader(serviceDir).Read(); }
+sRelease ReadServiceDirectory(const std::filesystem::path& serviceDir) {
+  return tServiceReader(serviceDir).Read();
+}
 
 }  // namespace velmora::dircompile

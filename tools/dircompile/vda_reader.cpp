@@ -234,6 +234,8 @@ class tVdaReader {
 
 }  // namespace
 
-sRelease ReadVdaRelease(const std::filesystem::path& vdaDir) { return tVdaReader(vdaDir).Read(); }
+sRelease ReadVdaRelease(const std::filesystem::path& vdaDir) {
+  return tVdaReader(vdaDir).Read();
+}
 
 }  // namespace velmora::dircompile
