@@ -79,13 +79,29 @@ struct tHeader {
   std::string Tag, Name;
 };
 
-std::optional<tHeader> SplitHeader(std::string_view line, std::size_t tagCol, std::size_t tagLen) {
+// A long name goes on in the lines below, up to the first blank line; row is left on
+// the header's last line.
+std::optional<tHeader> ReadHeader(const std::vector<std::string>& lines, int& row, int lastRow, std::size_t tagCol,
+                                  std::size_t tagLen) {
+  std::string_view line = lines[static_cast<std::size_t>(row)];
   if (line.size() < tagCol + tagLen || !IsIndicatorPrefix(line.substr(0, tagCol))) return std::nullopt;
   std::string_view rest = line.substr(tagCol);
   std::size_t end = rest.find_first_of(" \t");
   if (end == std::string_view::npos) end = rest.size();
   if (end != tagLen) return std::nullopt;
-  return tHeader{std::string(rest.substr(0, tagLen)), DropUsage(rest.substr(tagLen))};
+  tHeader h{std::string(rest.substr(0, tagLen)), Trim(rest.substr(tagLen))};
+  while (row < lastRow) {
+    std::string_view next = lines[static_cast<std::size_t>(row) + 1];
+    if (IsBlank(next) || next.size() <= tagCol || next[tagCol] != ' ' ||
+        !IsIndicatorPrefix(next.substr(0, tagCol + 1))) {
+      break;
+    }
+    ++row;
+    h.Name += ' ';
+    h.Name += Trim(next.substr(tagCol + 1));
+  }
+  h.Name = DropUsage(h.Name);
+  return h;
 }
 
 // A numbered line of EDCD ("010    1001  Document name code   C   an..3") or EDSD
@@ -140,7 +156,7 @@ void ReadElements(const tTextFile& file, std::vector<sElement>& out) {
   const auto& lines = file.Lines;
   for (const tBlock& b : SplitBlocks(lines)) {
     int row = FirstTextRow(lines, b);
-    auto head = SplitHeader(lines[static_cast<std::size_t>(row)], kElementCol, 4);
+    auto head = ReadHeader(lines, row, b.Last, kElementCol, 4);
     if (!head || !IsElementNo(head->Tag)) Fail(file, row, "expected a data element number in column 6");
     sElement e;
     e.No = std::stoi(head->Tag);
@@ -172,7 +188,7 @@ void ReadComposites(const tTextFile& file, std::vector<sComposite>& out) {
   const auto& lines = file.Lines;
   for (const tBlock& b : SplitBlocks(lines)) {
     int row = FirstTextRow(lines, b);
-    auto head = SplitHeader(lines[static_cast<std::size_t>(row)], kTagCol, 4);
+    auto head = ReadHeader(lines, row, b.Last, kTagCol, 4);
     if (!head || !IsCompositeCode(head->Tag)) Fail(file, row, "expected a composite code in column 8");
     sComposite c;
     c.Code = head->Tag;
@@ -200,7 +216,7 @@ void ReadSegments(const tTextFile& file, std::vector<sSegment>& out) {
   const auto& lines = file.Lines;
   for (const tBlock& b : SplitBlocks(lines)) {
     int row = FirstTextRow(lines, b);
-    auto head = SplitHeader(lines[static_cast<std::size_t>(row)], kTagCol, 3);
+    auto head = ReadHeader(lines, row, b.Last, kTagCol, 3);
     if (!head || !IsSegmentTag(head->Tag)) Fail(file, row, "expected a segment tag in column 8");
     sSegment s;
     s.Tag = head->Tag;
@@ -234,7 +250,7 @@ void ReadCodes(const tTextFile& file, std::vector<sCode>& out) {
   const auto& lines = file.Lines;
   for (const tBlock& b : SplitBlocks(lines)) {
     int row = FirstTextRow(lines, b);
-    auto head = SplitHeader(lines[static_cast<std::size_t>(row)], kElementCol, 4);
+    auto head = ReadHeader(lines, row, b.Last, kElementCol, 4);
     if (!head || !IsElementNo(head->Tag)) Fail(file, row, "expected a data element number in column 6");
     int elementNo = std::stoi(head->Tag);
     sCode* code = nullptr;
@@ -247,10 +263,10 @@ void ReadCodes(const tTextFile& file, std::vector<sCode>& out) {
         ReadParagraph(lines, row, b.Last, kElementCol, 5);
         continue;
       }
-      if (line.size() > kElementCol && line[kElementCol] != ' ' &&
-          IsIndicatorPrefix(std::string_view(line).substr(0, kElementCol))) {
-        // A code line: value at column 6, name at column 12.
-        std::string_view rest = std::string_view(line).substr(kElementCol);
+      std::size_t valueCol = line.find_first_not_of(' ', kElementCol);
+      if (valueCol < kElementCol + 2 && IsIndicatorPrefix(std::string_view(line).substr(0, kElementCol))) {
+        // A code line: value at column 6 (a few at 7), name at column 12.
+        std::string_view rest = std::string_view(line).substr(valueCol);
         std::size_t end = rest.find(' ');
         sCode c;
         c.ElementNo = elementNo;
@@ -262,14 +278,18 @@ void ReadCodes(const tTextFile& file, std::vector<sCode>& out) {
         inNote = false;
         continue;
       }
-      if (!code || !IsBlank(std::string_view(line).substr(0, std::min(line.size(), kCodeTextCol)))) {
+      if (code && inNote) {
+        // The code's note is not part of its description; it runs to the next code.
+        code->Ref.EndRow = row;
+        continue;
+      }
+      if (!code || line.size() <= kCodeTextCol ||
+          !IsIndicatorPrefix(std::string_view(line).substr(0, kCodeTextCol))) {
         Fail(file, row, "unexpected line in code list " + head->Tag);
       }
       code->Ref.EndRow = row;
       if (HasLabel(line, kCodeTextCol, "Note:")) {
         inNote = true;
-      } else if (inNote) {
-        // The code's note is not part of its description.
       } else if (line[kCodeTextCol] != ' ') {
         // A long name goes on in the name column.
         if (!code->Description.empty()) Fail(file, row, "code name continued after its description");

@@ -57,36 +57,59 @@ bool HeaderValue(std::string_view line, std::string_view label, std::string& val
   return true;
 }
 
-// Frame characters at the right of a table row, ASCII or line art.
+// Frame at the right of a table row, ASCII ("-", "|", "+") or line art. The corners
+// stand in the column of the group they open or close.
 struct tFrame {
-  int Opens = 0;
-  int Closes = 0;
+  std::vector<int> Corners;  // columns (in characters), left to right
+  bool LineArtOpen = false;  // a line-art corner of the opening kind (┐)
 };
 
-// Cuts the frame off the end of s (a decoded row) and counts its corner marks.
+int Column(std::string_view text, std::size_t byteOffset) {
+  int col = 0;
+  for (std::size_t i = 0; i < byteOffset; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++col;
+  }
+  return col;
+}
+
+// Cuts the frame off the end of s (a decoded row) and finds its corners.
 tFrame CutFrame(std::string_view& s) {
+  const std::string_view full = s;
   tFrame f;
+  std::vector<std::size_t> offsets;
   for (;;) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '-' || s.back() == '|')) s.remove_suffix(1);
     if (!s.empty() && s.back() == '+') {
-      ++f.Closes;  // an ASCII corner opens on a group line and closes on a segment line
       s.remove_suffix(1);
+      offsets.push_back(s.size());
       continue;
     }
     if (s.size() >= 3 && s.substr(s.size() - 3, 2) == "\xE2\x94") {
-      unsigned char last = static_cast<unsigned char>(s.back());
-      switch (last) {
-        case 0x80: case 0x82: break;              // ─ │
-        case 0x90: case 0x8C: ++f.Opens; break;    // ┐ ┌
-        case 0x98: case 0xB4: case 0x94: ++f.Closes; break;  // ┘ ┴ └
-        default: return f;
+      switch (static_cast<unsigned char>(s.back())) {
+        case 0x80: case 0x82:  // ─ │
+          break;
+        case 0x90: case 0x8C:  // ┐ ┌
+          f.LineArtOpen = true;
+          offsets.push_back(s.size() - 3);
+          break;
+        case 0x98: case 0xB4: case 0x94:  // ┘ ┴ └
+          offsets.push_back(s.size() - 3);
+          break;
+        default:
+          return f;
       }
       s.remove_suffix(3);
       continue;
     }
-    return f;
+    break;
   }
+  for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) f.Corners.push_back(Column(full, *it));
+  return f;
 }
+
+// Status column; one table has it in lower case.
+bool IsStatus(std::string_view s) { return s == "M" || s == "C" || s == "m" || s == "c"; }
+bool IsMandatory(std::string_view s) { return s == "M" || s == "m"; }
 
 bool IsDashes(std::string_view w) {
   std::string_view art = "\xE2\x94\x80";
@@ -115,18 +138,12 @@ class tTableReader {
     tFrame frame = CutFrame(rest);
     std::vector<std::string_view> words = Words(rest);
     std::size_t w = 1;
-    bool group = false;
-    for (std::size_t k = 1; k < words.size(); ++k) {
-      if (words[k] == "Segment" && k + 2 < words.size() && StartsWithNoCase(words[k + 1], "group")) {
-        group = true;
-        break;
-      }
-    }
-    if (group) {
+    while (w < words.size() && IsIndicatorPrefix(words[w]) && words[w].size() < 3) ++w;
+    // A group line has its frame line between the position and "Segment group n".
+    if (w < words.size() && IsDashes(words[w])) {
       GroupRow(row, words, frame);
       return;
     }
-    while (w < words.size() && IsIndicatorPrefix(words[w]) && words[w].size() < 3) ++w;
     if (w >= words.size() || words[w].size() != 3) Fail(row, "expected a segment tag after the position");
     sMessageEntry e;
     e.Tag = std::string(words[w]);
@@ -144,48 +161,61 @@ class tTableReader {
   // The words of a segment row, or of the line continuing its name.
   void Continue(int row, std::vector<std::string_view> words, const tFrame& frame) {
     std::size_t n = words.size();
-    bool done = n >= 2 && IsDigits(words[n - 1]) && (words[n - 2] == "M" || words[n - 2] == "C");
+    bool done = n >= 2 && IsDigits(words[n - 1]) && IsStatus(words[n - 2]);
     std::size_t nameEnd = done ? n - 2 : n;
     for (std::size_t k = 0; k < nameEnd; ++k) {
       if (!PendingName.empty()) PendingName += ' ';
       PendingName += words[k];
     }
-    if (frame.Opens > 0) Fail(row, "a segment line cannot open a group");
+    if (frame.LineArtOpen) Fail(row, "a segment line cannot open a group");
     if (!done) {
-      if (frame.Closes > 0) Fail(row, "segment line without status and repetition");
+      if (!frame.Corners.empty()) Fail(row, "segment line without status and repetition");
       return;
     }
     Pending.Description = PendingName;
-    Pending.Mandatory = words[n - 2] == "M";
+    Pending.Mandatory = IsMandatory(words[n - 2]);
     Pending.Max = ParseCount(row, words[n - 1]);
     Add(std::move(Pending));
     HasPending = false;
-    for (int k = 0; k < frame.Closes; ++k) {
-      if (Open.empty()) Fail(row, "closes a segment group that is not open");
+    // Each corner closes the group opened in its column, innermost (leftmost) first.
+    // A corner in a column where no group is open is a slip of the frame (BOPBNK in
+    // D.99B) and closes nothing.
+    for (int col : frame.Corners) {
+      bool known = false;
+      for (const tOpenGroup& g : Open) known = known || g.Column == col;
+      if (!known) continue;
+      if (Open.back().Column != col) Fail(row, "closes a segment group while an inner group is open");
       Open.pop_back();
     }
   }
 
   void GroupRow(int row, const std::vector<std::string_view>& words, const tFrame& frame) {
     std::size_t n = words.size();
-    if (n < 4 || !IsDigits(words[n - 1]) || (words[n - 2] != "M" && words[n - 2] != "C")) {
+    if (n < 4 || !IsDigits(words[n - 1]) || !IsStatus(words[n - 2])) {
       Fail(row, "segment group line without status and repetition");
     }
     sMessageEntry e;
     std::size_t k = 1;
     while (k < n && words[k] != "Segment") ++k;
-    if (k + 2 >= n || !IsDigits(words[k + 2])) Fail(row, "segment group line without group number");
-    e.Group = ParseCount(row, words[k + 2]);
-    e.Description = std::string(words[k]) + " " + std::string(words[k + 1]) + " " + std::string(words[k + 2]);
+    if (k + 2 >= n) Fail(row, "segment group line without group number");
+    // The number may run into the frame line: "Segment group 100------".
+    std::string_view number = words[k + 2];
+    std::size_t digits = 0;
+    while (digits < number.size() && number[digits] >= '0' && number[digits] <= '9') ++digits;
+    if (digits == 0 || (digits < number.size() && !IsDashes(number.substr(digits)))) {
+      Fail(row, "segment group line without group number");
+    }
+    e.Group = ParseCount(row, number.substr(0, digits));
+    e.Description = std::string(words[k]) + " " + std::string(words[k + 1]) + " " + std::string(number.substr(0, digits));
     for (std::size_t j = k + 3; j < n - 2; ++j) {
       if (!IsDashes(words[j])) Fail(row, "unexpected text in segment group line");
     }
-    e.Mandatory = words[n - 2] == "M";
+    e.Mandatory = IsMandatory(words[n - 2]);
     e.Max = ParseCount(row, words[n - 1]);
     // On a group line the single corner opens the group, in either frame style.
-    if (frame.Opens + frame.Closes != 1) Fail(row, "segment group line without its opening corner");
+    if (frame.Corners.size() != 1) Fail(row, "segment group line without its opening corner");
     int idx = Add(std::move(e));
-    Open.push_back(idx);
+    Open.push_back({idx, frame.Corners.front()});
   }
 
   int ParseCount(int row, std::string_view digits) const {
@@ -195,22 +225,28 @@ class tTableReader {
 
   int Add(sMessageEntry e) {
     e.Section = Section;
-    e.Parent = Open.empty() ? -1 : Open.back();
+    e.Parent = Open.empty() ? -1 : Open.back().Index;
     Msg.Entries.push_back(std::move(e));
     return static_cast<int>(Msg.Entries.size()) - 1;
   }
 
   void Finish(int lastRow) {
     if (HasPending) Fail(PendingRow, "segment line without status and repetition");
-    if (!Open.empty()) Fail(lastRow, "segment group " + std::to_string(Msg.Entries[static_cast<std::size_t>(Open.back())].Group) +
-                                         " is not closed");
+    if (!Open.empty()) {
+      Fail(lastRow, "segment group " + std::to_string(Msg.Entries[static_cast<std::size_t>(Open.back().Index)].Group) +
+                        " is not closed");
+    }
     if (Msg.Entries.empty()) Fail(lastRow, "empty segment table");
   }
 
   const std::string& FileName;
   sMessage& Msg;
   eSection Section = eSection::Undef;
-  std::vector<int> Open;  // indexes of the open group lines
+  struct tOpenGroup {
+    int Index;   // of the group line in Msg.Entries
+    int Column;  // of its opening corner
+  };
+  std::vector<tOpenGroup> Open;
   sMessageEntry Pending;
   std::string PendingName;
   int PendingRow = 0;
@@ -295,14 +331,14 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
     tFrame frame = CutFrame(body);
     std::vector<std::string_view> words = Words(body);
     if (words.empty()) {
-      if (frame.Opens + frame.Closes > 0) table.Fail(i, "frame corner without a table row");
+      if (!frame.Corners.empty()) table.Fail(i, "frame corner without a table row");
       continue;  // only frame lines
     }
     if (table.HasPending) {
       table.Continue(i, words, frame);
       continue;
     }
-    if (words[0] == "Pos" && frame.Opens + frame.Closes == 0) continue;  // column heads
+    if (words[0] == "Pos" && frame.Corners.empty()) continue;  // column heads
     if (words.size() == 2 && ContainsNoCase(words[1], "section")) {
       if (StartsWithNoCase(words[0], "header")) {
         table.Section = eSection::Header;

@@ -9,6 +9,19 @@ bool IsBlank(std::string_view line) {
   return true;
 }
 
+void ExpandTabs(std::string& line) {
+  if (line.find('\t') == std::string::npos) return;
+  std::string out;
+  for (char c : line) {
+    if (c == '\t') {
+      out.append(8 - out.size() % 8, ' ');
+    } else {
+      out += c;
+    }
+  }
+  line = std::move(out);
+}
+
 bool IsRuleLine(std::string_view line) {
   static constexpr std::string_view kArt = "\xE2\x94\x80";  // ─
   std::size_t count = 0, i = 0;
@@ -90,10 +103,15 @@ std::string ReadParagraph(const std::vector<std::string>& lines, int& row, int l
   std::string text = Trim(From(lines[static_cast<std::size_t>(row)], labelCol + labelLen));
   while (row < lastRow) {
     const std::string& next = lines[static_cast<std::size_t>(row) + 1];
-    if (IsBlank(next) || !IsBlank(next.substr(0, std::min(next.size(), labelCol + 1)))) break;
+    // Continuation lines are indented past the label; a change indicator may stand
+    // in front.
+    if (IsBlank(next) || next.size() <= labelCol + 1 || next[labelCol] != ' ' ||
+        !IsIndicatorPrefix(std::string_view(next).substr(0, labelCol + 1))) {
+      break;
+    }
     ++row;
     if (!text.empty()) text += "\r\n";
-    text += Trim(next);
+    text += Trim(std::string_view(next).substr(labelCol + 1));
   }
   return text;
 }

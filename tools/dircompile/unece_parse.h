@@ -27,6 +27,8 @@ struct tBlock {
 };
 
 bool IsBlank(std::string_view line);
+// Tabs to blanks, tab stops every 8 columns (a few code list lines hold tabs).
+void ExpandTabs(std::string& line);
 // A line of 40 or more '-' (or the line-art '─') and nothing else.
 bool IsRuleLine(std::string_view line);
 // The entries of a directory file; what stands before the first rule line (chapter

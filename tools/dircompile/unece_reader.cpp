@@ -85,6 +85,7 @@ sRelease ReadUneceRelease(const std::filesystem::path& releaseDir, const std::st
     file.FileIdx = static_cast<int>(r.Files.size());
     r.Files.push_back({file.Name, ReadFileBytes(path)});
     file.Lines = SplitLines(Decode(r.Files.back().Bytes, enc));
+    for (std::string& line : file.Lines) unece::ExpandTabs(line);
     return file;
   };
   unece::ReadElements(readText("EDED"), r.Elements);
