@@ -26,8 +26,33 @@ std::vector<typename std::remove_pointer_t<typename List::value_type>*> ToWrite(
   return out;
 }
 
-void CheckCount(std::int32_t n) {
-  if (n < 0 || n > 50'000'000) throw tReaderError("Count out of range: " + std::to_string(n));
+// Counts beyond these cannot come from a sound file; they are refused before anything is
+// allocated for them.
+constexpr std::int32_t kMaxDefinitions = 10'000'000;
+constexpr std::int32_t kMaxEntries = 100'000;
+
+void CheckCount(std::int32_t n, std::int32_t limit) {
+  if (n < 0 || n > limit) throw tReaderError("Count out of range: " + std::to_string(n));
+}
+
+// Reads n fixed-size records in chunks, so that a damaged count fails at the end of the
+// data instead of allocating for it up front.
+template <class Rec, class Dir, class Def>
+void ReadRecords(tTaggedReader& r, Dir& dir, std::int32_t n) {
+  constexpr std::size_t kChunk = 65536;
+  std::vector<Rec> recs;
+  dir.Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), kChunk));
+  for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
+    std::size_t k = std::min(kChunk, static_cast<std::size_t>(n) - done);
+    recs.resize(k);
+    r.ReadRaw(recs.data(), k * sizeof(Rec));
+    for (const Rec& rec : recs) {
+      Def& d = dir.NewOwned();
+      d.rec = rec;
+      dir.Append(&d);
+    }
+    done += k;
+  }
 }
 
 }  // namespace
@@ -64,16 +89,9 @@ tElementDefinition* tElementDirectory::GetElementNoStr(const std::string& noStr)
 void tElementDirectory::Load(tTaggedReader& r) {
   if (r.ReadInteger() != 1) throw std::runtime_error("Ver 1 erwartet");
   std::int32_t n = r.ReadInteger();
-  CheckCount(n);
+  CheckCount(n, kMaxDefinitions);
   fLastIdx = -1;
-  std::vector<rED> recs(static_cast<std::size_t>(n));
-  r.ReadRaw(recs.data(), recs.size() * sizeof(rED));
-  Reserve(static_cast<std::size_t>(n));
-  for (const rED& rec : recs) {
-    tElementDefinition& d = NewOwned();
-    d.rec = rec;
-    Append(&d);
-  }
+  ReadRecords<rED, tElementDirectory, tElementDefinition>(r, *this, n);
 }
 
 void tElementDirectory::Save(tTaggedWriter& w, bool all) {
@@ -102,16 +120,9 @@ void tCodeListDirectory::CodeListToElements(const tElementDirectory& ed, bool is
 void tCodeListDirectory::Load(tTaggedReader& r) {
   if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 erwartet!");
   std::int32_t n = r.ReadInteger();
-  CheckCount(n);
-  if (n == 0) return;
-  std::vector<rCD> recs(static_cast<std::size_t>(n));
-  r.ReadRaw(recs.data(), recs.size() * sizeof(rCD));
-  Reserve(static_cast<std::size_t>(n));
-  for (const rCD& rec : recs) {
-    tCodeListDefinition& d = NewOwned();
-    d.rec = rec;
-    Append(&d);
-  }
+  CheckCount(n, kMaxDefinitions);
+  if (n == 0) return;  // no raw block follows an empty code list directory
+  ReadRecords<rCD, tCodeListDirectory, tCodeListDefinition>(r, *this, n);
 }
 
 void tCodeListDirectory::Save(tTaggedWriter& w, bool all) {
@@ -134,8 +145,8 @@ tCompositeDefinition* tCompositeDirectory::GetComposite(int code) const {
 void tCompositeDirectory::Load(tTaggedReader& r, const tElementDirectory& ed) {
   if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 expected");
   std::int32_t n = r.ReadInteger();
-  CheckCount(n);
-  Reserve(static_cast<std::size_t>(n));
+  CheckCount(n, kMaxDefinitions);
+  Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
   for (std::int32_t i = 0; i < n; ++i) {
     tCompositeDefinition& d = NewOwned();
     d.fCode = r.ReadInteger();
@@ -144,7 +155,7 @@ void tCompositeDirectory::Load(tTaggedReader& r, const tElementDirectory& ed) {
     d.Ref = tRef::Unpack(r.ReadInteger());
     Append(&d);  // in the list before its components: freed with the directory on failure
     std::int32_t k = r.ReadInteger();
-    CheckCount(k);
+    CheckCount(k, kMaxEntries);
     d.Components.reserve(static_cast<std::size_t>(k));
     for (std::int32_t j = 0; j < k; ++j) {
       std::int32_t no = r.ReadInteger();
@@ -192,8 +203,8 @@ tSegmentDefinition* tSegmentDirectory::GetSegmentByTag(const std::string& tag) c
 void tSegmentDirectory::Load(tTaggedReader& r, const tElementDirectory& ed, const tCompositeDirectory& cd) {
   if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 erwartet");
   std::int32_t n = r.ReadInteger();
-  CheckCount(n);
-  Reserve(static_cast<std::size_t>(n));
+  CheckCount(n, kMaxDefinitions);
+  Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
   for (std::int32_t i = 0; i < n; ++i) {
     tSegmentDefinition& d = NewOwned();
     d.fTag = r.ReadInteger();
@@ -202,7 +213,7 @@ void tSegmentDirectory::Load(tTaggedReader& r, const tElementDirectory& ed, cons
     d.Ref = tRef::Unpack(r.ReadInteger());
     Append(&d);
     std::int32_t k = r.ReadInteger();
-    CheckCount(k);
+    CheckCount(k, kMaxEntries);
     d.Entries.reserve(static_cast<std::size_t>(k));
     for (std::int32_t j = 0; j < k; ++j) {
       tSegmentEntry e;
@@ -253,8 +264,8 @@ tMessageDefinition* tMessageDirectory::LookupMessageName(const std::string& name
 void tMessageDirectory::Load(tTaggedReader& r, const tSegmentDirectory& sd) {
   if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 erwartet");
   std::int32_t n = r.ReadInteger();
-  CheckCount(n);
-  Reserve(static_cast<std::size_t>(n));
+  CheckCount(n, kMaxDefinitions);
+  Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
   std::vector<std::vector<std::int32_t>> childs;
   for (std::int32_t i = 0; i < n; ++i) {
     tMessageDefinition& d = NewOwned();
@@ -265,7 +276,7 @@ void tMessageDirectory::Load(tTaggedReader& r, const tSegmentDirectory& sd) {
     d.Ref = tRef::Unpack(r.ReadInteger());
     Append(&d);
     std::int32_t k = r.ReadInteger();
-    CheckCount(k);
+    CheckCount(k, kMaxEntries);
     d.Entries.resize(static_cast<std::size_t>(k));  // sized once: entries point at each other
     childs.assign(static_cast<std::size_t>(k), {});
     for (std::int32_t j = 0; j < k; ++j) {
@@ -279,7 +290,7 @@ void tMessageDirectory::Load(tTaggedReader& r, const tSegmentDirectory& sd) {
       e.Section = section >= 0 && section <= 3 ? static_cast<tMessageSection>(section) : tMessageSection::undef;
       if (tag != -1) e.Segment = sd.GetSegment(tag);  // unknown tags give an entry without segment
       std::int32_t c = r.ReadInteger();
-      CheckCount(c);
+      CheckCount(c, kMaxEntries);
       auto& cs = childs[static_cast<std::size_t>(j)];
       cs.reserve(static_cast<std::size_t>(c));
       for (std::int32_t x = 0; x < c; ++x) cs.push_back(r.ReadInteger());

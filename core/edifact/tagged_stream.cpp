@@ -134,8 +134,14 @@ std::string tTaggedReader::ReadString() {
       } else {
         ReadRaw(&n, 4);
       }
-      std::string raw(n, '\0');
-      ReadRaw(raw.data(), n);
+      if (n > 0x40000000u) Fail("String length out of range");
+      std::string raw;
+      for (std::size_t done = 0; done < n;) {
+        std::size_t k = std::min<std::size_t>(n - done, kBufferSize);
+        raw.resize(done + k);
+        ReadRaw(raw.data() + done, k);
+        done += k;
+      }
       // 8-bit characters: Latin-1.
       s.reserve(n);
       for (char c : raw) AppendUtf8(s, static_cast<std::uint8_t>(c));
@@ -143,9 +149,14 @@ std::string tTaggedReader::ReadString() {
     }
     case vtWString: {
       ReadRaw(&n, 4);
-      if (n > 0x40000000u) Fail("String length out of range");
-      std::vector<char16_t> w(n);
-      ReadRaw(w.data(), std::size_t(n) * 2);
+      if (n > 0x10000000u) Fail("String length out of range");
+      std::vector<char16_t> w;
+      for (std::size_t done = 0; done < n;) {
+        std::size_t k = std::min<std::size_t>(n - done, kBufferSize / 2);
+        w.resize(done + k);
+        ReadRaw(w.data() + done, k * 2);
+        done += k;
+      }
       s.reserve(n);
       for (std::size_t i = 0; i < w.size(); ++i) {
         char32_t cp = w[i];
@@ -160,8 +171,13 @@ std::string tTaggedReader::ReadString() {
     case vtUtf8String: {
       ReadRaw(&n, 4);
       if (n > 0x40000000u) Fail("String length out of range");
-      s.resize(n);
-      ReadRaw(s.data(), n);
+      // In steps, so that a damaged length fails at the end of the data before it is all allocated.
+      for (std::size_t done = 0; done < n;) {
+        std::size_t k = std::min<std::size_t>(n - done, kBufferSize);
+        s.resize(done + k);
+        ReadRaw(s.data() + done, k);
+        done += k;
+      }
       return s;
     }
     default:
