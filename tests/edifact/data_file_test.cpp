@@ -1,0 +1,242 @@
+// The compiled directory data file as a whole: consistency of every release, a lossless
+// Save/Load, and agreement with the directory files it was compiled from.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "dircompile/release_builder.h"
+#include "dircompile/unece_reader.h"
+#include "dircompile/zip_archive.h"
+#include "edifact/edifact.h"
+
+using namespace velmora::edifact;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Loaded once for the whole suite: the file is large.
+class DataFile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    db = new tEDIFact;
+    db->Load(VELMORA_DATA_FILE);
+  }
+  static void TearDownTestSuite() {
+    delete db;
+    db = nullptr;
+  }
+  static tEDIFact* db;
+};
+tEDIFact* DataFile::db = nullptr;
+
+// Everything a release holds, with texts and links, as text.
+std::string Dump(const tRelease& r) {
+  std::ostringstream s;
+  s << r.Name << '|' << r.Year << '|' << r.Revision << '|' << r.Suffix << '|' << r.IstBase << r.IsVDA << '\n';
+  for (const auto& f : r.Files) s << f << '\n';
+  auto ref = [&](const tRef& x) { s << '@' << x.FileIdx << ':' << x.StartRow << '-' << x.EndRow; };
+  for (const auto* e : r.ElementDirectory) {
+    s << "E" << e->No() << e->Based << '|' << e->Name() << '|' << e->Description() << '|' << e->Note() << '|'
+      << e->TypeStr() << e->Mandatory();
+    ref(e->Ref());
+    for (const auto* c : e->CodeLists) s << ',' << c->Value();
+    s << '\n';
+  }
+  for (const auto* c : r.CodeListDirectory) {
+    s << "L" << c->ElementNo() << c->Based << '|' << c->Value() << '|' << c->Name() << '|' << c->Description()
+      << '|' << (c->Element ? c->Element->No() : -1);
+    ref(c->Ref());
+    s << '\n';
+  }
+  for (const auto* c : r.CompositeDirectory) {
+    s << "C" << c->Code() << c->Based << '|' << c->Name() << '|' << c->Description() << '|' << c->ElementsAsText();
+    ref(c->Ref);
+    s << '\n';
+  }
+  for (const auto* g : r.SegmentDirectory) {
+    s << "S" << g->Tag() << g->Based << '|' << g->Name() << '|' << g->Func() << '|' << g->EntriesAsText();
+    ref(g->Ref);
+    s << '\n';
+  }
+  for (const auto* m : r.MessageDirectory) {
+    s << "M" << m->Name() << '|' << m->Description() << '|' << m->Version() << '|' << m->Rel() << '|'
+      << (m->Release ? m->Release->Name : "");
+    ref(m->Ref);
+    s << '\n';
+    for (const auto& e : m->Entries) {
+      s << ' ' << e.Index << e.Name() << '|' << e.Description() << '|' << e.Mandatory << '|' << e.Max << '|'
+        << static_cast<int>(e.Section) << '|' << e.Level << '|' << (e.Parent ? e.Parent->Index : -1) << '|'
+        << e.Childs.size() << '\n';
+    }
+  }
+  return s.str();
+}
+
+std::size_t CountLines(const std::string& bytes) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) ++n;
+  }
+  if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(DataFile, EveryReleaseIsConsistent) {
+  // Lines of every source file, from the source archive built beside the data file.
+  std::map<std::string, std::size_t> lines;
+  for (const auto& e : velmora::dircompile::ReadZip(VELMORA_UNDIR_ZIP)) lines[e.Name.substr(6)] = CountLines(e.Bytes);
+
+  const tRelease* base = db->Releases.Base();
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->Name, "Base");
+  EXPECT_EQ(db->Releases.Last()->Name, "VDA");
+  for (const auto& r : db->Releases) {
+    SCOPED_TRACE(r->Name);
+    auto refInside = [&](const tRef& ref, const tRelease& owner, const std::string& what) {
+      ASSERT_GE(ref.FileIdx, 0) << what;
+      ASSERT_LT(ref.FileIdx, static_cast<int>(owner.Files.size())) << what;
+      const std::string& file = owner.Files[static_cast<std::size_t>(ref.FileIdx)];
+      ASSERT_TRUE(lines.count(file)) << what << " names " << file;
+      EXPECT_LE(ref.StartRow, ref.EndRow) << what;
+      EXPECT_LT(static_cast<std::size_t>(ref.EndRow), lines[file]) << what << " in " << file;
+    };
+    const tRelease& owner = *r;
+    auto ownerOf = [&](bool based) -> const tRelease& { return based ? *base : owner; };
+
+    for (const auto* e : r->ElementDirectory) {
+      EXPECT_FALSE(e->Name().empty()) << "element " << e->NoStr();
+      refInside(e->Ref(), ownerOf(e->Based), "element " + e->NoStr());
+    }
+    for (const auto* c : r->CodeListDirectory) {
+      EXPECT_FALSE(c->Value().empty()) << "code of " << c->ElementNo();
+      EXPECT_NE(c->Element, nullptr);
+      refInside(c->Ref(), ownerOf(c->Based), "code " + c->Value());
+    }
+    for (const auto* c : r->CompositeDirectory) {
+      EXPECT_FALSE(c->Name().empty()) << c->Code();
+      EXPECT_FALSE(c->Components.empty()) << c->Code();
+      for (const auto& ce : c->Components) EXPECT_NE(ce.Element, nullptr) << c->Code();
+      refInside(c->Ref, ownerOf(c->Based), "composite " + c->Code());
+    }
+    for (const auto* s : r->SegmentDirectory) {
+      EXPECT_FALSE(s->Name().empty()) << s->Tag();
+      for (const auto& se : s->Entries) EXPECT_TRUE(se.IsElement() != se.IsComposite()) << s->Tag();
+      refInside(s->Ref, ownerOf(s->Based), "segment " + s->Tag());
+    }
+    for (const auto* m : r->MessageDirectory) {
+      SCOPED_TRACE(m->Name());
+      EXPECT_FALSE(m->Name().empty());
+      EXPECT_FALSE(m->Entries.empty());
+      ASSERT_NE(m->Release, nullptr);
+      refInside(m->Ref, *m->Release, "message");
+      std::set<int> groups;
+      for (const auto& e : m->Entries) {
+        if (e.Segment) {
+          EXPECT_EQ(e.SegmentGroup, -1);
+          EXPECT_TRUE(e.Childs.empty());
+        } else {
+          ASSERT_GE(e.SegmentGroup, 0) << "entry " << e.Index << " is neither a segment nor a group";
+          EXPECT_TRUE(groups.insert(e.SegmentGroup).second) << "SG" << e.SegmentGroup << " twice";
+          EXPECT_FALSE(e.Childs.empty()) << "SG" << e.SegmentGroup << " is empty";
+          EXPECT_GE(e.Max, 1);
+        }
+        EXPECT_EQ(e.Level, e.Parent ? e.Parent->Level + 1 : 0);
+        if (e.Parent) {
+          EXPECT_LT(e.Parent->Index, e.Index);
+        }
+        for (const auto* c : e.Childs) EXPECT_EQ(c->Parent, &e);
+        // Members of a group follow it without a gap: the next entry is inside or after it.
+        if (e.Index + 1 < static_cast<int>(m->Entries.size()) && !e.Childs.empty()) {
+          EXPECT_EQ(e.Childs.front()->Index, e.Index + 1);
+        }
+      }
+    }
+    if (!r->IsVDA) {
+      for (const auto* s : base->SegmentDirectory) {
+        EXPECT_NE(r->SegmentDirectory.GetSegment(s->TagInt()), nullptr) << "base segment " << s->Tag();
+      }
+    }
+  }
+}
+
+TEST_F(DataFile, SaveThenLoadGivesTheSameDefinitions) {
+  std::vector<std::string> before;
+  for (const auto& r : db->Releases) before.push_back(Dump(*r));
+  fs::path copy = fs::temp_directory_path() / ("velmora_roundtrip_" + std::to_string(::getpid()) + ".dat");
+  db->Save(copy.string());
+  tEDIFact again;
+  again.Load(copy.string());
+  fs::remove(copy);
+  ASSERT_EQ(again.Releases.Count(), db->Releases.Count());
+  for (int i = 0; i < again.Releases.Count(); ++i) {
+    EXPECT_EQ(Dump(*again.Releases[i]), before[static_cast<std::size_t>(i)]) << again.Releases[i]->Name;
+  }
+  // The reloaded file replaced the shared text table: the first database's texts still read.
+  EXPECT_EQ(db->Releases.Base()->Name, "Base");
+}
+
+TEST_F(DataFile, LookupFindsTheCompiledReleases) {
+  auto name = [&](const char* v, const char* r) {
+    tRelease* rel = db->Releases.Lookup(v, r);
+    return rel ? rel->Name : std::string("nil");
+  };
+  EXPECT_EQ(name("D", "01B"), "D.01B");
+  EXPECT_EQ(name("D", "07A"), "D.07A");
+  EXPECT_EQ(name("D", "24A"), "D.24A");
+  EXPECT_EQ(name("D", "A"), "nil");
+  std::string type;
+  tRelease* vda = db->Releases.LookupVDA("511", type);
+  ASSERT_NE(vda, nullptr);
+  EXPECT_EQ(vda->Name, "VDA");
+  EXPECT_EQ(type, "VDA4905");
+  EXPECT_NE(db->Releases.LookupVDA("711", type), nullptr);
+  EXPECT_EQ(type, "VDA4913");
+  EXPECT_EQ(db->Releases.LookupVDA("999", type), nullptr);
+}
+
+TEST_F(DataFile, D01BAgreesWithItsFiles) {
+  // The reader's counts are checked against the files themselves in the reader's tests;
+  // here the data file must hold exactly what the reader read.
+  using namespace velmora::dircompile;
+  sRelease src = ReadUneceRelease(fs::path(VELMORA_DIRECTORY_SOURCES) / "D.01B", "D.01B");
+  const tRelease* r = db->Releases.Find("D.01B");
+  ASSERT_NE(r, nullptr);
+  auto own = [](const auto& dir) {
+    return std::count_if(dir.begin(), dir.end(), [](const auto* d) { return !d->Based; });
+  };
+  EXPECT_EQ(own(r->ElementDirectory), static_cast<long>(src.Elements.size()));
+  EXPECT_EQ(own(r->CodeListDirectory), static_cast<long>(src.Codes.size()));
+  EXPECT_EQ(own(r->CompositeDirectory), static_cast<long>(src.Composites.size()));
+  EXPECT_EQ(own(r->SegmentDirectory), static_cast<long>(src.Segments.size()));
+  // Every message of the release plus the base release's CONTRL.
+  EXPECT_EQ(r->MessageDirectory.Count(), static_cast<int>(src.Messages.size()) + 1);
+
+  const sMessage* orders = nullptr;
+  for (const auto& m : src.Messages) {
+    if (m.Name == "ORDERS") orders = &m;
+  }
+  ASSERT_NE(orders, nullptr);
+  const tMessageDefinition* m = r->MessageDirectory.LookupMessageName("ORDERS");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->Entries.size(), orders->Entries.size());
+  for (std::size_t i = 0; i < m->Entries.size(); ++i) {
+    const auto& e = m->Entries[i];
+    const auto& s = orders->Entries[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.Segment ? e.Segment->Tag() : std::string(), s.Tag);
+    EXPECT_EQ(e.SegmentGroup, s.Group);
+    EXPECT_EQ(e.Mandatory, s.Mandatory);
+    EXPECT_EQ(e.Max, s.Max);
+    EXPECT_EQ(static_cast<int>(e.Section), static_cast<int>(s.Section));
+    EXPECT_EQ(e.Parent ? e.Parent->Index : -1, s.Parent);
+  }
+}
