@@ -3,21 +3,386 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "dircompile/text_decode.h"
+#include "dircompile/zip_archive.h"
 
 using namespace velmora::dircompile;
+namespace fs = std::filesystem;
 
-TEST(UneceReader, Probe) {
-  const char* names[] = {"D.99B","D.00A","D.00B","D.01A","D.01B","D.01C","D.02A","D.02B","D.03A","D.03B","D.04A","D.04B","D.05A","D.05B","D.06A","D.06B","D.07A","D.07B","D.08A","D.08B","D.09A","D.09B","D.10A","D.10B","D.11A","D.11B","D.12A","D.12B","D.13A","D.13B","D.14A","D.14B","D.15A","D.15B","D.16A","D.16B","D.17A","D.17B","D.18A","D.18B","D.19A","D.19B","D.20A","D.20B","D.21A","D.21B","D.22A","D.22B","D.23A","D.24A"};
-  for (const char* n : names) {
-    auto t0 = std::chrono::steady_clock::now();
+namespace {
+
+const fs::path kSources = VELMORA_DIRECTORY_SOURCES;
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int CountMatches(const std::string& text, const std::regex& re) {
+  int n = 0;
+  for (const std::string& line : SplitLines(text)) n += std::regex_search(line, re) ? 1 : 0;
+  return n;
+}
+
+const sRelease& D01B() {
+  static const sRelease r = ReadUneceRelease(kSources / "D.01B", "D.01B");
+  return r;
+}
+
+const sMessage& Message(const sRelease& r, const std::string& name) {
+  for (const sMessage& m : r.Messages) {
+    if (m.Name == name) return m;
+  }
+  throw std::runtime_error(r.Name + " has no message " + name);
+}
+
+}  // namespace
+
+// The counts are taken from the files by patterns of the header lines, the code
+// lines and the archive's member names, not by the reader's block logic.
+TEST(UneceReader, D01BHoldsWhatTheFilesHold) {
+  const sRelease& r = D01B();
+  const fs::path dir = kSources / "D.01B";
+  // Header lines of the entries: number or tag at its column, change indicators before.
+  EXPECT_EQ(static_cast<int>(r.Elements.size()),
+            CountMatches(ReadBytes(dir / "EDED.01B"), std::regex(R"(^[ +*#|X-]{5}\d{4}  \S)")));
+  EXPECT_EQ(static_cast<int>(r.Composites.size()),
+            CountMatches(ReadBytes(dir / "EDCD.01B"), std::regex(R"(^[ +*#|X-]{7}[CE]\d{3} [A-Z])")));
+  EXPECT_EQ(static_cast<int>(r.Segments.size()),
+            CountMatches(ReadBytes(dir / "EDSD.01B"), std::regex(R"(^[ +*#|X-]{7}[A-Z]{3}  [A-Z])")));
+
+  // Code lines have text at column 6; so have the element headers (ending in a
+  // usage mark) and the element's labels. The legend above the first rule is left out.
+  std::string uncl = ReadBytes(dir / "UNCL.01B");
+  uncl.erase(0, uncl.find("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"));
+  int codeLines = CountMatches(uncl, std::regex(R"(^[ +*#|X-]{5}\S)"));
+  int elementHeads = CountMatches(uncl, std::regex(R"(^[ +*#|X-]{5}\d{4}  .*\[[BIC]\] *$)"));
+  int labels = CountMatches(uncl, std::regex(R"(^[ +*#|X-]{5}(Desc|Repr|Note):)"));
+  EXPECT_EQ(static_cast<int>(r.Codes.size()), codeLines - elementHeads - labels);
+
+  int messageFiles = 0;
+  for (const sZipEntry& e : ReadZip(dir / "EDMD.ZIP")) {
+    messageFiles += std::regex_match(e.Name, std::regex(R"([A-Z]{6}_D\.01B)")) ? 1 : 0;
+  }
+  EXPECT_EQ(static_cast<int>(r.Messages.size()), messageFiles);
+  EXPECT_EQ(r.Files.size(), 4 + r.Messages.size());
+}
+
+TEST(UneceReader, D01BEntries) {
+  const sRelease& r = D01B();
+  EXPECT_EQ(r.Year, 1);
+  EXPECT_EQ(r.Revision, "B");
+  EXPECT_EQ(r.Suffix, ".01B");
+  EXPECT_EQ(r.Files[0].Name, "D.01B/EDED.01B");
+
+  auto element = [&](int no) -> const sElement& {
+    for (const sElement& e : r.Elements) {
+      if (e.No == no) return e;
+    }
+    throw std::runtime_error("no element " + std::to_string(no));
+  };
+  // Multi-line description and note; the note's first line is empty in the file.
+  const sElement& e1131 = element(1131);
+  EXPECT_EQ(e1131.Name, "Code list identification code");
+  EXPECT_EQ(e1131.Description, "Code identifying a user or association maintained code\r\nlist.");
+  EXPECT_EQ(e1131.Note,
+            "1 The codes for this data element are provided by the\r\ncode list responsible agency defined in "
+            "data element\r\n3055.");
+  EXPECT_EQ(e1131.Type, eElementType::AN);
+  EXPECT_EQ(e1131.Max, 17);
+  // The block after the rule line on line 118 (1-based), without trailing blanks.
+  EXPECT_EQ(e1131.Ref.StartRow, 118);
+  EXPECT_EQ(e1131.Ref.EndRow, 129);
+  EXPECT_EQ(element(1054).Type, eElementType::N);
+
+  const sSegment* bgm = nullptr;
+  for (const sSegment& s : r.Segments) bgm = s.Tag == "BGM" ? &s : bgm;
+  ASSERT_NE(bgm, nullptr);
+  ASSERT_EQ(bgm->Entries.size(), 4u);  // component lines of C002 and C106 are not positions
+  EXPECT_EQ(bgm->Entries[0].CompositeCode, "C002");
+  EXPECT_EQ(bgm->Entries[2].ElementNo, 1225);
+  EXPECT_EQ(bgm->Function, "To indicate the type and function of a message\r\nand to transmit the identifying number.");
+
+  // Code with a name over two lines.
+  bool found = false;
+  for (const sCode& c : r.Codes) {
+    if (c.ElementNo == 1001 && c.Value == "48") {
+      found = true;
+      EXPECT_EQ(c.Name, "Written instructions in conformance with ADR article number 10385");
+      EXPECT_TRUE(c.Description.starts_with("Written instructions relating to dangerous goods and\r\ndefined"));
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+// Rows of the ORDERS segment table of D.01B as the file shows them.
+TEST(UneceReader, OrdersD01BSegmentTable) {
+  const sMessage& m = Message(D01B(), "ORDERS");
+  EXPECT_EQ(m.Description, "Purchase order message");
+  EXPECT_EQ(m.Version, "D");
+  EXPECT_EQ(m.Rel, "01B");
+  ASSERT_EQ(m.Entries.size(), 240u);
+
+  struct tRow {
+    int Index;
+    const char* Tag;  // "" for a group line
+    int Group;
+    bool Mandatory;
+    int Max;
+    eSection Section;
+    int Parent;
+  };
+  using S = eSection;
+  const tRow rows[] = {
+      {0, "UNH", -1, true, 1, S::Header, -1},    {2, "DTM", -1, true, 35, S::Header, -1},
+      {8, "", 1, false, 9999, S::Header, -1},    {9, "RFF", -1, true, 1, S::Header, 8},
+      {10, "DTM", -1, false, 5, S::Header, 8},   {11, "", 2, false, 99, S::Header, -1},
+      {15, "", 3, false, 99, S::Header, 11},     {17, "DTM", -1, false, 5, S::Header, 15},
+      {21, "", 5, false, 5, S::Header, 11},      {23, "COM", -1, false, 5, S::Header, 21},
+      {24, "", 6, false, 5, S::Header, -1},      {36, "", 9, false, 9999, S::Header, 32},
+      {39, "RJL", -1, false, 99, S::Header, 36}, {40, "", 10, false, 10, S::Header, -1},
+      {95, "FTX", -1, false, 99999, S::Header, 91},
+      {102, "", 28, false, 200000, S::Detail, -1}, {103, "LIN", -1, true, 1, S::Detail, 102},
+      {112, "GIS", -1, false, 99, S::Detail, 102},  // marked for deletion: "X" before the tag
+      {128, "", 31, false, 9999, S::Detail, 124},   {130, "GIR", -1, false, 9, S::Detail, 128},
+      {131, "", 32, false, 25, S::Detail, 102},     {232, "UNS", -1, true, 1, S::Summary, -1},
+      {235, "", 60, false, 10, S::Summary, -1},     {238, "MOA", -1, true, 2, S::Summary, 235},
+      {239, "UNT", -1, true, 1, S::Summary, -1},
+  };
+  for (const tRow& row : rows) {
+    SCOPED_TRACE("entry " + std::to_string(row.Index));
+    const sMessageEntry& e = m.Entries[static_cast<std::size_t>(row.Index)];
+    EXPECT_EQ(e.Tag, row.Tag);
+    EXPECT_EQ(e.Group, row.Group);
+    EXPECT_EQ(e.Mandatory, row.Mandatory);
+    EXPECT_EQ(e.Max, row.Max);
+    EXPECT_EQ(e.Section, row.Section);
+    EXPECT_EQ(e.Parent, row.Parent);
+    if (row.Group > 0) {
+      EXPECT_EQ(e.Description, "Segment group " + std::to_string(row.Group));
+    }
+  }
+  EXPECT_EQ(m.Entries[103].Description, "Line item");
+}
+
+// Every release of the current layout reads, and its segment tables nest sensibly.
+TEST(UneceReader, AllReleasesRead) {
+  std::vector<std::string> names;
+  for (const auto& d : fs::directory_iterator(kSources)) {
+    std::string n = d.path().filename().string();
+    if (n.size() == 5 && n.starts_with("D.") && (n[2] != '9' || n == "D.99B")) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 50u);  // D.99B, D.00A .. D.22B, D.23A, D.24A
+
+  auto start = std::chrono::steady_clock::now();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    sRelease r;
+    ASSERT_NO_THROW(r = ReadUneceRelease(kSources / name, name));
+    EXPECT_GT(r.Elements.size(), 600u);
+    EXPECT_GT(r.Composites.size(), 150u);
+    EXPECT_GT(r.Segments.size(), 150u);
+    EXPECT_GT(r.Codes.size(), 9000u);
+    EXPECT_GT(r.Messages.size(), 170u);
+    for (const sMessage& m : r.Messages) {
+      SCOPED_TRACE(m.Name);
+      EXPECT_EQ(m.Rel, name.substr(2));
+      EXPECT_FALSE(m.Description.empty());
+      ASSERT_FALSE(m.Entries.empty());
+      EXPECT_EQ(m.Entries.front().Tag, "UNH");
+      EXPECT_EQ(m.Entries.back().Tag, "UNT");
+      std::set<int> groups;
+      for (std::size_t i = 0; i < m.Entries.size(); ++i) {
+        const sMessageEntry& e = m.Entries[i];
+        if (e.Group >= 0) {
+          EXPECT_TRUE(groups.insert(e.Group).second) << "group " << e.Group << " twice";
+          // A group has members.
+          ASSERT_LT(i + 1, m.Entries.size());
+          EXPECT_EQ(m.Entries[i + 1].Parent, static_cast<int>(i));
+        }
+        if (e.Parent >= 0) {
+          ASSERT_LT(e.Parent, static_cast<int>(i));
+          EXPECT_GE(m.Entries[static_cast<std::size_t>(e.Parent)].Group, 0);
+        }
+      }
+      ASSERT_GE(m.Ref.FileIdx, 0);
+      EXPECT_EQ(r.Files[static_cast<std::size_t>(m.Ref.FileIdx)].Name, name + "/EDMD/" + m.Name + "_" + name);
+    }
+    if (name == "D.23A") {
+      EXPECT_EQ(r.Files[1].Name, "D.23A/EDCD.22B");
+    }
+    if (name == "D.00A") {
+      // QALITY: a segment name too long for its column goes on in the next line.
+      bool found = false;
+      for (const sMessageEntry& e : Message(r, "QALITY").Entries) {
+        found = found || (e.Tag == "SPS" && e.Description == "Sampling parameters for summary statistics");
+      }
+      EXPECT_TRUE(found);
+    }
+    if (name == "D.99B") {
+      // BOPBNK: a stray corner in the frame of group 3 closes nothing.
+      const sMessage& m = Message(r, "BOPBNK");
+      std::size_t g4 = 0;
+      while (g4 < m.Entries.size() && m.Entries[g4].Group != 4) ++g4;
+      ASSERT_LT(g4, m.Entries.size());
+      EXPECT_EQ(m.Entries[static_cast<std::size_t>(m.Entries[g4].Parent)].Group, 3);
+      EXPECT_EQ(m.Entries[g4 - 1].Tag, "LOC");
+      EXPECT_EQ(m.Entries[g4 - 1].Parent, m.Entries[g4].Parent);
+    }
+  }
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RecordProperty("ReadSeconds", std::to_string(seconds));
+}
+
+namespace {
+
+// A small release in the layout of the 2000s, written to a temporary folder; a
+// case replaces one line of one file.
+struct tFixture {
+  fs::path Dir;
+  std::vector<std::pair<std::string, std::vector<std::string>>> Files;
+
+  tFixture() {
+    Dir = fs::temp_directory_path() / ("velmora_unece_" + std::to_string(::getpid()) + "_" + std::to_string(++Count));
+    const std::string rule(70, '-');
+    Files = {
+        {"EDED.05A",
+         {"2.   Data element specifications", "", rule, "", "     1001  Document name code                [C]", "",
+          "     Desc: Code specifying the document", "           name.", "", "     Repr: an..3", "", rule}},
+        {"EDCD.05A",
+         {rule, "", "       C002 DOCUMENT/MESSAGE NAME", "", "       Desc: Identification of a document.", "",
+          "010    1001  Document name code                        C      an..3", "", rule}},
+        {"EDSD.05A",
+         {rule, "", "       BGM  BEGINNING OF MESSAGE", "", "       Function: To indicate the type.", "",
+          "010    C002 DOCUMENT/MESSAGE NAME                      C    1",
+          "       1001  Document name code                        C      an..3", "",
+          "020    1001 DOCUMENT NAME CODE                         M    1 an..3", "", rule}},
+        {"UNCL.05A",
+         {rule, "", "     1001  Document name code                [C]", "", "     Desc: Code specifying the name.", "",
+          "     Repr: an..3", "", "     1     Certificate of analysis", "              Certificate of values.", "",
+          "X    2     Certificate of conformity", "              Certificate certifying conformity.", "",
+          "           Note: ", "              1. To be removed.", "", "     3     Certificate", "           of quality",
+          "              Quality.", "", rule}},
+        {"TESTMS_D.05A",
+         {"                              UN/EDIFACT", "", "                UNITED NATIONS STANDARD MESSAGE (UNSM)", "",
+          "                        Test message", "", "                                           Message Type : TESTMS",
+          "                                           Version      : D",
+          "                                           Release      : 05A", "", "4.3.1  Segment table", "",
+          "Pos     Tag Name                                     S   R", "", "            HEADER SECTION", "",
+          Row("00010   UNH Message header", "M   1", ""), Row("00020       ---- Segment group 1  ---------", "C   9", "+"),
+          Row("00030   BGM Beginning of message", "M   1", "|"),
+          Row("00040       ---- Segment group 2  ---------", "C   5", "+|"),
+          Row("00050   DTM Date/time/period", "C   5", "++"), "", "            SUMMARY SECTION", "",
+          Row("00060   UNT Message trailer", "M   1", "")}},
+    };
+  }
+  ~tFixture() { fs::remove_all(Dir); }
+  static inline int Count = 0;
+
+  // Table row: text, status and repetition at column 54, the frame ending at column 70.
+  static std::string Row(std::string text, const std::string& sr, const std::string& frame) {
+    text.resize(53, ' ');
+    text += sr;
+    if (!frame.empty()) {
+      text.resize(70 - frame.size(), frame[0] == '|' ? ' ' : '-');
+      text += frame;
+    }
+    return text;
+  }
+
+  void Set(const std::string& file, int row, const std::string& line) {
+    for (auto& [name, lines] : Files) {
+      if (name == file) lines.at(static_cast<std::size_t>(row)) = line;
+    }
+  }
+
+  sRelease Read() {
+    fs::create_directories(Dir / "D.05A");
+    std::vector<sSourceFile> members;
+    for (const auto& [name, lines] : Files) {
+      std::string text;
+      for (const std::string& l : lines) text += l + "\r\n";
+      if (name.find('_') != std::string::npos) {
+        members.push_back({name, text});
+      } else {
+        std::ofstream(Dir / "D.05A" / name, std::ios::binary) << text;
+      }
+    }
+    members.push_back({"EDMDI1.05A", "Index of messages\r\n"});
+    std::vector<const sSourceFile*> ptrs;
+    for (const sSourceFile& f : members) ptrs.push_back(&f);
+    WriteZip(Dir / "D.05A" / "EDMD.ZIP", ptrs, "");
+    return ReadUneceRelease(Dir / "D.05A", "D.05A");
+  }
+};
+
+}  // namespace
+
+TEST(UneceReader, SmallReleaseReads) {
+  tFixture fx;
+  sRelease r = fx.Read();
+  ASSERT_EQ(r.Elements.size(), 1u);
+  EXPECT_EQ(r.Elements[0].Description, "Code specifying the document\r\nname.");
+  EXPECT_EQ(r.Elements[0].Ref.StartRow, 3);
+  EXPECT_EQ(r.Elements[0].Ref.EndRow, 9);
+  ASSERT_EQ(r.Codes.size(), 3u);
+  EXPECT_EQ(r.Codes[1].Description, "Certificate certifying conformity.");  // the note is not description
+  EXPECT_EQ(r.Codes[1].Ref.StartRow, 11);
+  EXPECT_EQ(r.Codes[1].Ref.EndRow, 15);
+  EXPECT_EQ(r.Codes[2].Name, "Certificate of quality");
+  ASSERT_EQ(r.Segments.size(), 1u);
+  EXPECT_EQ(r.Segments[0].Entries.size(), 2u);
+  EXPECT_TRUE(r.Segments[0].Entries[1].Mandatory);
+  ASSERT_EQ(r.Messages.size(), 1u);  // the index file is no message
+  EXPECT_EQ(r.Files.back().Name, "D.05A/EDMD/TESTMS_D.05A");
+  const auto& e = r.Messages[0].Entries;
+  ASSERT_EQ(e.size(), 6u);
+  EXPECT_EQ(e[3].Parent, 1);
+  EXPECT_EQ(e[4].Parent, 3);
+  EXPECT_EQ(e[5].Parent, -1);
+  EXPECT_EQ(e[5].Section, eSection::Summary);
+}
+
+TEST(UneceReader, MalformedInputNamesFileAndLine) {
+  struct tCase {
+    const char* File;
+    int Row;  // 0-based line replaced
+    std::string Line;
+    const char* ErrorFile;
+    int ErrorLine;  // 1-based
+  };
+  const tCase cases[] = {
+      {"EDED.05A", 9, "     Repr: xy..3", "D.05A/EDED.05A", 10},
+      {"EDCD.05A", 6, "010    1001  Document name code                        C", "D.05A/EDCD.05A", 7},
+      {"UNCL.05A", 18, "    of quality", "D.05A/UNCL.05A", 19},
+      // A row of no known form.
+      {"TESTMS_D.05A", 18, tFixture::Row("00030   bgm Beginning of message", "M   1", "|"), "D.05A/EDMD/TESTMS_D.05A",
+       19},
+      // Group 1 is never closed: reported at the table's end.
+      {"TESTMS_D.05A", 20, tFixture::Row("00050   DTM Date/time/period", "C   5", "+|"), "D.05A/EDMD/TESTMS_D.05A", 25},
+      // Group 1 closed while group 2 is open.
+      {"TESTMS_D.05A", 20, tFixture::Row("00050   DTM Date/time/period", "C   5", "+"), "D.05A/EDMD/TESTMS_D.05A", 21},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " line " + std::to_string(c.Row + 1));
+    tFixture fx;
+    fx.Set(c.File, c.Row, c.Line);
     try {
-      sRelease r = ReadUneceRelease(std::filesystem::path(VELMORA_DIRECTORY_SOURCES) / n, n);
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-      std::cout << n << " el " << r.Elements.size() << " cd " << r.Codes.size() << " cmp " << r.Composites.size()
-                << " seg " << r.Segments.size() << " msg " << r.Messages.size() << " " << ms << "ms\n";
-    } catch (const std::exception& e) {
-      std::cout << n << " ERROR " << e.what() << "\n";
+      fx.Read();
+      ADD_FAILURE() << "no error";
+    } catch (const tSourceError& e) {
+      EXPECT_EQ(e.File, c.ErrorFile) << e.what();
+      EXPECT_EQ(e.Line, c.ErrorLine) << e.what();
     }
   }
 }

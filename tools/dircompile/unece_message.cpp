@@ -4,28 +4,11 @@
 
 #include "unece_parse.h"
 
+#include <algorithm>
+
 namespace velmora::dircompile::unece {
 
 namespace {
-
-// Lines as SplitLines cuts them, but as views into the raw bytes.
-std::vector<std::string_view> RawLines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || bytes[i] == '\r') {
-      lines.push_back(bytes.substr(start, i - start));
-      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < bytes.size()) {
-    std::string_view tail = bytes.substr(start);
-    while (!tail.empty() && tail.back() == '\x1A') tail.remove_suffix(1);
-    if (!tail.empty()) lines.push_back(tail);
-  }
-  return lines;
-}
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -57,14 +40,29 @@ bool HeaderValue(std::string_view line, std::string_view label, std::string& val
   return true;
 }
 
-// Frame at the right of a table row, ASCII ("-", "|", "+") or line art. The corners
-// stand in the column of the group they open or close.
+// How a segment table is written: frames in ASCII ("-", "|", "+") or in CP437 line
+// art (up to D.01B), and whether the text is UTF-8. Rows are read from the raw bytes;
+// only names are decoded.
+struct tTableStyle {
+  bool LineArt = false;
+  bool Utf8 = false;
+  eSourceEncoding Enc = eSourceEncoding::Cp1252;
+};
+
+// CP437 line-art bytes.
+constexpr unsigned char kHorz = 0xC4, kVert = 0xB3;
+bool IsOpenCorner(unsigned char b) { return b == 0xBF || b == 0xDA; }         // ┐ ┌
+bool IsCloseCorner(unsigned char b) { return b == 0xD9 || b == 0xC1 || b == 0xC0; }  // ┘ ┴ └
+
+// Frame at the right of a table row. The corners stand in the column of the group
+// they open or close.
 struct tFrame {
   std::vector<int> Corners;  // columns (in characters), left to right
   bool LineArtOpen = false;  // a line-art corner of the opening kind (┐)
 };
 
-int Column(std::string_view text, std::size_t byteOffset) {
+int Column(std::string_view text, std::size_t byteOffset, const tTableStyle& style) {
+  if (!style.Utf8) return static_cast<int>(byteOffset);
   int col = 0;
   for (std::size_t i = 0; i < byteOffset; ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++col;
@@ -72,38 +70,26 @@ int Column(std::string_view text, std::size_t byteOffset) {
   return col;
 }
 
-// Cuts the frame off the end of s (a decoded row) and finds its corners.
-tFrame CutFrame(std::string_view& s) {
+// Cuts the frame off the end of s (a raw row) and finds its corners.
+tFrame CutFrame(std::string_view& s, const tTableStyle& style) {
   const std::string_view full = s;
   tFrame f;
   std::vector<std::size_t> offsets;
-  for (;;) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '-' || s.back() == '|')) s.remove_suffix(1);
-    if (!s.empty() && s.back() == '+') {
-      s.remove_suffix(1);
-      offsets.push_back(s.size());
-      continue;
+  while (!s.empty()) {
+    auto b = static_cast<unsigned char>(s.back());
+    if (b == ' ' || b == '-' || b == '|' || (style.LineArt && (b == kHorz || b == kVert))) {
+      // line
+    } else if (b == '+' || (style.LineArt && IsCloseCorner(b))) {
+      offsets.push_back(s.size() - 1);
+    } else if (style.LineArt && IsOpenCorner(b)) {
+      offsets.push_back(s.size() - 1);
+      f.LineArtOpen = true;
+    } else {
+      break;
     }
-    if (s.size() >= 3 && s.substr(s.size() - 3, 2) == "\xE2\x94") {
-      switch (static_cast<unsigned char>(s.back())) {
-        case 0x80: case 0x82:  // ─ │
-          break;
-        case 0x90: case 0x8C:  // ┐ ┌
-          f.LineArtOpen = true;
-          offsets.push_back(s.size() - 3);
-          break;
-        case 0x98: case 0xB4: case 0x94:  // ┘ ┴ └
-          offsets.push_back(s.size() - 3);
-          break;
-        default:
-          return f;
-      }
-      s.remove_suffix(3);
-      continue;
-    }
-    break;
+    s.remove_suffix(1);
   }
-  for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) f.Corners.push_back(Column(full, *it));
+  for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) f.Corners.push_back(Column(full, *it, style));
   return f;
 }
 
@@ -111,36 +97,29 @@ tFrame CutFrame(std::string_view& s) {
 bool IsStatus(std::string_view s) { return s == "M" || s == "C" || s == "m" || s == "c"; }
 bool IsMandatory(std::string_view s) { return s == "M" || s == "m"; }
 
-bool IsDashes(std::string_view w) {
-  std::string_view art = "\xE2\x94\x80";
-  std::size_t i = 0;
-  while (i < w.size()) {
-    if (w[i] == '-') {
-      ++i;
-    } else if (w.substr(i, 3) == art) {
-      i += 3;
-    } else {
-      return false;
-    }
+bool IsDashes(std::string_view w, const tTableStyle& style) {
+  for (char c : w) {
+    if (c != '-' && !(style.LineArt && static_cast<unsigned char>(c) == kHorz)) return false;
   }
   return !w.empty();
 }
 
 class tTableReader {
  public:
-  tTableReader(const std::string& fileName, sMessage& msg) : FileName(fileName), Msg(msg) {}
+  tTableReader(const std::string& fileName, sMessage& msg, const tTableStyle& style)
+      : FileName(fileName), Msg(msg), Style(style) {}
 
   [[noreturn]] void Fail(int row, const std::string& what) const { throw tSourceError(FileName, row + 1, what); }
 
   // A row starting with the position number; wrapped names continue on pending.
   void Row(int row, std::string_view text) {
     std::string_view rest = text;
-    tFrame frame = CutFrame(rest);
+    tFrame frame = CutFrame(rest, Style);
     std::vector<std::string_view> words = Words(rest);
     std::size_t w = 1;
     while (w < words.size() && IsIndicatorPrefix(words[w]) && words[w].size() < 3) ++w;
     // A group line has its frame line between the position and "Segment group n".
-    if (w < words.size() && IsDashes(words[w])) {
+    if (w < words.size() && IsDashes(words[w], Style)) {
       GroupRow(row, words, frame);
       return;
     }
@@ -172,7 +151,7 @@ class tTableReader {
       if (!frame.Corners.empty()) Fail(row, "segment line without status and repetition");
       return;
     }
-    Pending.Description = PendingName;
+    Pending.Description = Decode(PendingName, Style.Enc);
     Pending.Mandatory = IsMandatory(words[n - 2]);
     Pending.Max = ParseCount(row, words[n - 1]);
     Add(std::move(Pending));
@@ -202,13 +181,13 @@ class tTableReader {
     std::string_view number = words[k + 2];
     std::size_t digits = 0;
     while (digits < number.size() && number[digits] >= '0' && number[digits] <= '9') ++digits;
-    if (digits == 0 || (digits < number.size() && !IsDashes(number.substr(digits)))) {
+    if (digits == 0 || (digits < number.size() && !IsDashes(number.substr(digits), Style))) {
       Fail(row, "segment group line without group number");
     }
     e.Group = ParseCount(row, number.substr(0, digits));
     e.Description = std::string(words[k]) + " " + std::string(words[k + 1]) + " " + std::string(number.substr(0, digits));
     for (std::size_t j = k + 3; j < n - 2; ++j) {
-      if (!IsDashes(words[j])) Fail(row, "unexpected text in segment group line");
+      if (!IsDashes(words[j], Style)) Fail(row, "unexpected text in segment group line");
     }
     e.Mandatory = IsMandatory(words[n - 2]);
     e.Max = ParseCount(row, words[n - 1]);
@@ -241,6 +220,7 @@ class tTableReader {
 
   const std::string& FileName;
   sMessage& Msg;
+  tTableStyle Style;
   eSection Section = eSection::Undef;
   struct tOpenGroup {
     int Index;   // of the group line in Msg.Entries
@@ -263,8 +243,8 @@ bool IsMessageFile(std::string_view bytes) {
 }
 
 sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx) {
-  if (enc == eSourceEncoding::Utf8OrCp1252) enc = IsValidUtf8(bytes) ? enc : eSourceEncoding::Cp1252;
   std::vector<std::string_view> raw = RawLines(bytes);
+  // Header lines are decoded one by one; the segment table (below) as one region.
   auto line = [&](std::size_t i) { return Decode(raw[i], enc); };
   int count = static_cast<int>(raw.size());
   sMessage msg;
@@ -307,28 +287,44 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
   // The segment table heading stands at the line start ("4.3.1  Segment table"); the
   // table of contents has it indented.
   int tableRow = -1;
-  for (int i = typeRow; i < count; ++i) {
+  auto rowOf = [&](std::size_t offset) {
+    auto it = std::upper_bound(raw.begin(), raw.end(), offset, [&](std::size_t off, std::string_view l) {
+      return off < static_cast<std::size_t>(l.data() - bytes.data());
+    });
+    return static_cast<int>(it - raw.begin()) - 1;
+  };
+  std::size_t from = static_cast<std::size_t>(raw[static_cast<std::size_t>(typeRow)].data() - bytes.data());
+  for (std::size_t at = bytes.find("egment table", from); at != std::string_view::npos;
+       at = bytes.find("egment table", at + 1)) {
+    int i = rowOf(at);
     std::string_view r = raw[static_cast<std::size_t>(i)];
-    if (!r.empty() && r[0] >= '0' && r[0] <= '9' && ContainsNoCase(r, "segment table")) {
+    if (i >= 0 && !r.empty() && r[0] >= '0' && r[0] <= '9') {
       tableRow = i;
       break;
     }
   }
   if (tableRow < 0) throw tSourceError(fileName, typeRow + 1, "no segment table");
+  // A file of the UTF-8-or-CP1252 era is read as CP1252 unless its table is valid UTF-8.
+  tTableStyle style;
+  style.Enc = enc;
+  style.LineArt = enc == eSourceEncoding::Mixed;
+  if (enc == eSourceEncoding::Utf8OrCp1252) {
+    std::size_t tableStart = static_cast<std::size_t>(raw[static_cast<std::size_t>(tableRow)].data() - bytes.data());
+    style.Utf8 = IsValidUtf8(bytes.substr(tableStart));
+    if (!style.Utf8) style.Enc = eSourceEncoding::Cp1252;
+  }
 
-  tTableReader table(fileName, msg);
+  tTableReader table(fileName, msg, style);
   for (int i = tableRow + 1; i < count; ++i) {
     std::string_view r = raw[static_cast<std::size_t>(i)];
     if (IsBlank(r)) continue;
-    std::string text = line(static_cast<std::size_t>(i));
-    std::string_view t = text;
     if (r[0] >= '0' && r[0] <= '9') {
       if (table.HasPending) table.Fail(table.PendingRow, "segment line without status and repetition");
-      table.Row(i, t);
+      table.Row(i, r);
       continue;
     }
-    std::string_view body = t;
-    tFrame frame = CutFrame(body);
+    std::string_view body = r;
+    tFrame frame = CutFrame(body, style);
     std::vector<std::string_view> words = Words(body);
     if (words.empty()) {
       if (!frame.Corners.empty()) table.Fail(i, "frame corner without a table row");
@@ -347,7 +343,7 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
       } else if (StartsWithNoCase(words[0], "summary")) {
         table.Section = eSection::Summary;
       } else {
-        table.Fail(i, "unknown section '" + std::string(body) + "'");
+        table.Fail(i, "unknown section '" + Decode(body, style.Enc) + "'");
       }
       continue;
     }

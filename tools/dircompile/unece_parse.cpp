@@ -1,6 +1,74 @@
 #include "unece_parse.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace velmora::dircompile::unece {
+
+// Lines as SplitLines cuts them, but as views into the raw bytes. Line breaks are
+// found with memchr: this runs over every byte of every message file.
+std::vector<std::string_view> RawLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  auto find = [&](const char* from, char c) {
+    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return hit ? static_cast<const char*>(hit) : end;
+  };
+  const char* cr = find(p, '\r');
+  const char* lf = find(p, '\n');
+  while (p < end) {
+    const char* brk = std::min(cr, lf);
+    if (brk == end) break;
+    lines.emplace_back(p, static_cast<std::size_t>(brk - p));
+    p = brk + 1;
+    if (*brk == '\r' && p < end && *p == '\n') ++p;
+    if (cr < p) cr = find(p, '\r');
+    if (lf < p) lf = find(p, '\n');
+  }
+  if (p < end) {
+    std::string_view tail(p, static_cast<std::size_t>(end - p));
+    while (!tail.empty() && tail.back() == '\x1A') tail.remove_suffix(1);
+    if (!tail.empty()) lines.push_back(tail);
+  }
+  return lines;
+}
+
+bool IsAscii(std::string_view s) {
+  const char* p = s.data();
+  std::size_t n = s.size();
+  // Eight bytes at a time: the tests run unoptimised builds over some hundred MB.
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (w & 0x8080808080808080ULL) return false;
+  }
+  for (; n > 0; ++p, --n) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> DecodeLines(std::string_view bytes, eSourceEncoding enc) {
+  std::vector<std::string_view> raw = RawLines(bytes);
+  std::vector<std::string> lines(raw.size());
+  // Most lines are ASCII and stay as they are. Whether the file is UTF-8 shows in
+  // the other lines alone.
+  std::vector<std::size_t> other;
+  bool utf8 = true;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (IsAscii(raw[i])) {
+      lines[i].assign(raw[i].data(), raw[i].size());
+    } else {
+      other.push_back(i);
+      utf8 = utf8 && IsValidUtf8(raw[i]);
+    }
+  }
+  if (enc == eSourceEncoding::Utf8OrCp1252 && !utf8) enc = eSourceEncoding::Cp1252;
+  for (std::size_t i : other) lines[i] = Decode(raw[i], enc);
+  return lines;
+}
 
 bool IsBlank(std::string_view line) {
   for (char c : line) {

@@ -26,6 +26,13 @@ struct tBlock {
   int Last = -1;
 };
 
+// Lines as SplitLines cuts them, but as views into the raw bytes.
+std::vector<std::string_view> RawLines(std::string_view bytes);
+bool IsAscii(std::string_view s);
+// Decode and SplitLines in one, for files that are mostly ASCII: UTF-8-or-CP1252 is
+// decided for the whole file.
+std::vector<std::string> DecodeLines(std::string_view bytes, eSourceEncoding enc);
+
 bool IsBlank(std::string_view line);
 // Tabs to blanks, tab stops every 8 columns (a few code list lines hold tabs).
 void ExpandTabs(std::string& line);

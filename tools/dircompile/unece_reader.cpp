@@ -84,7 +84,7 @@ sRelease ReadUneceRelease(const std::filesystem::path& releaseDir, const std::st
     file.Name = releaseName + "/" + path.filename().string();
     file.FileIdx = static_cast<int>(r.Files.size());
     r.Files.push_back({file.Name, ReadFileBytes(path)});
-    file.Lines = SplitLines(Decode(r.Files.back().Bytes, enc));
+    file.Lines = unece::DecodeLines(r.Files.back().Bytes, enc);
     for (std::string& line : file.Lines) unece::ExpandTabs(line);
     return file;
   };
