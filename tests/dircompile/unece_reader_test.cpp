@@ -257,7 +257,7 @@ struct tFixture {
     const std::string rule(70, '-');
     Files = {
         {"EDED.05A",
-         {"2.   Data element specifications", "", rule, "", "     1001  Document name code                [C]", "",
+         {"2.   Data elements", "", rule, "", "     1001  Document name code                [C]", "",
           "     Desc: Code specifying the document", "           name.", "", "     Repr: an..3", "", rule}},
         {"EDCD.05A",
          {rule, "", "       C002 DOCUMENT/MESSAGE NAME", "", "       Desc: Identification of a document.", "",
