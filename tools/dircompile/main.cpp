@@ -89,15 +89,15 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(sources)) {
       if (!entry.is_directory()) continue;
       std::string name = entry.path().filename().string();
-      int year;
-      char revision;
+      int year = 0;
+      char revision = 0;
       if (!DirectoryKey(name, year, revision) || !IsCurrentLayout(year, revision)) continue;
       if (!wanted.empty() && !wanted.count(name)) continue;
       names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      int ya, yb;
-      char ra, rb;
+      int ya = 0, yb = 0;
+      char ra = 0, rb = 0;
       DirectoryKey(a, ya, ra);
       DirectoryKey(b, yb, rb);
       return ya != yb ? ya < yb : ra < rb;
