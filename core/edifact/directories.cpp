@@ -35,20 +35,18 @@ void CheckCount(std::int32_t n, std::int32_t limit) {
   if (n < 0 || n > limit) throw tReaderError("Count out of range: " + std::to_string(n));
 }
 
-// Reads n fixed-size records in chunks, so that a damaged count fails at the end of the
-// data instead of allocating for it up front.
-template <class Rec, class Dir, class Def>
+// Reads n fixed-size records straight into their definitions, in chunks, so that a damaged
+// count fails at the end of the data instead of allocating for it up front.
+template <class Dir>
 void ReadRecords(tTaggedReader& r, Dir& dir, std::int32_t n) {
   constexpr std::size_t kChunk = 65536;
-  std::vector<Rec> recs;
-  dir.Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), kChunk));
   for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
     std::size_t k = std::min(kChunk, static_cast<std::size_t>(n) - done);
-    recs.resize(k);
-    r.ReadRaw(recs.data(), k * sizeof(Rec));
-    for (const Rec& rec : recs) {
-      Def& d = dir.NewOwned();
-      d.rec = rec;
+    dir.ReserveOwned(k);
+    dir.Reserve(done + k);
+    for (std::size_t i = 0; i < k; ++i) {
+      auto& d = dir.NewOwned();
+      r.ReadRaw(&d.rec, sizeof d.rec);
       dir.Append(&d);
     }
     done += k;
@@ -91,7 +89,7 @@ void tElementDirectory::Load(tTaggedReader& r) {
   std::int32_t n = r.ReadInteger();
   CheckCount(n, kMaxDefinitions);
   fLastIdx = -1;
-  ReadRecords<rED, tElementDirectory, tElementDefinition>(r, *this, n);
+  ReadRecords(r, *this, n);
 }
 
 void tElementDirectory::Save(tTaggedWriter& w, bool all) {
@@ -106,14 +104,19 @@ void tElementDirectory::Save(tTaggedWriter& w, bool all) {
 // ---------------------------------------------------------------- code lists
 
 void tCodeListDirectory::CodeListToElements(const tElementDirectory& ed, bool isBase) {
-  for (auto* c : fItems) {
-    tElementDefinition* e = ed.GetElementNo(c->ElementNo());
-    if (!e) {
-      throw std::runtime_error("CodeList-Lookup to Elements; Element No " + std::to_string(c->ElementNo()) +
-                               " not found ");
+  // Codes of one element stand together (the directory is sorted): one look-up per run.
+  for (std::size_t i = 0; i < fItems.size();) {
+    int no = fItems[i]->ElementNo();
+    std::size_t end = i + 1;
+    while (end < fItems.size() && fItems[end]->ElementNo() == no) ++end;
+    tElementDefinition* e = ed.GetElementNo(no);
+    if (!e) throw std::runtime_error("CodeList-Lookup to Elements; Element No " + std::to_string(no) + " not found ");
+    bool attach = isBase || !e->Based;
+    if (attach) e->CodeLists.reserve(e->CodeLists.size() + (end - i));
+    for (; i < end; ++i) {
+      fItems[i]->Element = e;
+      if (attach) e->CodeLists.push_back(fItems[i]);
     }
-    c->Element = e;
-    if (isBase || !e->Based) e->CodeLists.push_back(c);
   }
 }
 
@@ -122,7 +125,7 @@ void tCodeListDirectory::Load(tTaggedReader& r) {
   std::int32_t n = r.ReadInteger();
   CheckCount(n, kMaxDefinitions);
   if (n == 0) return;  // no raw block follows an empty code list directory
-  ReadRecords<rCD, tCodeListDirectory, tCodeListDefinition>(r, *this, n);
+  ReadRecords(r, *this, n);
 }
 
 void tCodeListDirectory::Save(tTaggedWriter& w, bool all) {
@@ -147,6 +150,7 @@ void tCompositeDirectory::Load(tTaggedReader& r, const tElementDirectory& ed) {
   std::int32_t n = r.ReadInteger();
   CheckCount(n, kMaxDefinitions);
   Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
+  ReserveOwned(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
   for (std::int32_t i = 0; i < n; ++i) {
     tCompositeDefinition& d = NewOwned();
     d.fCode = r.ReadInteger();
@@ -205,6 +209,7 @@ void tSegmentDirectory::Load(tTaggedReader& r, const tElementDirectory& ed, cons
   std::int32_t n = r.ReadInteger();
   CheckCount(n, kMaxDefinitions);
   Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
+  ReserveOwned(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
   for (std::int32_t i = 0; i < n; ++i) {
     tSegmentDefinition& d = NewOwned();
     d.fTag = r.ReadInteger();
@@ -266,7 +271,7 @@ void tMessageDirectory::Load(tTaggedReader& r, const tSegmentDirectory& sd) {
   std::int32_t n = r.ReadInteger();
   CheckCount(n, kMaxDefinitions);
   Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
-  std::vector<std::vector<std::int32_t>> childs;
+  ReserveOwned(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
   for (std::int32_t i = 0; i < n; ++i) {
     tMessageDefinition& d = NewOwned();
     d.fNameIdx = r.ReadInteger();
@@ -276,37 +281,28 @@ void tMessageDirectory::Load(tTaggedReader& r, const tSegmentDirectory& sd) {
     d.Ref = tRef::Unpack(r.ReadInteger());
     Append(&d);
     std::int32_t k = r.ReadInteger();
-    CheckCount(k, kMaxEntries);
-    d.Entries.resize(static_cast<std::size_t>(k));  // sized once: entries point at each other
-    childs.assign(static_cast<std::size_t>(k), {});
+    CheckCount(k, static_cast<std::int32_t>(tMessageDefinition::kMaxEntries));
+    d.Entries.resize(static_cast<std::size_t>(k));  // sized once: entries refer to each other
     for (std::int32_t j = 0; j < k; ++j) {
       tMessageEntry& e = d.Entries[static_cast<std::size_t>(j)];
       std::int32_t tag = r.ReadInteger();
       e.fDescriptionIdx = r.ReadInteger();
-      e.SegmentGroup = r.ReadInteger();
+      e.SegmentGroup = static_cast<std::int16_t>(std::clamp(r.ReadInteger(), -1, 32767));
       e.Mandatory = r.ReadBoolean();
       e.Max = r.ReadInteger();
       std::int32_t section = r.ReadInteger();
       e.Section = section >= 0 && section <= 3 ? static_cast<tMessageSection>(section) : tMessageSection::undef;
       if (tag != -1) e.Segment = sd.GetSegment(tag);  // unknown tags give an entry without segment
       std::int32_t c = r.ReadInteger();
-      CheckCount(c, kMaxEntries);
-      auto& cs = childs[static_cast<std::size_t>(j)];
-      cs.reserve(static_cast<std::size_t>(c));
-      for (std::int32_t x = 0; x < c; ++x) cs.push_back(r.ReadInteger());
-    }
-    for (std::int32_t j = 0; j < k; ++j) d.Entries[static_cast<std::size_t>(j)].Index = j;
-    for (std::int32_t j = 0; j < k; ++j) {
-      tMessageEntry& e = d.Entries[static_cast<std::size_t>(j)];
-      e.Childs.reserve(childs[static_cast<std::size_t>(j)].size());
-      for (std::int32_t pos : childs[static_cast<std::size_t>(j)]) {
-        if (pos < 0 || pos >= k) throw tReaderError("Child position out of range: " + std::to_string(pos));
-        tMessageEntry& child = d.Entries[static_cast<std::size_t>(pos)];
-        child.Parent = &e;
-        child.Level = e.Level + 1;
-        e.Childs.push_back(&child);
+      CheckCount(c, k);
+      for (std::int32_t x = 0; x < c; ++x) {
+        std::int32_t pos = r.ReadInteger();
+        // A group precedes its members.
+        if (pos <= j || pos >= k) throw tReaderError("Child position out of range: " + std::to_string(pos));
+        d.Entries[static_cast<std::size_t>(pos)].fParent = static_cast<std::int16_t>(j);
       }
     }
+    if (!d.UpdateLinks()) throw tReaderError("Segment groups of message " + d.Name() + " do not nest");
   }
 }
 
@@ -329,8 +325,9 @@ void tMessageDirectory::Save(tTaggedWriter& w) {
       w.WriteBoolean(e.Mandatory);
       w.WriteInteger(e.Max);
       w.WriteInteger(static_cast<std::int32_t>(e.Section));
-      w.WriteInteger(static_cast<std::int32_t>(e.Childs.size()));
-      for (const auto* c : e.Childs) w.WriteInteger(c->Index);
+      auto childs = e.Childs();
+      w.WriteInteger(static_cast<std::int32_t>(childs.size()));
+      for (const auto* c : childs) w.WriteInteger(c->Index);
     }
   }
 }

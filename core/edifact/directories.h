@@ -3,7 +3,6 @@
 // The five directories of a release: sorted lists of definitions with binary search.
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +41,14 @@ class TMergeList {
   }
 
   // A new owned definition that is not yet in the list (bulk loading).
-  T& NewOwned() { return fOwned.emplace_back(); }
+  T& NewOwned() {
+    if (fBlockUsed == fBlockSize) NewBlock(std::max<std::size_t>(16, fBlockSize * 2));
+    return fBlocks.back()[fBlockUsed++];
+  }
+  // Makes room for n more owned definitions in one allocation.
+  void ReserveOwned(std::size_t n) {
+    if (fBlockSize - fBlockUsed < n) NewBlock(n);
+  }
   void Reserve(std::size_t n) { fItems.reserve(n); }
   // Appends without keeping the order (loading already sorted records, custom codes).
   void Append(T* item) { fItems.push_back(item); }
@@ -86,13 +92,22 @@ class TMergeList {
   void ClearData() {
     fItems.clear();
     fSingles.clear();
-    fOwned.clear();
+    fBlocks.clear();
+    fBlockSize = fBlockUsed = 0;
   }
 
  protected:
   std::vector<T*> fItems;
-  std::deque<T> fOwned;                    // owned, created in bulk
-  std::vector<std::unique_ptr<T>> fSingles;  // owned, added one by one
+  std::vector<std::unique_ptr<T[]>> fBlocks;  // owned, created in bulk
+  std::size_t fBlockSize = 0, fBlockUsed = 0;  // of the last block
+  std::vector<std::unique_ptr<T>> fSingles;   // owned, added one by one
+
+ private:
+  void NewBlock(std::size_t n) {
+    fBlocks.push_back(std::make_unique<T[]>(n));
+    fBlockSize = n;
+    fBlockUsed = 0;
+  }
 };
 
 struct tElementOrder {

@@ -72,11 +72,12 @@ class tElementDefinition {
   bool Equal(const tElementDefinition* other) const;
 };
 
+// About 600,000 of these are loaded at every start: keep it small.
 class tCodeListDefinition {
  public:
   rCD rec;
+  bool Based = false;                     // beside rec: keeps the object at 40 bytes
   tElementDefinition* Element = nullptr;  // borrowed; set when codes are linked to elements
-  bool Based = false;
 
   int ElementNo() const { return rec.fElementNo; }
   const std::string& Value() const;

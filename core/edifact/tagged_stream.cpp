@@ -82,11 +82,6 @@ void tTaggedReader::Fill() {
   if (fLen == 0) Fail("Unexpected end of the data file");
 }
 
-std::uint8_t tTaggedReader::ReadByte() {
-  if (fPos >= fLen) Fill();
-  return fBuf[fPos++];
-}
-
 void tTaggedReader::ReadRaw(void* dest, std::size_t n) {
   auto* d = static_cast<std::uint8_t*>(dest);
   while (n > 0) {
@@ -99,7 +94,7 @@ void tTaggedReader::ReadRaw(void* dest, std::size_t n) {
   }
 }
 
-std::int32_t tTaggedReader::ReadInteger() {
+std::int32_t tTaggedReader::ReadIntegerSlow() {
   std::uint8_t tag = ReadByte();
   switch (tag) {
     case vtInt8: {
@@ -184,8 +179,6 @@ std::string tTaggedReader::ReadString() {
       Fail("String expected, found tag " + std::to_string(tag));
   }
 }
-
-bool tTaggedReader::ReadBoolean() { return ReadByte() == vtTrue; }
 
 // ---------------------------------------------------------------- sinks
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -75,14 +76,44 @@ class tTaggedReader {
   static constexpr std::size_t kBufferSize = 4 * 1024 * 1024;
   explicit tTaggedReader(tByteSource& src);  // borrowed
 
-  std::int32_t ReadInteger();
+  std::int32_t ReadInteger() {
+    // Fast path while the buffer holds the longest form.
+    if (fLen - fPos >= 5) {
+      const std::uint8_t* p = fBuf.data() + fPos;
+      switch (p[0]) {
+        case vtInt8:
+          fPos += 2;
+          return static_cast<std::int8_t>(p[1]);
+        case vtInt16: {
+          std::int16_t v;
+          std::memcpy(&v, p + 1, 2);
+          fPos += 3;
+          return v;
+        }
+        case vtInt32: {
+          std::int32_t v;
+          std::memcpy(&v, p + 1, 4);
+          fPos += 5;
+          return v;
+        }
+        default:
+          break;
+      }
+    }
+    return ReadIntegerSlow();
+  }
   std::string ReadString();  // UTF-8
-  bool ReadBoolean();
+  // True for 0x09, false for any other tag.
+  bool ReadBoolean() { return ReadByte() == vtTrue; }
   void ReadRaw(void* dest, std::size_t n);
   std::uint64_t Position() const { return fConsumed + fPos; }
 
  private:
-  std::uint8_t ReadByte();
+  std::uint8_t ReadByte() {
+    if (fPos >= fLen) Fill();
+    return fBuf[fPos++];
+  }
+  std::int32_t ReadIntegerSlow();
   void Fill();
   [[noreturn]] void Fail(const std::string& what) const;
 

@@ -2,6 +2,7 @@
 
 #include "edifact/tagged_stream.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velmora::edifact {
@@ -11,7 +12,7 @@ tTextTable& TextTable() {
   return table;
 }
 
-tTextTable::tTextTable() { Strings.reserve(65536); }
+tTextTable::tTextTable() = default;
 
 int tTextTable::GetOrCreate(const std::string& text) {
   if (!fIndexed) RestoreIdx();
@@ -74,6 +75,7 @@ std::vector<std::string> tTextTable::Split(const std::string& s) {
   std::vector<std::string> texts;
   std::size_t i = 0, n = s.size();
   if (n == 0) return texts;
+  texts.reserve(static_cast<std::size_t>(std::count(s.begin(), s.end(), kDelimiter)) + 1);
   for (;;) {
     std::string field;
     if (i < n && s[i] == '"') {

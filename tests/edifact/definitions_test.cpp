@@ -175,3 +175,34 @@ TEST(Directories, CodeOrderAndLinking) {
   code(77, "x");
   ExpectError([&] { cd.CodeListToElements(ed, false); }, "CodeList-Lookup to Elements; Element No 77 not found ");
 }
+
+TEST(Definitions, SegmentTableNesting) {
+  // fParent per entry; -1 at top level.
+  auto table = [](std::vector<int> parents) {
+    tMessageDefinition m;
+    m.Entries.resize(parents.size());
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+      m.Entries[i].fParent = static_cast<std::int16_t>(parents[i]);
+      m.Entries[i].SegmentGroup = 1;
+    }
+    return m;
+  };
+  tMessageDefinition m = table({-1, -1, 1, 1, 3, 3, 1, -1});
+  ASSERT_TRUE(m.UpdateLinks());
+  auto names = [](tChildRange r) {
+    std::vector<int> v;
+    for (auto* e : r) v.push_back(e->Index);
+    return v;
+  };
+  EXPECT_EQ(names(m.Entries[1].Childs()), (std::vector<int>{2, 3, 6}));
+  EXPECT_EQ(names(m.Entries[3].Childs()), (std::vector<int>{4, 5}));
+  EXPECT_TRUE(m.Entries[0].Childs().empty());
+  EXPECT_TRUE(m.Entries[7].Childs().empty());
+  EXPECT_EQ(m.Entries[5].Level, 2);
+  EXPECT_EQ(m.Entries[5].Parent(), &m.Entries[3]);
+
+  // A member after the group has been left, and a parent after its member, do not nest.
+  EXPECT_FALSE(table({-1, 0, -1, 0}).UpdateLinks());
+  EXPECT_FALSE(table({-1, 2, -1}).UpdateLinks());
+  EXPECT_FALSE(table({0}).UpdateLinks());
+}

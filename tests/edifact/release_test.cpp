@@ -270,9 +270,12 @@ TEST(ReleaseDatabase, SaveThenLoadKeepsDefinitionsTextsAndLinks) {
   EXPECT_EQ(orders->Version(), "D");
   EXPECT_EQ(orders->Rel(), "96A");
   const auto& en = orders->Entries;
-  EXPECT_EQ(en[2].Childs, (std::vector<tMessageEntry*>{const_cast<tMessageEntry*>(&en[3]),
-                                                       const_cast<tMessageEntry*>(&en[4])}));
-  EXPECT_EQ(en[5].Parent, &en[4]);
+  EXPECT_EQ(en[2].Childs().ToVector(), (std::vector<tMessageEntry*>{const_cast<tMessageEntry*>(&en[3]),
+                                                                     const_cast<tMessageEntry*>(&en[4])}));
+  EXPECT_TRUE(en[3].Childs().empty());
+  EXPECT_EQ(en[5].Parent(), &en[4]);
+  EXPECT_EQ(en[3].Parent(), &en[2]);
+  EXPECT_EQ(en[6].Parent(), nullptr);
   EXPECT_EQ(en[5].Level, 2);
   EXPECT_EQ(en[4].Max, 5);
   EXPECT_EQ(en[6].Section, tMessageSection::Summary);

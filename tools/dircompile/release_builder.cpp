@@ -150,15 +150,14 @@ std::unique_ptr<tRelease> BuildRelease(const sRelease& src, tRelease* base, std:
       e.Mandatory = se.Mandatory;
       e.Max = se.Max;
       e.Section = static_cast<tMessageSection>(se.Section);
-      if (se.Parent >= 0) {
-        if (se.Parent >= static_cast<int>(i) || !s.Entries[static_cast<std::size_t>(se.Parent)].Tag.empty()) {
-          Fail(src, s.Ref, "message " + s.Name + ": entry " + std::to_string(i) + " has no enclosing group");
-        }
-        e.Parent = &d.Entries[static_cast<std::size_t>(se.Parent)];
-        e.Parent->Childs.push_back(&e);
+      e.fParent = static_cast<std::int16_t>(se.Parent);
+      if (se.Parent >= 0 && (se.Parent >= static_cast<int>(i) || !s.Entries[static_cast<std::size_t>(se.Parent)].Tag.empty())) {
+        Fail(src, s.Ref, "message " + s.Name + ": entry " + std::to_string(i) + " has no enclosing group");
       }
     }
-    d.UpdateLinks();
+    if (s.Entries.size() > tMessageDefinition::kMaxEntries || !d.UpdateLinks()) {
+      Fail(src, s.Ref, "message " + s.Name + ": segment groups do not nest");
+    }
     msgs.Append(&d);
   }
   msgs.Sort();
