@@ -272,6 +272,14 @@ void tMessageDirectory::Load(tTaggedReader& r, const tSegmentDirectory& sd) {
   CheckCount(n, kMaxDefinitions);
   Reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
   ReserveOwned(std::min<std::size_t>(static_cast<std::size_t>(n), 65536));
+  // The tags of the segment directory side by side: about a million entries look them up.
+  std::vector<std::int32_t> tags;
+  tags.reserve(static_cast<std::size_t>(sd.Count()));
+  for (const auto* s : sd) tags.push_back(s->fTag);
+  auto segment = [&](std::int32_t tag) -> tSegmentDefinition* {
+    auto it = std::lower_bound(tags.begin(), tags.end(), tag);
+    return it != tags.end() && *it == tag ? sd[static_cast<int>(it - tags.begin())] : nullptr;
+  };
   for (std::int32_t i = 0; i < n; ++i) {
     tMessageDefinition& d = NewOwned();
     d.fNameIdx = r.ReadInteger();
@@ -292,7 +300,7 @@ void tMessageDirectory::Load(tTaggedReader& r, const tSegmentDirectory& sd) {
       e.Max = r.ReadInteger();
       std::int32_t section = r.ReadInteger();
       e.Section = section >= 0 && section <= 3 ? static_cast<tMessageSection>(section) : tMessageSection::undef;
-      if (tag != -1) e.Segment = sd.GetSegment(tag);  // unknown tags give an entry without segment
+      if (tag != -1) e.Segment = segment(tag);  // unknown tags give an entry without segment
       std::int32_t c = r.ReadInteger();
       CheckCount(c, k);
       for (std::int32_t x = 0; x < c; ++x) {
