@@ -137,7 +137,10 @@ TEST_F(DataFile, EveryReleaseIsConsistent) {
       EXPECT_FALSE(m->Name().empty());
       EXPECT_FALSE(m->Entries.empty());
       ASSERT_NE(m->Release, nullptr);
-      refInside(m->Ref, *m->Release, "message");
+      // The message directory is stored whole, so every release holds its own copy of the
+      // base release's messages; their source references still name the base's files.
+      bool baseCopy = r.get() != base && base->MessageDirectory.LookupMessageName(m->Name()) != nullptr;
+      refInside(m->Ref, baseCopy ? *base : *m->Release, "message");
       std::set<int> groups;
       for (const auto& e : m->Entries) {
         if (e.Segment) {

@@ -7,9 +7,11 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "edifact/edifact.h"
+#include "early_reader.h"
 #include "release_builder.h"
 #include "service_reader.h"
 #include "unece_reader.h"
@@ -31,20 +33,38 @@ int Usage() {
   return 2;
 }
 
-// "D.01B" -> calendar year and revision, for the chronological order; false for other names.
-bool DirectoryKey(const std::string& name, int& year, char& revision) {
-  if (name.size() != 5 || name[0] != 'D' || name[1] != '.' || !isdigit(name[2]) || !isdigit(name[3]) ||
-      !isupper(name[4])) {
-    return false;
+// A release folder the compiler reads, with its place in the chronological order.
+struct sReleaseFolder {
+  std::string Name;
+  int CalendarYear = 0;
+  std::string Revision;
+  bool Early = false;  // read from the converted early tables, not the UNECE text layout
+};
+
+// "D.01B", "S.93A", "90.1": the place in the list; false for any other folder name.
+bool ReleaseFolder(const std::string& name, sReleaseFolder& f) {
+  const auto& early = EarlyReleaseNames();
+  f.Name = name;
+  f.Early = std::find(early.begin(), early.end(), name) != early.end();
+  if (name.size() == 5 && (name[0] == 'D' || name[0] == 'S') && name[1] == '.' && isdigit(name[2]) &&
+      isdigit(name[3]) && isupper(name[4])) {
+    int yy = (name[2] - '0') * 10 + (name[3] - '0');
+    f.CalendarYear = yy >= 80 ? 1900 + yy : 2000 + yy;
+    f.Revision = name.substr(4);
+    return f.Early || name[0] == 'D';
   }
-  int yy = (name[2] - '0') * 10 + (name[3] - '0');
-  year = yy >= 80 ? 1900 + yy : 2000 + yy;
-  revision = name[4];
-  return true;
+  if (f.Early && name.size() == 4 && name[2] == '.') {  // "90.1"
+    f.CalendarYear = 1900 + (name[0] - '0') * 10 + (name[1] - '0');
+    f.Revision = name.substr(3);
+    return true;
+  }
+  return false;
 }
 
-// Releases in the current UNECE layout: D.99B onwards.
-bool IsCurrentLayout(int year, char revision) { return year > 1999 || (year == 1999 && revision >= 'B'); }
+// Releases in the UNECE text layouts this compiler reads.
+bool IsReadable(const sReleaseFolder& f) {
+  return f.Early || f.CalendarYear > 1999 || (f.CalendarYear == 1999 && f.Revision >= "B");
+}
 
 std::vector<std::string> SplitList(const std::string& s) {
   std::vector<std::string> out;
@@ -83,24 +103,19 @@ int main(int argc, char** argv) {
 
   auto started = std::chrono::steady_clock::now();
   try {
-    std::vector<std::string> names;
+    std::vector<sReleaseFolder> folders;
     std::set<std::string> wanted;
     for (const auto& n : SplitList(only)) wanted.insert(n);
     for (const auto& entry : fs::directory_iterator(sources)) {
       if (!entry.is_directory()) continue;
-      std::string name = entry.path().filename().string();
-      int year = 0;
-      char revision = 0;
-      if (!DirectoryKey(name, year, revision) || !IsCurrentLayout(year, revision)) continue;
-      if (!wanted.empty() && !wanted.count(name)) continue;
-      names.push_back(name);
+      sReleaseFolder f;
+      if (!ReleaseFolder(entry.path().filename().string(), f) || !IsReadable(f)) continue;
+      if (!wanted.empty() && !wanted.count(f.Name)) continue;
+      folders.push_back(f);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      int ya = 0, yb = 0;
-      char ra = 0, rb = 0;
-      DirectoryKey(a, ya, ra);
-      DirectoryKey(b, yb, rb);
-      return ya != yb ? ya < yb : ra < rb;
+    // Oldest first: by year, then revision ("1" < "2" < "A" < "B"), D.93A before S.93A.
+    std::sort(folders.begin(), folders.end(), [](const sReleaseFolder& a, const sReleaseFolder& b) {
+      return std::tie(a.CalendarYear, a.Revision, a.Name) < std::tie(b.CalendarYear, b.Revision, b.Name);
     });
 
     tEDIFact db;
@@ -117,7 +132,10 @@ int main(int argc, char** argv) {
       }
     };
     add(ReadServiceDirectory(fs::path(sources) / "service"));
-    for (const auto& name : names) add(ReadUneceRelease(fs::path(sources) / name, name));
+    for (const auto& f : folders) {
+      fs::path dir = fs::path(sources) / f.Name;
+      add(f.Early ? ReadEarlyRelease(dir, f.Name) : ReadUneceRelease(dir, f.Name));
+    }
     add(ReadVdaRelease(vda));
     for (const auto& w : warnings) std::cerr << "warning: " << w << "\n";
 
