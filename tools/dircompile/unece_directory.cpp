@@ -9,18 +9,6 @@
 
 namespace velmora::dircompile::unece {
 
-namespace {
-
-constexpr std::size_t kElementCol = 5;  // EDED and UNCL: element number, labels, code values
-constexpr std::size_t kTagCol = 7;      // EDCD and EDSD: composite or segment tag, labels
-constexpr std::size_t kCodeTextCol = 11;
-
-int FirstTextRow(const std::vector<std::string>& lines, const tBlock& b) {
-  int row = b.First;
-  while (row <= b.Last && IsBlank(lines[static_cast<std::size_t>(row)])) ++row;
-  return row;
-}
-
 // Removes a trailing usage indicator "[B]", "[I]", "[C]" or "[]".
 std::string DropUsage(std::string_view text) {
   std::string s = Trim(text);
@@ -69,6 +57,18 @@ bool IsRepr(std::string_view s) {
   eElementType t;
   int max;
   return ParseRepr(s, t, max);
+}
+
+namespace {
+
+constexpr std::size_t kElementCol = 5;  // EDED and UNCL: element number, labels, code values
+constexpr std::size_t kTagCol = 7;      // EDCD and EDSD: composite or segment tag, labels
+constexpr std::size_t kCodeTextCol = 11;
+
+int FirstTextRow(const std::vector<std::string>& lines, const tBlock& b) {
+  int row = b.First;
+  while (row <= b.Last && IsBlank(lines[static_cast<std::size_t>(row)])) ++row;
+  return row;
 }
 
 bool IsStatus(std::string_view s) { return s == "M" || s == "C"; }

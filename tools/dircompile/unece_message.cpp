@@ -106,18 +106,21 @@ bool IsDashes(std::string_view w, const tTableStyle& style) {
 
 class tTableReader {
  public:
-  tTableReader(const std::string& fileName, sMessage& msg, const tTableStyle& style)
-      : FileName(fileName), Msg(msg), Style(style) {}
+  tTableReader(const std::string& fileName, sMessage& msg, const tTableStyle& style, bool older)
+      : FileName(fileName), Msg(msg), Style(style), Older(older) {}
 
   [[noreturn]] void Fail(int row, const std::string& what) const { throw tSourceError(FileName, row + 1, what); }
 
-  // A row starting with the position number; wrapped names continue on pending.
-  void Row(int row, std::string_view text) {
+  // A row starting with the position number (withPosition) or with the tag; wrapped
+  // names continue on pending.
+  void Row(int row, std::string_view text, bool withPosition = true) {
     std::string_view rest = text;
     tFrame frame = CutFrame(rest, Style);
     std::vector<std::string_view> words = Words(rest);
-    std::size_t w = 1;
+    std::size_t w = withPosition ? 1 : 0;
     while (w < words.size() && IsIndicatorPrefix(words[w]) && words[w].size() < 3) ++w;
+    // Some tables of D.94A mark the service segments UNH and UNT with an "S".
+    if (Older && w + 1 < words.size() && words[w] == "S" && words[w + 1].size() == 3) ++w;
     // A group line has its frame line between the position and "Segment group n".
     if (w < words.size() && IsDashes(words[w], Style)) {
       GroupRow(row, words, frame);
@@ -141,6 +144,20 @@ class tTableReader {
   void Continue(int row, std::vector<std::string_view> words, const tFrame& frame) {
     std::size_t n = words.size();
     bool done = n >= 2 && IsDigits(words[n - 1]) && IsStatus(words[n - 2]);
+    // A name too long for its column runs into the status: "...summary statiC   10"
+    // (QALITY in D.93A).
+    std::string_view glued;
+    if (Older && !done && n >= 3 && IsDigits(words[n - 1]) && words[n - 2].size() > 1 &&
+        IsStatus(words[n - 2].substr(words[n - 2].size() - 1))) {
+      char before = words[n - 2][words[n - 2].size() - 2];
+      if (before >= 'a' && before <= 'z') {
+        glued = words[n - 2].substr(words[n - 2].size() - 1);
+        words.insert(words.begin() + static_cast<std::ptrdiff_t>(n) - 1, glued);
+        words[n - 2].remove_suffix(1);
+        n = words.size();
+        done = true;
+      }
+    }
     std::size_t nameEnd = done ? n - 2 : n;
     for (std::size_t k = 0; k < nameEnd; ++k) {
       if (!PendingName.empty()) PendingName += ' ';
@@ -221,6 +238,7 @@ class tTableReader {
   const std::string& FileName;
   sMessage& Msg;
   tTableStyle Style;
+  bool Older = false;
   eSection Section = eSection::Undef;
   struct tOpenGroup {
     int Index;   // of the group line in Msg.Entries
@@ -242,7 +260,8 @@ bool IsMessageFile(std::string_view bytes) {
   return at != std::string_view::npos && head.find(':', at) != std::string_view::npos;
 }
 
-sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx) {
+sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx,
+                     bool older) {
   std::vector<std::string_view> raw = RawLines(bytes);
   // Header lines are decoded one by one; the segment table (below) as one region.
   auto line = [&](std::size_t i) { return Decode(raw[i], enc); };
@@ -273,7 +292,11 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
     throw tSourceError(fileName, typeRow + 1, "incomplete message header");
   }
   for (int i = 0; i < typeRow; ++i) {
-    if (!ContainsNoCase(raw[static_cast<std::size_t>(i)], "STANDARD MESSAGE")) continue;
+    // Messages on trial stand under "DRAFT RECOMMENDATION".
+    if (!ContainsNoCase(raw[static_cast<std::size_t>(i)], "STANDARD MESSAGE") &&
+        !(older && ContainsNoCase(raw[static_cast<std::size_t>(i)], "DRAFT RECOMMENDATION"))) {
+      continue;
+    }
     int t = i + 1;
     while (t < typeRow && IsBlank(raw[static_cast<std::size_t>(t)])) ++t;
     for (; t < typeRow && !IsBlank(raw[static_cast<std::size_t>(t)]); ++t) {
@@ -294,30 +317,58 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
     return static_cast<int>(it - raw.begin()) - 1;
   };
   std::size_t from = static_cast<std::size_t>(raw[static_cast<std::size_t>(typeRow)].data() - bytes.data());
-  for (std::size_t at = bytes.find("egment table", from); at != std::string_view::npos;
-       at = bytes.find("egment table", at + 1)) {
-    int i = rowOf(at);
-    std::string_view r = raw[static_cast<std::size_t>(i)];
-    if (i >= 0 && !r.empty() && r[0] >= '0' && r[0] <= '9') {
-      tableRow = i;
-      break;
+  // D.93A writes "4.2.2 Segment Table" over a table without position numbers.
+  bool withPositions = true;
+  for (std::string_view heading : {std::string_view("egment table"), std::string_view("egment Table")}) {
+    for (std::size_t at = bytes.find(heading, from); tableRow < 0 && at != std::string_view::npos;
+         at = bytes.find(heading, at + 1)) {
+      int i = rowOf(at);
+      std::string_view r = raw[static_cast<std::size_t>(i)];
+      if (i >= 0 && !r.empty() && r[0] >= '0' && r[0] <= '9') {
+        tableRow = i;
+        withPositions = heading[7] == 't';
+      }
     }
+    if (tableRow >= 0 || !older) break;
   }
   if (tableRow < 0) throw tSourceError(fileName, typeRow + 1, "no segment table");
   // A file of the UTF-8-or-CP1252 era is read as CP1252 unless its table is valid UTF-8.
   tTableStyle style;
   style.Enc = enc;
-  style.LineArt = enc == eSourceEncoding::Mixed;
+  style.LineArt = enc == eSourceEncoding::Mixed || enc == eSourceEncoding::Cp437;
   if (enc == eSourceEncoding::Utf8OrCp1252) {
     std::size_t tableStart = static_cast<std::size_t>(raw[static_cast<std::size_t>(tableRow)].data() - bytes.data());
     style.Utf8 = IsValidUtf8(bytes.substr(tableStart));
     if (!style.Utf8) style.Enc = eSourceEncoding::Cp1252;
   }
 
-  tTableReader table(fileName, msg, style);
+  tTableReader table(fileName, msg, style, older);
+  int tableEnd = count;
   for (int i = tableRow + 1; i < count; ++i) {
     std::string_view r = raw[static_cast<std::size_t>(i)];
     if (IsBlank(r)) continue;
+    if (older) {
+      // The table ends at the next heading ("4.3 Data Segment Index", "Informative
+      // annex: extended segment table"); rows start with a four-digit position.
+      std::vector<std::string_view> lead = Words(r.substr(0, std::min<std::size_t>(r.size(), 12)));
+      bool head = !lead.empty() && (StartsWithNoCase(lead[0], "pos") || StartsWithNoCase(lead[0], "tag"));
+      bool position = r.size() > 5 && IsDigits(r.substr(0, 4)) && (r[4] == ' ' || IsDigits(r.substr(4, 1)));
+      bool indicator = r.size() > 2 && r[1] == ' ' && IsIndicatorPrefix(r.substr(0, 1));  // "+ GIR ..."
+      if (r[0] != ' ' && r[0] != '\t' && !head && !position && !indicator) {
+        tableEnd = i;
+        break;
+      }
+      if (!withPositions && !head && !table.HasPending) {
+        std::string_view body = r;
+        CutFrame(body, style);
+        std::vector<std::string_view> words = Words(body);
+        if (!words.empty() && words[0].size() == 1 && IsIndicatorPrefix(words[0])) words.erase(words.begin());
+        if (words.size() >= 3 && (IsSegmentTag(words[0]) || (IsDashes(words[0], style) && words[1] == "Segment"))) {
+          table.Row(i, r, false);
+          continue;
+        }
+      }
+    }
     if (r[0] >= '0' && r[0] <= '9') {
       if (table.HasPending) table.Fail(table.PendingRow, "segment line without status and repetition");
       table.Row(i, r);
@@ -334,7 +385,10 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
       table.Continue(i, words, frame);
       continue;
     }
-    if (words[0] == "Pos" && frame.Corners.empty()) continue;  // column heads
+    if ((words[0] == "Pos" || (older && (StartsWithNoCase(words[0], "pos") || words[0] == "TAG"))) &&
+        frame.Corners.empty()) {
+      continue;  // column heads
+    }
     if (words.size() == 2 && ContainsNoCase(words[1], "section")) {
       if (StartsWithNoCase(words[0], "header")) {
         table.Section = eSection::Header;
@@ -348,6 +402,10 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
       continue;
     }
     table.Fail(i, "unexpected line in the segment table");
+  }
+  if (tableEnd < count) {
+    last = tableEnd - 1;
+    while (last > tableRow && IsBlank(raw[static_cast<std::size_t>(last)])) --last;
   }
   table.Finish(last);
   return msg;

@@ -60,6 +60,15 @@ bool HasLabel(std::string_view line, std::size_t labelCol, std::string_view labe
 
 [[noreturn]] void Fail(const tTextFile& file, int row, const std::string& what);
 
+// Removes a trailing usage indicator "[B]", "[I]", "[C]" or "[]" and trims.
+std::string DropUsage(std::string_view text);
+bool IsElementNo(std::string_view s);      // "1001"
+bool IsCompositeCode(std::string_view s);  // "C002", "E001", "S009"
+bool IsSegmentTag(std::string_view s);     // "BGM"
+// "an..35", "a3", "n..15".
+bool ParseRepr(std::string_view s, eElementType& type, int& max);
+bool IsRepr(std::string_view s);
+
 void ReadElements(const tTextFile& file, std::vector<sElement>& out);
 void ReadComposites(const tTextFile& file, std::vector<sComposite>& out);
 void ReadSegments(const tTextFile& file, std::vector<sSegment>& out);
@@ -68,6 +77,21 @@ void ReadCodes(const tTextFile& file, std::vector<sCode>& out);
 // True when bytes hold a message definition (a "Message Type :" header line).
 bool IsMessageFile(std::string_view bytes);
 // Reads one message file; only the header block and the segment table are decoded.
-sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx);
+// older: a file of D.93A .. D.99A, whose title may stand under "DRAFT RECOMMENDATION",
+// whose table may come without position numbers ("4.2.2 Segment Table", D.93A) and
+// may be followed by further text.
+sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx,
+                     bool older = false);
+
+// The directory files of D.93A .. D.99A: tags, labels and code values stand in
+// columns that changed from release to release, and are found per entry.
+// withPositions: composite and segment entries number their positions (010, 020, ...);
+// D.93A does not.
+void ReadOlderElements(const tTextFile& file, std::vector<sElement>& out);
+void ReadOlderComposites(const tTextFile& file, bool withPositions, std::vector<sComposite>& out);
+void ReadOlderSegments(const tTextFile& file, bool withPositions, std::vector<sSegment>& out);
+// A code list of the 1990s layout; the second part of a split list starts without a
+// rule line.
+void ReadOlderCodes(const tTextFile& file, std::vector<sCode>& out);
 
 }  // namespace velmora::dircompile::unece
