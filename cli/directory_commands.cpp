@@ -86,7 +86,12 @@ void PrintDefinition(const tEDIFact& db, const std::string& kind, const std::str
     const tElementDefinition& e = *FindElement(r, key);
     for (const auto* c : e.CodeLists) {
       out << c->Value() << '\t' << c->Name() << '\t';
-      for (char ch : c->Description()) out << (ch == '\r' || ch == '\n' ? ' ' : ch);
+      // One line per code: line breaks of the description become single blanks.
+      const std::string& d = c->Description();
+      for (std::size_t i = 0; i < d.size(); ++i) {
+        if (d[i] == '\r' && i + 1 < d.size() && d[i + 1] == '\n') continue;
+        out << (d[i] == '\r' || d[i] == '\n' ? ' ' : d[i]);
+      }
       out << '\n';
     }
   } else if (kind == "composite") {
