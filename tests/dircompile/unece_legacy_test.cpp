@@ -375,7 +375,7 @@ struct tOlderFixture {
     const std::string rule(70, '\xC4');
     Files = {
         {"TRED.96A",
-         {"2.   Data element specifications", "", rule, "", "   1001  Document/message name, coded", "",
+         {"2.   Data elements", "", rule, "", "   1001  Document/message name, coded", "",
           "   Desc: Document/message identifier", "         expressed in code.", "", "   Repr: an..3", "", rule}},
         {"TRCD.96A",
          {rule, "", "      C002  DOCUMENT/MESSAGE NAME", "", "      Desc: Identification of a document.", "",
