@@ -1,5 +1,7 @@
 #include "service_xml.h"
 
+#include "edifact/text_codec.h"
+
 #include "source_model.h"
 
 namespace velmora::dircompile {
@@ -16,24 +18,6 @@ std::string sXmlElement::AttributeOr(std::string_view name) const {
 }
 
 namespace {
-
-void AppendCodePoint(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 class tXmlParser {
  public:
@@ -201,7 +185,7 @@ class tXmlParser {
         cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
       }
       if (cp == 0 || cp > 0x10FFFF) Fail("character reference out of range");
-      AppendCodePoint(out, cp);
+      edifact::AppendUtf8(out, static_cast<char32_t>(cp));
     } else {
       Fail("unknown entity &" + std::string(ref) + ";");
     }

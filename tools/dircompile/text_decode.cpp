@@ -1,5 +1,7 @@
 #include "text_decode.h"
 
+#include "edifact/text_codec.h"
+
 #include <array>
 #include <cstdint>
 
@@ -20,26 +22,8 @@ constexpr std::array<char16_t, 128> kCp437 = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-// 0x80..0x9F of CP1252; 0xA0..0xFF equal Latin-1. Undefined bytes map to their C1 code point.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-char32_t Cp1252(std::uint8_t b) { return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b; }
+using edifact::AppendUtf8;
+using edifact::Cp1252ToUnicode;
 
 bool IsCp437Frame(std::uint8_t b) {
   switch (b) {
@@ -62,19 +46,12 @@ std::string DecodeCp437(std::string_view bytes) {
   return out;
 }
 
-std::string DecodeCp1252(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) AppendUtf8(out, Cp1252(static_cast<std::uint8_t>(c)));
-  return out;
-}
-
 std::string DecodeMixed(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (char c : bytes) {
     auto b = static_cast<std::uint8_t>(c);
-    AppendUtf8(out, IsCp437Frame(b) ? char32_t(kCp437[b - 0x80]) : Cp1252(b));
+    AppendUtf8(out, IsCp437Frame(b) ? char32_t(kCp437[b - 0x80]) : Cp1252ToUnicode(b));
   }
   return out;
 }
@@ -102,28 +79,10 @@ std::string Decode(std::string_view bytes, eSourceEncoding enc) {
   switch (enc) {
     case eSourceEncoding::Cp437: return DecodeCp437(bytes);
     case eSourceEncoding::Mixed: return DecodeMixed(bytes);
-    case eSourceEncoding::Cp1252: return DecodeCp1252(bytes);
-    case eSourceEncoding::Utf8OrCp1252: return IsValidUtf8(bytes) ? std::string(bytes) : DecodeCp1252(bytes);
+    case eSourceEncoding::Cp1252: return edifact::DecodeCp1252(bytes);
+    case eSourceEncoding::Utf8OrCp1252: return IsValidUtf8(bytes) ? std::string(bytes) : edifact::DecodeCp1252(bytes);
   }
   return std::string(bytes);
-}
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < text.size()) {
-    std::string tail(text.substr(start));
-    while (!tail.empty() && tail.back() == '\x1A') tail.pop_back();
-    if (!tail.empty()) lines.push_back(std::move(tail));
-  }
-  return lines;
 }
 
 std::string Trim(std::string_view s) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "edifact/text_codec.h"
+
 namespace velmora::dircompile {
 
 enum class eSourceEncoding {
@@ -16,16 +18,14 @@ enum class eSourceEncoding {
 };
 
 std::string DecodeCp437(std::string_view bytes);
-std::string DecodeCp1252(std::string_view bytes);
 // Box-drawing bytes of CP437 (0xB3, 0xBF, 0xC0, 0xC1, 0xC4, 0xC5, 0xD9, 0xDA) become their
 // line-art characters; every other byte is read as CP1252.
 std::string DecodeMixed(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
 std::string Decode(std::string_view bytes, eSourceEncoding enc);
 
-// Splits decoded text into lines at LF, CR LF or a lone CR; drops a trailing
-// end-of-file mark (0x1A) and the empty line after the last line break.
-std::vector<std::string> SplitLines(std::string_view text);
+using edifact::DecodeCp1252;
+using edifact::SplitLines;
 
 // Trims blanks (space, tab) at both ends.
 std::string Trim(std::string_view s);
