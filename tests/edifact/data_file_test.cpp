@@ -141,6 +141,12 @@ TEST_F(DataFile, EveryReleaseIsConsistent) {
       // base release's messages; their source references still name the base's files.
       bool baseCopy = r.get() != base && base->MessageDirectory.LookupMessageName(m->Name()) != nullptr;
       refInside(m->Ref, baseCopy ? *base : *m->Release, "message");
+      // D.94A and D.94B list a group marked for deletion beside its successor of the same
+      // number in these tables.
+      static const std::set<std::string> kSameGroupTwice = {
+          "D.94A/IFCSUM", "D.94A/IFTMAN", "D.94A/IFTMBC", "D.94A/IFTMBF", "D.94A/IFTMBP",
+          "D.94A/IFTMCS", "D.94A/IFTMIN", "D.94A/SLSRPT", "D.94B/IFTSTA"};
+      const bool sameGroupTwice = kSameGroupTwice.count(r->Name + "/" + m->Name()) > 0;
       std::set<int> groups;
       for (const auto& e : m->Entries) {
         if (e.Segment) {
@@ -148,7 +154,7 @@ TEST_F(DataFile, EveryReleaseIsConsistent) {
           EXPECT_TRUE(e.Childs().empty());
         } else {
           ASSERT_GE(e.SegmentGroup, 0) << "entry " << e.Index << " is neither a segment nor a group";
-          EXPECT_TRUE(groups.insert(e.SegmentGroup).second) << "SG" << e.SegmentGroup << " twice";
+          EXPECT_TRUE(groups.insert(e.SegmentGroup).second || sameGroupTwice) << "SG" << e.SegmentGroup << " twice";
           EXPECT_FALSE(e.Childs().empty()) << "SG" << e.SegmentGroup << " is empty";
           EXPECT_GE(e.Max, 1);
         }

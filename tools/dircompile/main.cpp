@@ -38,7 +38,7 @@ struct sReleaseFolder {
   std::string Name;
   int CalendarYear = 0;
   std::string Revision;
-  bool Early = false;  // read from the converted early tables, not the UNECE text layout
+  bool Early = false;  // read from the converted early tables, not a UNECE text layout
 };
 
 // "D.01B", "S.93A", "90.1": the place in the list; false for any other folder name.
@@ -59,11 +59,6 @@ bool ReleaseFolder(const std::string& name, sReleaseFolder& f) {
     return true;
   }
   return false;
-}
-
-// Releases in the UNECE text layouts this compiler reads.
-bool IsReadable(const sReleaseFolder& f) {
-  return f.Early || f.CalendarYear > 1999 || (f.CalendarYear == 1999 && f.Revision >= "B");
 }
 
 std::vector<std::string> SplitList(const std::string& s) {
@@ -109,7 +104,7 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(sources)) {
       if (!entry.is_directory()) continue;
       sReleaseFolder f;
-      if (!ReleaseFolder(entry.path().filename().string(), f) || !IsReadable(f)) continue;
+      if (!ReleaseFolder(entry.path().filename().string(), f)) continue;
       if (!wanted.empty() && !wanted.count(f.Name)) continue;
       folders.push_back(f);
     }

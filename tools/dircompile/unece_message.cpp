@@ -117,6 +117,18 @@ class tTableReader {
     std::string_view rest = text;
     tFrame frame = CutFrame(rest, Style);
     std::vector<std::string_view> words = Words(rest);
+    if (withPosition && !words.empty() && IsDigits(words[0]) && words[0].size() <= 9) {
+      // A table that goes back to an earlier position repeats a part of itself (DOCINF
+      // in D.94B holds parts twice, the last copy whole): the later rows count.
+      int pos = std::stoi(std::string(words[0]));
+      if (!Positions.empty() && pos <= Positions.back() && Open.empty() && !HasPending) {
+        std::size_t keep = 0;
+        while (keep < Positions.size() && Positions[keep] < pos) ++keep;
+        Msg.Entries.resize(keep);
+        Positions.resize(keep);
+      }
+      RowPosition = pos;
+    }
     std::size_t w = withPosition ? 1 : 0;
     while (w < words.size() && IsIndicatorPrefix(words[w]) && words[w].size() < 3) ++w;
     // Some tables of D.94A mark the service segments UNH and UNT with an "S".
@@ -223,6 +235,7 @@ class tTableReader {
     e.Section = Section;
     e.Parent = Open.empty() ? -1 : Open.back().Index;
     Msg.Entries.push_back(std::move(e));
+    if (RowPosition >= 0) Positions.push_back(RowPosition);
     return static_cast<int>(Msg.Entries.size()) - 1;
   }
 
@@ -249,6 +262,8 @@ class tTableReader {
   std::string PendingName;
   int PendingRow = 0;
   bool HasPending = false;
+  std::vector<int> Positions;  // of the entries read, where the table numbers its rows
+  int RowPosition = -1;        // of the row being read
 };
 
 }  // namespace

@@ -57,8 +57,10 @@ void WriteZip(const std::filesystem::path& archive, const std::vector<const sSou
   for (const sSourceFile* f : files) {
     // The buffers stay alive until zip_close: they belong to the caller.
     zip_source_t* src = zip_source_buffer(z, f->Bytes.data(), f->Bytes.size(), 0);
-    if (!src || zip_file_add(z, (prefix + f->Name).c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-      if (src) zip_source_free(src);
+    zip_int64_t idx = src ? zip_file_add(z, (prefix + f->Name).c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    // The fastest deflate level: the archive is rebuilt with every data file.
+    if (idx < 0 || zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 1) < 0) {
+      if (src && idx < 0) zip_source_free(src);
       std::string why = zip_strerror(z);
       zip_discard(z);
       throw std::runtime_error(archive.string() + ": cannot add " + f->Name + ": " + why);
