@@ -140,10 +140,11 @@ void tReleases::Save(tTaggedWriter& w) {
 tRelease* tReleases::Lookup(const std::string& msgVersion, const std::string& msgRelease) const {
   int number = 0;
   std::string revision;
-  if (!msgVersion.empty() && msgVersion[0] == '9') {
-    std::size_t end = 0;
-    while (end < msgVersion.size() && msgVersion[end] >= '0' && msgVersion[end] <= '9') ++end;
-    if (end != msgVersion.size() || end > 9) return nullptr;  // not a decimal number
+  // A numeric version names an early directory ("90" with release "1"). Any all-digit
+  // version takes this path, so that 88.1 is found as well as 90.1 .. 93.2.
+  const bool numeric = !msgVersion.empty() && msgVersion.size() <= 9 &&
+                       msgVersion.find_first_not_of("0123456789") == std::string::npos;
+  if (numeric) {
     number = std::stoi(msgVersion);
     revision = msgRelease;
   } else {

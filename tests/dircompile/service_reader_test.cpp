@@ -95,6 +95,26 @@ TEST(ServiceReader, ReleaseAndCounts) {
   for (const auto& s : r.Segments) EXPECT_FALSE(s.Function.empty()) << s.Tag;
 }
 
+// An older data file of this kind held 93 elements, 406 codes, 24 composites, 22
+// segments and CONTRL in its base release. Ours is the whole syntax version 4 directory:
+// - the security items (elements 05xx, composites S5xx, segments US*) are in it; without
+//   them the composites agree (24) and the segments are one fewer (21; UNA is not a
+//   segment here); without the 05xx numbers there are 86 elements;
+// - the code lists are the complete version 4 lists (0335 alone has 371 language codes).
+TEST(ServiceReader, AgainstTheOlderFigures) {
+  const sRelease& r = Base();
+  auto security = [](const std::string& key) { return key.starts_with("S5") || key.starts_with("US"); };
+  std::size_t elements = 0, composites = 0, segments = 0;
+  for (const auto& e : r.Elements) elements += (e.No >= 500 && e.No < 600) ? 0 : 1;
+  for (const auto& c : r.Composites) composites += security(c.Code) ? 0 : 1;
+  for (const auto& s : r.Segments) segments += security(s.Tag) ? 0 : 1;
+  EXPECT_EQ(composites, 24u);
+  EXPECT_EQ(segments, 21u);
+  EXPECT_EQ(elements, 86u);
+  EXPECT_GT(r.Codes.size(), 406u);
+  EXPECT_EQ(r.Messages.size(), 1u);
+}
+
 TEST(ServiceReader, KeyDefinitions) {
   const sRelease& r = Base();
   EXPECT_EQ(Positions(CompositeOf("S001").Components), "0001M 0002M 0080C 0133C");

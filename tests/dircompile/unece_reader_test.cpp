@@ -47,35 +47,55 @@ const sMessage& Message(const sRelease& r, const std::string& name) {
 
 }  // namespace
 
+// A directory file of a release by its kind ("EDED", "UNCL"), whatever the case of its
+// name; D.23A ships its composite directory as EDCD.22B.
+fs::path DirectoryFile(const fs::path& dir, const std::string& kind) {
+  for (const auto& f : fs::directory_iterator(dir)) {
+    std::string n = f.path().filename().string();
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (n.starts_with(kind + ".")) return f.path();
+  }
+  throw std::runtime_error(dir.string() + " has no " + kind);
+}
+
+fs::path MessageArchive(const fs::path& dir) { return DirectoryFile(dir, "EDMD"); }
+
 // The counts are taken from the files by patterns of the header lines, the code
 // lines and the archive's member names, not by the reader's block logic.
-TEST(UneceReader, D01BHoldsWhatTheFilesHold) {
-  const sRelease& r = D01B();
-  const fs::path dir = kSources / "D.01B";
+void ExpectCountsOfTheFiles(const sRelease& r, const fs::path& dir) {
+  SCOPED_TRACE(r.Name);
   // Header lines of the entries: number or tag at its column, change indicators before.
   EXPECT_EQ(static_cast<int>(r.Elements.size()),
-            CountMatches(ReadBytes(dir / "EDED.01B"), std::regex(R"(^[ +*#|X-]{5}\d{4}  \S)")));
+            CountMatches(ReadBytes(DirectoryFile(dir, "EDED")), std::regex(R"(^[ +*#|X-]{5}\d{4}  \S)")));
   EXPECT_EQ(static_cast<int>(r.Composites.size()),
-            CountMatches(ReadBytes(dir / "EDCD.01B"), std::regex(R"(^[ +*#|X-]{7}[CE]\d{3} [A-Z])")));
+            CountMatches(ReadBytes(DirectoryFile(dir, "EDCD")), std::regex(R"(^[ +*#|X-]{7}[CE]\d{3} [A-Z])")));
   EXPECT_EQ(static_cast<int>(r.Segments.size()),
-            CountMatches(ReadBytes(dir / "EDSD.01B"), std::regex(R"(^[ +*#|X-]{7}[A-Z]{3}  [A-Z])")));
+            CountMatches(ReadBytes(DirectoryFile(dir, "EDSD")), std::regex(R"(^[ +*#|X-]{7}[A-Z]{3}  [A-Z])")));
 
-  // Code lines have text at column 6; so have the element headers (ending in a
-  // usage mark) and the element's labels. The legend above the first rule is left out.
-  std::string uncl = ReadBytes(dir / "UNCL.01B");
-  uncl.erase(0, uncl.find("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"));
-  int codeLines = CountMatches(uncl, std::regex(R"(^[ +*#|X-]{5}\S)"));
-  int elementHeads = CountMatches(uncl, std::regex(R"(^[ +*#|X-]{5}\d{4}  .*\[[BIC]\] *$)"));
+  // Code lines have text at column 6 (a few in D.24A at column 7); so have the element
+  // headers, the element's labels and, from D.01C on, the ASCII rule lines. Every element
+  // has one "Repr:" label, which counts the headers (some wrap onto a second line). The
+  // legend above the first rule is left out.
+  std::string uncl = ReadBytes(DirectoryFile(dir, "UNCL"));
+  std::size_t rule = uncl.find("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+  if (rule == std::string::npos) rule = uncl.find("----------");
+  uncl.erase(0, rule);
+  int codeLines = CountMatches(uncl, std::regex(R"(^[ +*#|X-]{5,6}\S)"));
+  int elementHeads = CountMatches(uncl, std::regex(R"(^[ +*#|X-]{5}Repr:)"));
   int labels = CountMatches(uncl, std::regex(R"(^[ +*#|X-]{5}(Desc|Repr|Note):)"));
-  EXPECT_EQ(static_cast<int>(r.Codes.size()), codeLines - elementHeads - labels);
+  int rules = CountMatches(uncl, std::regex(R"(^-{70})"));
+  EXPECT_EQ(static_cast<int>(r.Codes.size()), codeLines - elementHeads - labels - rules);
 
   int messageFiles = 0;
-  for (const sZipEntry& e : ReadZip(dir / "EDMD.ZIP")) {
-    messageFiles += std::regex_match(e.Name, std::regex(R"([A-Z]{6}_D\.01B)")) ? 1 : 0;
+  const std::regex member(R"(([A-Z]{6})_D\.)" + r.Name.substr(2), std::regex::icase);
+  for (const sZipEntry& e : ReadZip(MessageArchive(dir))) {
+    messageFiles += std::regex_match(fs::path(e.Name).filename().string(), member) ? 1 : 0;
   }
   EXPECT_EQ(static_cast<int>(r.Messages.size()), messageFiles);
   EXPECT_EQ(r.Files.size(), 4 + r.Messages.size());
 }
+
+TEST(UneceReader, D01BHoldsWhatTheFilesHold) { ExpectCountsOfTheFiles(D01B(), kSources / "D.01B"); }
 
 TEST(UneceReader, D01BEntries) {
   const sRelease& r = D01B();
@@ -194,6 +214,7 @@ TEST(UneceReader, AllReleasesRead) {
     EXPECT_GT(r.Segments.size(), 150u);
     EXPECT_GT(r.Codes.size(), 9000u);
     EXPECT_GT(r.Messages.size(), 170u);
+    ExpectCountsOfTheFiles(r, kSources / name);
     for (const sMessage& m : r.Messages) {
       SCOPED_TRACE(m.Name);
       EXPECT_EQ(m.Rel, name.substr(2));

@@ -194,10 +194,14 @@ TEST_F(DataFile, LookupFindsTheCompiledReleases) {
     tRelease* rel = db->Releases.Lookup(v, r);
     return rel ? rel->Name : std::string("nil");
   };
-  EXPECT_EQ(name("D", "01B"), "D.01B");
-  EXPECT_EQ(name("D", "07A"), "D.07A");
-  EXPECT_EQ(name("D", "24A"), "D.24A");
-  EXPECT_EQ(name("D", "A"), "nil");
+  const std::pair<const char*, const char*> cases[][2] = {
+      {{"D", "96A"}, {"D.96A", ""}}, {{"90", "1"}, {"90.1", ""}},   {{"D", "07A"}, {"D.07A", ""}},
+      {{"D", "93A"}, {"S.93A", ""}}, {{"S", "93A"}, {"S.93A", ""}}, {{"d", "96a"}, {"D.96B", ""}},
+      {{"D", "A"}, {"nil", ""}},     {{"D", "24A"}, {"D.24A", ""}}, {{"D", "01B"}, {"D.01B", ""}},
+      {{"88", "1"}, {"88.1", ""}},   {{"D", "95A"}, {"D.95A", ""}}, {{"D", "99A"}, {"D.99A", ""}},
+  };
+  // ("d", "96a") has no revision letter and takes the last release of year 96: D.96B.
+  for (const auto& c : cases) EXPECT_EQ(name(c[0].first, c[0].second), c[1].first) << c[0].first << ":" << c[0].second;
   std::string type;
   tRelease* vda = db->Releases.LookupVDA("511", type);
   ASSERT_NE(vda, nullptr);

@@ -399,7 +399,7 @@ TEST(ReleaseDatabase, Lookup) {
   const Case cases[] = {
       {"D", "96A", "D.96A"}, {"90", "1", "90.1"},     {"D", "07A", "D.07A"},  {"D", "93A", "S.93A"},
       {"S", "93A", "S.93A"}, {"D", "95A", "D.95B"},   {"D", "24A", "VDA"},    {"d", "96a", "D.96A"},
-      {"D", "A", nullptr},   {"", "", nullptr},       {"9X", "1", nullptr},   {"D", "01C", "D.01B"},
+      {"D", "A", nullptr},   {"", "", nullptr},       {"9X", "1", "91.2"}, {"88", "1", "VDA"},   {"D", "01C", "D.01B"},
   };
   for (const auto& c : cases) {
     tRelease* r = list.Lookup(c.version, c.release);
