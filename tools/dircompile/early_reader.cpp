@@ -1,8 +1,6 @@
 #include "early_reader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -10,7 +8,7 @@
 #include <string_view>
 
 #include "csv_fields.h"
-#include "text_decode.h"
+#include "message_table.h"
 
 namespace velmora::dircompile {
 
@@ -43,27 +41,10 @@ constexpr const char* kMessageText = "INVCE881.ASC";
 // A segment group whose repetition the table leaves open ("R").
 constexpr int kOpenRepeats = 9999;
 
-struct sTextFile {
-  int FileIdx = -1;
-  std::string Name;
-  std::vector<std::string> Lines;
-};
-
-struct sRow {
-  int Line = 0;  // 0-based
-  std::vector<std::string> Fields;
-};
-
 // Service items come from the base release.
 bool IsServiceElement(int no) { return no >= 0 && no < 1000; }
 bool IsServiceComposite(std::string_view code) { return code.starts_with('S'); }
 bool IsServiceSegment(std::string_view tag) { return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N'; }
-
-bool IsCompositeCode(std::string_view s) {
-  return s.size() == 4 && s[0] >= 'A' && s[0] <= 'Z' && ParseCount(s.substr(1)) >= 0;
-}
-
-int ParseElementNo(std::string_view s) { return s.size() == 4 ? ParseCount(s) : -1; }
 
 bool IsSegmentTag(std::string_view s) {
   return s.size() == 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -72,25 +53,6 @@ bool IsSegmentTag(std::string_view s) {
 int GroupNumber(std::string_view id) {
   int n = id.starts_with("SG") ? ParseCount(id.substr(2)) : -1;
   return n > 0 ? n : -1;
-}
-
-// "an..35", "a3", "n..15": character class and maximum length.
-bool ParseRepresentation(std::string_view s, eElementType& type, int& max) {
-  std::size_t letters = 0;
-  while (letters < s.size() && s[letters] >= 'a' && s[letters] <= 'z') ++letters;
-  std::string_view cls = s.substr(0, letters);
-  if (cls == "an")
-    type = eElementType::AN;
-  else if (cls == "a")
-    type = eElementType::A;
-  else if (cls == "n")
-    type = eElementType::N;
-  else
-    return false;
-  std::string_view length = s.substr(letters);
-  if (length.starts_with("..")) length.remove_prefix(2);
-  max = ParseCount(length);
-  return max > 0;
 }
 
 // Names of the service segments a segment table of these releases names.
@@ -137,55 +99,13 @@ class tEarlyReader {
 
  private:
   sTextFile AddFile(const std::string& relative, eSourceEncoding enc) {
-    sTextFile f;
-    f.Name = std::string(Info.Name) + "/" + relative;
-    std::ifstream in(Dir / relative, std::ios::binary);
-    if (!in) throw tSourceError(f.Name, 0, "cannot open the file");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw tSourceError(f.Name, 0, "cannot read the file");
-    f.Lines = SplitLines(Decode(bytes, enc));
-    f.FileIdx = static_cast<int>(R.Files.size());
-    R.Files.push_back({f.Name, std::move(bytes)});
-    return f;
-  }
-
-  [[noreturn]] static void Fail(const sTextFile& f, int row, const std::string& what) {
-    throw tSourceError(f.Name, row + 1, what);
+    return LoadTextFile(Dir / relative, std::string(Info.Name) + "/" + relative, enc, R);
   }
 
   sSourceRef RefOf(const sTextFile& f, int first, int last) const { return {f.FileIdx, first, last}; }
 
   // ---------------------------------------------------------------------------------------
   // The converted tables: one definition a line, fields separated by ';'.
-
-  // The non-blank lines split at ';'; a ';' closing the line ends the last field.
-  static std::vector<sRow> Rows(const sTextFile& f) {
-    std::vector<sRow> rows;
-    for (std::size_t i = 0; i < f.Lines.size(); ++i) {
-      std::string line = Trim(f.Lines[i]);
-      if (line.empty()) continue;
-      sRow row;
-      row.Line = static_cast<int>(i);
-      row.Fields = SplitFields(line, ';', f.Name, row.Line + 1);
-      if (row.Fields.size() > 1 && row.Fields.back().empty()) row.Fields.pop_back();
-      for (auto& field : row.Fields) field = Trim(field);
-      rows.push_back(std::move(row));
-    }
-    return rows;
-  }
-
-  static void CheckFieldCount(const sTextFile& f, const sRow& row, std::size_t lead, std::size_t group) {
-    if (row.Fields.size() <= lead || (row.Fields.size() - lead) % group != 0)
-      Fail(f, row.Line,
-           "expected " + std::to_string(lead) + " fields and groups of " + std::to_string(group) + ", found " +
-               std::to_string(row.Fields.size()) + " fields");
-  }
-
-  static bool ParseStatus(const sTextFile& f, int row, std::string_view s) {
-    if (s == "M") return true;
-    if (s == "C") return false;
-    Fail(f, row, "status \"" + std::string(s) + "\" is neither M nor C");
-  }
 
   // Position numbers run 010, 020, ... without gaps.
   static void CheckPosition(const sTextFile& f, const sRow& row, const std::string& s, int place) {
@@ -198,7 +118,7 @@ class tEarlyReader {
   }
 
   void ReadElementsCsv(const sTextFile& f) {
-    for (const sRow& row : Rows(f)) {
+    for (const sRow& row : Rows(f, ';')) {
       if (row.Fields.size() != 4) Fail(f, row.Line, "expected 4 fields, found " + std::to_string(row.Fields.size()));
       sElement el;
       el.No = ParseElementNo(row.Fields[0]);
@@ -219,8 +139,8 @@ class tEarlyReader {
   }
 
   void ReadCompositesCsv(const sTextFile& f) {
-    for (const sRow& row : Rows(f)) {
-      CheckFieldCount(f, row, 2, 4);
+    for (const sRow& row : Rows(f, ';')) {
+      CheckRepeatedFields(f, row, 2, 4);
       sComposite c;
       c.Code = row.Fields[0];
       if (!IsCompositeCode(c.Code)) Fail(f, row.Line, "bad composite code \"" + c.Code + "\"");
@@ -250,8 +170,8 @@ class tEarlyReader {
   }
 
   void ReadSegmentsCsv(const sTextFile& f) {
-    for (const sRow& row : Rows(f)) {
-      CheckFieldCount(f, row, 2, 4);
+    for (const sRow& row : Rows(f, ';')) {
+      CheckRepeatedFields(f, row, 2, 4);
       sSegment seg;
       seg.Tag = row.Fields[0];
       if (!IsSegmentTag(seg.Tag)) Fail(f, row.Line, "bad segment tag \"" + seg.Tag + "\"");
@@ -280,20 +200,9 @@ class tEarlyReader {
     }
   }
 
-  struct sTableItem {
-    std::string Id;  // segment tag or "SGn"
-    bool Mandatory = false;
-    int Max = 1;
-  };
-
-  struct sBranch {
-    int Line = 0;
-    std::vector<sTableItem> Items;
-  };
-
   // One record a branch: the trunk ("INVOIC:1:911:UN::") and each group ("...::SG3").
   void ReadMessagesCsv(const sTextFile& f) {
-    std::vector<sRow> rows = Rows(f);
+    std::vector<sRow> rows = Rows(f, ';');
     std::set<std::string> done;
     for (std::size_t i = 0; i < rows.size();) {
       std::string name = MessageKey(f, rows[i])[0];
@@ -306,14 +215,8 @@ class tEarlyReader {
   }
 
   static std::vector<std::string> MessageKey(const sTextFile& f, const sRow& row) {
-    std::vector<std::string> key;
     const std::string& k = row.Fields[0];
-    std::size_t start = 0;
-    for (std::size_t colon = k.find(':');; colon = k.find(':', start)) {
-      key.push_back(k.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
+    std::vector<std::string> key = SplitKey(k);
     if (key.size() != 6 || key[0].size() != 6) Fail(f, row.Line, "bad message key \"" + k + "\"");
     return key;
   }
@@ -325,23 +228,14 @@ class tEarlyReader {
     std::vector<std::string> firstKey;
     for (std::size_t r = first; r < end; ++r) {
       const sRow& row = rows[r];
-      CheckFieldCount(f, row, 2, 3);
+      CheckRepeatedFields(f, row, 2, 3);
       std::vector<std::string> key = MessageKey(f, row);
       if (firstKey.empty()) firstKey = key;
       if (key[1] != firstKey[1] || key[2] != firstKey[2] || key[3] != firstKey[3] || key[4] != firstKey[4])
         Fail(f, row.Line, "message key \"" + row.Fields[0] + "\" differs from the first record of " + key[0]);
       sBranch branch;
       branch.Line = row.Line;
-      for (std::size_t i = 2; i < row.Fields.size(); i += 3) {
-        sTableItem item;
-        item.Id = row.Fields[i];
-        item.Mandatory = ParseStatus(f, row.Line, row.Fields[i + 1]);
-        item.Max = ParseCount(row.Fields[i + 2]);
-        if (item.Max <= 0) Fail(f, row.Line, "bad repetition \"" + row.Fields[i + 2] + "\"");
-        if (GroupNumber(item.Id) < 0 && !SegmentIdx.contains(item.Id) && !IsServiceSegment(item.Id))
-          Fail(f, row.Line, "unknown segment \"" + item.Id + "\"");
-        branch.Items.push_back(std::move(item));
-      }
+      branch.Items = ReadTableItems(f, row, TableNames());
       if (key[5].empty()) {
         if (trunk) Fail(f, row.Line, "message " + key[0] + " given twice");
         msg.Name = key[0];
@@ -358,7 +252,7 @@ class tEarlyReader {
     msg.Rel = Info.Rel;
     msg.Ref = RefOf(f, rows[first].Line, rows[end - 1].Line);
     std::set<int> used;
-    AddBranch(f, *trunk, groups, used, -1, msg);
+    AddBranch(f, *trunk, groups, used, -1, msg, TableNames());
     for (const auto& [n, branch] : groups)
       if (!used.contains(n)) Fail(f, branch.Line, "group SG" + std::to_string(n) + " is not used");
     R.Messages.push_back(std::move(msg));
@@ -369,29 +263,9 @@ class tEarlyReader {
     return it == SegmentIdx.end() ? ServiceSegmentName(tag) : R.Segments[it->second].Name;
   }
 
-  void AddBranch(const sTextFile& f, const sBranch& branch, const std::map<int, sBranch>& groups, std::set<int>& used,
-                 int parent, sMessage& msg) const {
-    for (const sTableItem& item : branch.Items) {
-      sMessageEntry e;
-      e.Mandatory = item.Mandatory;
-      e.Max = item.Max;
-      e.Parent = parent;
-      int group = GroupNumber(item.Id);
-      if (group < 0) {
-        e.Tag = item.Id;
-        e.Description = SegmentName(item.Id);
-        msg.Entries.push_back(std::move(e));
-        continue;
-      }
-      auto members = groups.find(group);
-      if (members == groups.end()) Fail(f, branch.Line, "group " + item.Id + " is not defined");
-      if (!used.insert(group).second) Fail(f, branch.Line, "group " + item.Id + " used twice");
-      e.Group = group;
-      e.Description = "Segment group " + std::to_string(group);
-      int index = static_cast<int>(msg.Entries.size());
-      msg.Entries.push_back(std::move(e));
-      AddBranch(f, members->second, groups, used, index, msg);
-    }
+  sTableNames TableNames() const {
+    return {GroupNumber, [this](const std::string& id) { return SegmentIdx.contains(id) || IsServiceSegment(id); },
+            [this](const std::string& id) { return SegmentName(id); }};
   }
 
   // ---------------------------------------------------------------------------------------

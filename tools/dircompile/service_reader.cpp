@@ -1,15 +1,13 @@
 #include "service_reader.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
 #include "csv_fields.h"
+#include "message_table.h"
 #include "service_xml.h"
-#include "text_decode.h"
 
 namespace velmora::dircompile {
 
@@ -31,30 +29,6 @@ constexpr const char* kSegmentTextsXml = "pydifact/xml/v400/data/simple_segments
 constexpr const char* kCodesXml = "pydifact/xml/v402/data/data_elements.xml";
 
 constexpr std::string_view kMessageName = "CONTRL";
-
-struct sTextFile {
-  int FileIdx = -1;
-  std::string Name;
-  std::string Text;
-  std::vector<std::string> Lines;
-};
-
-struct sRow {
-  int Line = 0;  // 0-based
-  std::vector<std::string> Fields;
-};
-
-struct sTableItem {
-  std::string Id;  // segment tag or "SGn"
-  bool Mandatory = false;
-  int Max = 1;
-};
-
-struct sTableRow {
-  int Line = 0;
-  std::string Description;
-  std::vector<sTableItem> Items;
-};
 
 class tServiceReader {
  public:
@@ -93,17 +67,7 @@ class tServiceReader {
 
  private:
   sTextFile AddFile(const char* relative) {
-    sTextFile f;
-    f.Name = std::string("service/") + relative;
-    std::ifstream in(Dir / relative, std::ios::binary);
-    if (!in) throw tSourceError(f.Name, 0, "cannot open the file");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw tSourceError(f.Name, 0, "cannot read the file");
-    f.Text = Decode(bytes, eSourceEncoding::Utf8OrCp1252);
-    f.Lines = SplitLines(f.Text);
-    f.FileIdx = static_cast<int>(R.Files.size());
-    R.Files.push_back({f.Name, std::move(bytes)});
-    return f;
+    return LoadTextFile(Dir / relative, std::string("service/") + relative, eSourceEncoding::Utf8OrCp1252, R);
   }
 
   static sXmlElement ParseRoot(const sTextFile& f, std::string_view rootName) {
@@ -114,45 +78,10 @@ class tServiceReader {
     return root;
   }
 
-  // The non-blank lines split at ';'. A ';' closing the line ends the last field.
-  static std::vector<sRow> Rows(const sTextFile& f) {
-    std::vector<sRow> rows;
-    for (std::size_t i = 0; i < f.Lines.size(); ++i) {
-      std::string line = Trim(f.Lines[i]);
-      if (line.empty()) continue;
-      sRow row;
-      row.Line = static_cast<int>(i);
-      row.Fields = SplitFields(line, ';', f.Name, row.Line + 1);
-      if (row.Fields.size() > 1 && row.Fields.back().empty()) row.Fields.pop_back();
-      for (auto& field : row.Fields) field = Trim(field);
-      rows.push_back(std::move(row));
-    }
-    return rows;
-  }
-
-  static void CheckRepeatedFields(const sTextFile& f, const sRow& row, std::size_t lead, std::size_t group) {
-    if (row.Fields.size() <= lead || (row.Fields.size() - lead) % group != 0)
-      throw tSourceError(f.Name, row.Line + 1,
-                         "expected " + std::to_string(lead) + " fields and groups of " + std::to_string(group) +
-                             ", found " + std::to_string(row.Fields.size()) + " fields");
-  }
-
-  static bool ParseStatus(const sTextFile& f, const sRow& row, const std::string& s) {
-    if (s == "M") return true;
-    if (s == "C") return false;
-    throw tSourceError(f.Name, row.Line + 1, "status \"" + s + "\" is neither M nor C");
-  }
-
-  static int ParseElementNo(std::string_view s) { return s.size() == 4 ? ParseCount(s) : -1; }
-
-  static bool IsCompositeCode(std::string_view s) {
-    return s.size() == 4 && s[0] >= 'A' && s[0] <= 'Z' && ParseCount(s.substr(1)) >= 0;
-  }
-
   sSourceRef RefOf(const sTextFile& f, int first, int last) const { return {f.FileIdx, first, last}; }
 
   void ReadElements(const sTextFile& f) {
-    for (const sRow& row : Rows(f)) {
+    for (const sRow& row : Rows(f, ';')) {
       if (row.Fields.size() != 4)
         throw tSourceError(f.Name, row.Line + 1, "expected 4 fields, found " + std::to_string(row.Fields.size()));
       sElement el;
@@ -160,32 +89,13 @@ class tServiceReader {
       if (el.No < 0) throw tSourceError(f.Name, row.Line + 1, "bad element number \"" + row.Fields[0] + "\"");
       if (!ParseRepresentation(row.Fields[1], el.Type, el.Max))
         throw tSourceError(f.Name, row.Line + 1, "bad representation \"" + row.Fields[1] + "\"");
-      el.Mandatory = ParseStatus(f, row, row.Fields[2]);
+      el.Mandatory = ParseStatus(f, row.Line, row.Fields[2]);
       el.Name = row.Fields[3];
       el.Ref = RefOf(f, row.Line, row.Line);
       if (!ElementIdx.emplace(el.No, R.Elements.size()).second)
         throw tSourceError(f.Name, row.Line + 1, "element " + row.Fields[0] + " defined twice");
       R.Elements.push_back(std::move(el));
     }
-  }
-
-  // "an..35", "a4", "n1": character class and maximum length.
-  static bool ParseRepresentation(std::string_view s, eElementType& type, int& max) {
-    std::size_t letters = 0;
-    while (letters < s.size() && s[letters] >= 'a' && s[letters] <= 'z') ++letters;
-    std::string_view cls = s.substr(0, letters);
-    if (cls == "an")
-      type = eElementType::AN;
-    else if (cls == "a")
-      type = eElementType::A;
-    else if (cls == "n")
-      type = eElementType::N;
-    else
-      return false;
-    std::string_view length = s.substr(letters);
-    if (length.starts_with("..")) length.remove_prefix(2);
-    max = ParseCount(length);
-    return max > 0;
   }
 
   int CheckedElement(const sTextFile& f, const sRow& row, const std::string& id) const {
@@ -203,7 +113,7 @@ class tServiceReader {
   }
 
   void ReadComposites(const sTextFile& f) {
-    for (const sRow& row : Rows(f)) {
+    for (const sRow& row : Rows(f, ';')) {
       CheckRepeatedFields(f, row, 2, 4);
       sComposite c;
       c.Code = row.Fields[0];
@@ -217,7 +127,7 @@ class tServiceReader {
         place = next;
         sComponent comp;
         comp.ElementNo = CheckedElement(f, row, row.Fields[i + 1]);
-        comp.Mandatory = ParseStatus(f, row, row.Fields[i + 2]);
+        comp.Mandatory = ParseStatus(f, row.Line, row.Fields[i + 2]);
         eElementType type = eElementType::Unknown;
         int max = 0;
         if (!ParseRepresentation(row.Fields[i + 3], type, max))
@@ -250,7 +160,7 @@ class tServiceReader {
     for (const sXmlElement& s : xml.Children)
       if (s.Name == "segment") xmlSegments.emplace(s.AttributeOr("id"), &s);
 
-    for (const sRow& row : Rows(f)) {
+    for (const sRow& row : Rows(f, ';')) {
       CheckRepeatedFields(f, row, 2, 4);
       sSegment seg;
       seg.Tag = row.Fields[0];
@@ -269,7 +179,7 @@ class tServiceReader {
       for (std::size_t i = 2; i < row.Fields.size(); i += 4) {
         int next = ParsePosition(f, row, row.Fields[i], place);
         const std::string& id = row.Fields[i + 1];
-        bool mandatory = ParseStatus(f, row, row.Fields[i + 2]);
+        bool mandatory = ParseStatus(f, row.Line, row.Fields[i + 2]);
         if (ParseCount(row.Fields[i + 3]) <= 0)
           throw tSourceError(f.Name, row.Line + 1, "bad repetition \"" + row.Fields[i + 3] + "\"");
         if (next != place + 1) {
@@ -295,36 +205,21 @@ class tServiceReader {
   }
 
   void ReadMessage(const sTextFile& f) {
-    std::optional<sTableRow> top;
-    std::map<int, sTableRow> groups;
+    std::optional<sBranch> top;
+    std::map<int, sBranch> groups;
     std::string version, release;
     int first = -1, last = -1;
-    for (const sRow& row : Rows(f)) {
+    for (const sRow& row : Rows(f, ';')) {
       CheckRepeatedFields(f, row, 2, 3);
-      std::vector<std::string> key;
-      std::size_t start = 0;
       const std::string& k = row.Fields[0];
-      for (std::size_t colon = k.find(':');; colon = k.find(':', start)) {
-        key.push_back(k.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-      }
+      std::vector<std::string> key = SplitKey(k);
       if (key.size() != 6) throw tSourceError(f.Name, row.Line + 1, "bad message key \"" + k + "\"");
       if (key[0] != kMessageName) continue;
 
-      sTableRow table;
+      sBranch table;
       table.Line = row.Line;
       table.Description = row.Fields[1];
-      for (std::size_t i = 2; i < row.Fields.size(); i += 3) {
-        sTableItem item;
-        item.Id = row.Fields[i];
-        item.Mandatory = ParseStatus(f, row, row.Fields[i + 1]);
-        item.Max = ParseCount(row.Fields[i + 2]);
-        if (item.Max <= 0) throw tSourceError(f.Name, row.Line + 1, "bad repetition \"" + row.Fields[i + 2] + "\"");
-        if (GroupNumber(item.Id) < 0 && !SegmentIdx.contains(item.Id))
-          throw tSourceError(f.Name, row.Line + 1, "unknown segment \"" + item.Id + "\"");
-        table.Items.push_back(std::move(item));
-      }
+      table.Items = ReadTableItems(f, row, TableNames());
       if (first < 0) first = row.Line;
       last = row.Line;
       if (key[5].empty()) {
@@ -348,35 +243,15 @@ class tServiceReader {
     msg.Rel = release;
     msg.Ref = RefOf(f, first, last);
     std::set<int> used;
-    AddTableItems(f, *top, groups, used, -1, msg);
+    AddBranch(f, *top, groups, used, -1, msg, TableNames());
     R.Messages.push_back(std::move(msg));
   }
 
   static int GroupNumber(std::string_view id) { return id.starts_with("SG") ? ParseCount(id.substr(2)) : -1; }
 
-  void AddTableItems(const sTextFile& f, const sTableRow& table, const std::map<int, sTableRow>& groups,
-                     std::set<int>& used, int parent, sMessage& msg) const {
-    for (const sTableItem& item : table.Items) {
-      sMessageEntry e;
-      e.Mandatory = item.Mandatory;
-      e.Max = item.Max;
-      e.Parent = parent;
-      int group = GroupNumber(item.Id);
-      if (group < 0) {
-        e.Tag = item.Id;
-        e.Description = R.Segments[SegmentIdx.at(item.Id)].Name;
-        msg.Entries.push_back(std::move(e));
-        continue;
-      }
-      auto members = groups.find(group);
-      if (members == groups.end()) throw tSourceError(f.Name, table.Line + 1, "group " + item.Id + " is not defined");
-      if (!used.insert(group).second) throw tSourceError(f.Name, table.Line + 1, "group " + item.Id + " used twice");
-      e.Group = group;
-      e.Description = "Segment group " + std::to_string(group);
-      int index = static_cast<int>(msg.Entries.size());
-      msg.Entries.push_back(std::move(e));
-      AddTableItems(f, members->second, groups, used, index, msg);
-    }
+  sTableNames TableNames() const {
+    return {GroupNumber, [this](const std::string& id) { return SegmentIdx.contains(id); },
+            [this](const std::string& id) { return R.Segments[SegmentIdx.at(id)].Name; }};
   }
 
   void AddDescriptions(const sXmlElement& elements, const sXmlElement& composites) {

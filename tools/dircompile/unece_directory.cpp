@@ -65,12 +65,6 @@ constexpr std::size_t kElementCol = 5;  // EDED and UNCL: element number, labels
 constexpr std::size_t kTagCol = 7;      // EDCD and EDSD: composite or segment tag, labels
 constexpr std::size_t kCodeTextCol = 11;
 
-int FirstTextRow(const std::vector<std::string>& lines, const tBlock& b) {
-  int row = b.First;
-  while (row <= b.Last && IsBlank(lines[static_cast<std::size_t>(row)])) ++row;
-  return row;
-}
-
 bool IsStatus(std::string_view s) { return s == "M" || s == "C"; }
 
 // Tag and name of an entry's first line: change indicators before tagCol, the tag,
@@ -108,11 +102,6 @@ std::optional<tHeader> ReadHeader(const std::vector<std::string>& lines, int& ro
 // ("020    C106 DOCUMENT/MESSAGE IDENTIFICATION   C   1", "030    1225 ...  C   1 an..3").
 // A long name continues on the next lines, the last of them carries status and
 // representation. row is left on the last line read.
-struct tPosition {
-  std::string Ref;
-  bool Mandatory = false;
-};
-
 tPosition ReadPosition(const tTextFile& file, int& row, int lastRow, bool withRepeat) {
   const std::string& line = file.Lines[static_cast<std::size_t>(row)];
   std::vector<std::string_view> words = Words(line);
@@ -155,7 +144,7 @@ tPosition ReadPosition(const tTextFile& file, int& row, int lastRow, bool withRe
 void ReadElements(const tTextFile& file, std::vector<sElement>& out) {
   const auto& lines = file.Lines;
   for (const tBlock& b : SplitBlocks(lines)) {
-    int row = FirstTextRow(lines, b);
+    int row = FirstTextRow(lines, b.First, b.Last);
     auto head = ReadHeader(lines, row, b.Last, kElementCol, 4);
     if (!head || !IsElementNo(head->Tag)) Fail(file, row, "expected a data element number in column 6");
     sElement e;
@@ -187,7 +176,7 @@ void ReadElements(const tTextFile& file, std::vector<sElement>& out) {
 void ReadComposites(const tTextFile& file, std::vector<sComposite>& out) {
   const auto& lines = file.Lines;
   for (const tBlock& b : SplitBlocks(lines)) {
-    int row = FirstTextRow(lines, b);
+    int row = FirstTextRow(lines, b.First, b.Last);
     auto head = ReadHeader(lines, row, b.Last, kTagCol, 4);
     if (!head || !IsCompositeCode(head->Tag)) Fail(file, row, "expected a composite code in column 8");
     sComposite c;
@@ -215,7 +204,7 @@ void ReadComposites(const tTextFile& file, std::vector<sComposite>& out) {
 void ReadSegments(const tTextFile& file, std::vector<sSegment>& out) {
   const auto& lines = file.Lines;
   for (const tBlock& b : SplitBlocks(lines)) {
-    int row = FirstTextRow(lines, b);
+    int row = FirstTextRow(lines, b.First, b.Last);
     auto head = ReadHeader(lines, row, b.Last, kTagCol, 3);
     if (!head || !IsSegmentTag(head->Tag)) Fail(file, row, "expected a segment tag in column 8");
     sSegment s;
@@ -228,15 +217,7 @@ void ReadSegments(const tTextFile& file, std::vector<sSegment>& out) {
       if (HasLabel(line, kTagCol, "Function:")) {
         s.Function = ReadParagraph(lines, row, b.Last, kTagCol, 9);
       } else if (line.size() > 3 && IsDigits(std::string_view(line).substr(0, 3)) && line[3] == ' ') {
-        tPosition pos = ReadPosition(file, row, b.Last, true);
-        sSegmentEntry entry;
-        entry.Mandatory = pos.Mandatory;
-        if (IsElementNo(pos.Ref)) {
-          entry.ElementNo = std::stoi(pos.Ref);
-        } else {
-          entry.CompositeCode = pos.Ref;
-        }
-        s.Entries.push_back(std::move(entry));
+        s.Entries.push_back(SegmentEntryOf(ReadPosition(file, row, b.Last, true)));
       } else if (line[0] != ' ') {
         Fail(file, row, "unexpected line in segment " + s.Tag);
       }
@@ -249,7 +230,7 @@ void ReadSegments(const tTextFile& file, std::vector<sSegment>& out) {
 void ReadCodes(const tTextFile& file, std::vector<sCode>& out) {
   const auto& lines = file.Lines;
   for (const tBlock& b : SplitBlocks(lines)) {
-    int row = FirstTextRow(lines, b);
+    int row = FirstTextRow(lines, b.First, b.Last);
     auto head = ReadHeader(lines, row, b.Last, kElementCol, 4);
     if (!head || !IsElementNo(head->Tag)) Fail(file, row, "expected a data element number in column 6");
     int elementNo = std::stoi(head->Tag);
@@ -266,15 +247,7 @@ void ReadCodes(const tTextFile& file, std::vector<sCode>& out) {
       std::size_t valueCol = line.find_first_not_of(' ', kElementCol);
       if (valueCol < kElementCol + 2 && IsIndicatorPrefix(std::string_view(line).substr(0, kElementCol))) {
         // A code line: value at column 6 (a few at 7), name at column 12.
-        std::string_view rest = std::string_view(line).substr(valueCol);
-        std::size_t end = rest.find(' ');
-        sCode c;
-        c.ElementNo = elementNo;
-        c.Value = std::string(rest.substr(0, end));
-        if (end != std::string_view::npos) c.Name = Trim(rest.substr(end));
-        c.Ref = {file.FileIdx, row, row};
-        out.push_back(std::move(c));
-        code = &out.back();
+        code = &AddCodeLine(file, row, elementNo, std::string_view(line).substr(valueCol), out);
         inNote = false;
         continue;
       }
@@ -290,14 +263,9 @@ void ReadCodes(const tTextFile& file, std::vector<sCode>& out) {
       code->Ref.EndRow = row;
       if (HasLabel(line, kCodeTextCol, "Note:")) {
         inNote = true;
-      } else if (line[kCodeTextCol] != ' ') {
-        // A long name goes on in the name column.
-        if (!code->Description.empty()) Fail(file, row, "code name continued after its description");
-        code->Name += ' ';
-        code->Name += Trim(line);
       } else {
-        if (!code->Description.empty()) code->Description += "\r\n";
-        code->Description += Trim(line);
+        // A long name goes on in the name column.
+        ContinueCode(file, row, line[kCodeTextCol] != ' ', line, *code);
       }
     }
   }

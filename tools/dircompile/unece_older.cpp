@@ -45,11 +45,6 @@ bool IsAnyLabel(std::string_view line) {
          w.Text.starts_with("Function:");
 }
 
-int FirstTextRow(const std::vector<std::string>& lines, int row, int last) {
-  while (row <= last && IsBlank(lines[static_cast<std::size_t>(row)])) ++row;
-  return row;
-}
-
 bool IsStatusWord(std::string_view s) { return s == "M" || s == "C"; }
 
 // True when the line starts with a position number ("010 ").
@@ -89,12 +84,7 @@ bool ReadHead(const std::vector<std::string>& lines, int& row, int last, tHead& 
 // "  9419 SERVICE LAYER, CODED   C an..3". A long name goes on in the indented lines
 // below, the last of them with status and representation. row is left on the last
 // line read.
-struct tPos {
-  std::string Ref;
-  bool Mandatory = false;
-};
-
-tPos ReadPos(const tTextFile& file, int& row, int last, bool withPosition) {
+tPosition ReadPos(const tTextFile& file, int& row, int last, bool withPosition) {
   const std::string& line = file.Lines[static_cast<std::size_t>(row)];
   std::vector<std::string_view> words = Words(line);
   std::size_t w = withPosition ? 1 : 0;
@@ -102,7 +92,7 @@ tPos ReadPos(const tTextFile& file, int& row, int last, bool withPosition) {
   if (w >= words.size() || !(IsElementNo(words[w]) || IsCompositeCode(words[w]))) {
     Fail(file, row, "expected a data element or composite");
   }
-  tPos pos;
+  tPosition pos;
   pos.Ref = std::string(words[w]);
   bool composite = IsCompositeCode(words[w]);
   std::vector<std::string_view> tail(words.begin() + static_cast<std::ptrdiff_t>(w) + 1, words.end());
@@ -206,7 +196,7 @@ void ReadOlderComposites(const tTextFile& file, bool withPositions, std::vector<
       } else if (col = LabelCol(line, "Note:"); col != std::string_view::npos) {
         ReadParagraph(lines, row, b.Last, col, 5);
       } else if (withPositions ? IsPositionLine(line) : IsElementNo(FirstWord(line).Text)) {
-        tPos pos = ReadPos(file, row, b.Last, withPositions);
+        tPosition pos = ReadPos(file, row, b.Last, withPositions);
         if (!IsElementNo(pos.Ref)) Fail(file, row, "a composite holds data elements only");
         c.Components.push_back({std::stoi(pos.Ref), pos.Mandatory});
       } else if (line[0] != ' ') {
@@ -255,15 +245,7 @@ void ReadOlderSegments(const tTextFile& file, bool withPositions, std::vector<sS
         }
       }
       if (isPosition) {
-        tPos pos = ReadPos(file, row, b.Last, withPositions);
-        sSegmentEntry entry;
-        entry.Mandatory = pos.Mandatory;
-        if (IsElementNo(pos.Ref)) {
-          entry.ElementNo = std::stoi(pos.Ref);
-        } else {
-          entry.CompositeCode = pos.Ref;
-        }
-        s.Entries.push_back(std::move(entry));
+        s.Entries.push_back(SegmentEntryOf(ReadPos(file, row, b.Last, withPositions)));
       } else if (line[0] != ' ') {
         Fail(file, row, "unexpected line in segment " + s.Tag);
       }
@@ -304,15 +286,7 @@ void ReadOlderCodes(const tTextFile& file, std::vector<sCode>& out) {
       bool lead = IsIndicatorPrefix(view.substr(0, 3));
       if (lead && textCol < kNameCol) {
         // A code line: the value, then the name from column 11 on.
-        std::string_view rest = view.substr(textCol);
-        std::size_t end = rest.find(' ');
-        sCode c;
-        c.ElementNo = elementNo;
-        c.Value = std::string(rest.substr(0, end));
-        if (end != std::string_view::npos) c.Name = Trim(rest.substr(end));
-        c.Ref = {file.FileIdx, row, row};
-        out.push_back(std::move(c));
-        code = &out.back();
+        code = &AddCodeLine(file, row, elementNo, view.substr(textCol), out);
         inNote = false;
         continue;
       }
@@ -323,14 +297,9 @@ void ReadOlderCodes(const tTextFile& file, std::vector<sCode>& out) {
       if (inNote) continue;  // a code's note is not part of its description
       if (view.substr(textCol).starts_with("Note:")) {
         inNote = true;
-      } else if (textCol < kTextCol) {
-        // A long name goes on in the name column.
-        if (!code->Description.empty()) Fail(file, row, "code name continued after its description");
-        code->Name += ' ';
-        code->Name += Trim(view.substr(textCol));
       } else {
-        if (!code->Description.empty()) code->Description += "\r\n";
-        code->Description += Trim(view.substr(textCol));
+        // A long name goes on in the name column.
+        ContinueCode(file, row, textCol < kTextCol, view.substr(textCol), *code);
       }
     }
   }

@@ -186,4 +186,42 @@ std::string ReadParagraph(const std::vector<std::string>& lines, int& row, int l
 
 void Fail(const tTextFile& file, int row, const std::string& what) { throw tSourceError(file.Name, row + 1, what); }
 
+int FirstTextRow(const std::vector<std::string>& lines, int row, int last) {
+  while (row <= last && IsBlank(lines[static_cast<std::size_t>(row)])) ++row;
+  return row;
+}
+
+sSegmentEntry SegmentEntryOf(const tPosition& pos) {
+  sSegmentEntry entry;
+  entry.Mandatory = pos.Mandatory;
+  if (IsElementNo(pos.Ref)) {
+    entry.ElementNo = std::stoi(pos.Ref);
+  } else {
+    entry.CompositeCode = pos.Ref;
+  }
+  return entry;
+}
+
+sCode& AddCodeLine(const tTextFile& file, int row, int elementNo, std::string_view rest, std::vector<sCode>& out) {
+  std::size_t end = rest.find(' ');
+  sCode c;
+  c.ElementNo = elementNo;
+  c.Value = std::string(rest.substr(0, end));
+  if (end != std::string_view::npos) c.Name = Trim(rest.substr(end));
+  c.Ref = {file.FileIdx, row, row};
+  out.push_back(std::move(c));
+  return out.back();
+}
+
+void ContinueCode(const tTextFile& file, int row, bool inName, std::string_view text, sCode& code) {
+  if (inName) {
+    if (!code.Description.empty()) Fail(file, row, "code name continued after its description");
+    code.Name += ' ';
+    code.Name += Trim(text);
+  } else {
+    if (!code.Description.empty()) code.Description += "\r\n";
+    code.Description += Trim(text);
+  }
+}
+
 }  // namespace velmora::dircompile::unece

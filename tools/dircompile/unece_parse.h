@@ -60,6 +60,24 @@ bool HasLabel(std::string_view line, std::size_t labelCol, std::string_view labe
 
 [[noreturn]] void Fail(const tTextFile& file, int row, const std::string& what);
 
+// The first non-blank line from row to last, or last + 1.
+int FirstTextRow(const std::vector<std::string>& lines, int row, int last);
+
+// A position of a composite or segment: the element number or composite code, and
+// its status.
+struct tPosition {
+  std::string Ref;
+  bool Mandatory = false;
+};
+sSegmentEntry SegmentEntryOf(const tPosition& pos);
+
+// A code line of a code list: rest holds the value, then the name. The code is added
+// to out with the line row as its source.
+sCode& AddCodeLine(const tTextFile& file, int row, int elementNo, std::string_view rest, std::vector<sCode>& out);
+// A further line of a code: text goes on the name (inName) or the description. A name
+// cannot go on once the description has started.
+void ContinueCode(const tTextFile& file, int row, bool inName, std::string_view text, sCode& code);
+
 // Removes a trailing usage indicator "[B]", "[I]", "[C]" or "[]" and trims.
 std::string DropUsage(std::string_view text);
 bool IsElementNo(std::string_view s);      // "1001"

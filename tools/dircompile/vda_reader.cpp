@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string_view>
 
 #include "csv_fields.h"
-#include "text_decode.h"
 
 namespace velmora::dircompile {
 
@@ -107,14 +104,11 @@ class tVdaReader {
 
  private:
   void ReadLayouts() {
-    FileName = std::string("vda/") + kLayoutsCsv;
-    std::ifstream in(Dir / kLayoutsCsv, std::ios::binary);
-    if (!in) throw tSourceError(FileName, 0, "cannot open the file");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw tSourceError(FileName, 0, "cannot read the file");
-    std::vector<std::string> lines = SplitLines(Decode(bytes, eSourceEncoding::Utf8OrCp1252));
-    FileIdx = static_cast<int>(R.Files.size());
-    R.Files.push_back({FileName, std::move(bytes)});
+    sTextFile file =
+        LoadTextFile(Dir / kLayoutsCsv, std::string("vda/") + kLayoutsCsv, eSourceEncoding::Utf8OrCp1252, R);
+    FileName = file.Name;
+    FileIdx = file.FileIdx;
+    const std::vector<std::string>& lines = file.Lines;
 
     bool header = true;
     std::string current;  // key of the record being read
