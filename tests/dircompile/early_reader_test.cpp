@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dircompile/text_decode.h"
+#include "reader_test_support.h"
 
 using namespace velmora::dircompile;
 namespace fs = std::filesystem;
@@ -22,12 +23,7 @@ const sRelease& Early(const std::string& name) {
   return it->second;
 }
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadText;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);

@@ -11,6 +11,7 @@
 
 #include "dircompile/service_xml.h"
 #include "dircompile/text_decode.h"
+#include "reader_test_support.h"
 
 using namespace velmora::dircompile;
 namespace fs = std::filesystem;
@@ -24,12 +25,7 @@ const sRelease& Base() {
   return release;
 }
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadText;
 
 std::string NoText(int no) {
   std::string s = std::to_string(no);

@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
-
-#include <unistd.h>
 
 #include "dircompile/text_decode.h"
 #include "dircompile/unece_reader.h"
-#include "dircompile/zip_archive.h"
+#include "reader_test_support.h"
 
 using namespace velmora::dircompile;
 namespace fs = std::filesystem;
@@ -21,12 +17,7 @@ namespace {
 
 const fs::path kSources = VELMORA_DIRECTORY_SOURCES;
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadBytes;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -366,12 +357,8 @@ namespace {
 
 // A small release in the layout of D.96A (CP437 rule lines and frames, code list in
 // two parts), written to a temporary folder; a case replaces one line of one file.
-struct tOlderFixture {
-  fs::path Dir;
-  std::vector<std::pair<std::string, std::vector<std::string>>> Files;
-
-  tOlderFixture() {
-    Dir = fs::temp_directory_path() / ("velmora_older_" + std::to_string(::getpid()) + "_" + std::to_string(++Count));
+struct tOlderFixture : test::tReleaseFiles {
+  tOlderFixture() : tReleaseFiles("velmora_older_") {
     const std::string rule(70, '\xC4');
     Files = {
         {"TRED.96A",
@@ -408,44 +395,11 @@ struct tOlderFixture {
           Row("0060   UNT Message trailer", "M   1", ""), "", "\x1A"}},
     };
   }
-  ~tOlderFixture() { fs::remove_all(Dir); }
-  static inline int Count = 0;
-
-  // Table row: text, status and repetition at column 54, the frame ending at column 70.
   static std::string Row(std::string text, const std::string& sr, const std::string& frame) {
-    text.resize(53, ' ');
-    text += sr;
-    if (!frame.empty()) {
-      text.resize(70 - frame.size(), frame[0] == '\xB3' ? ' ' : '\xC4');
-      text += frame;
-    }
-    return text;
+    return TableRow(std::move(text), sr, frame, '\xB3', '\xC4');
   }
 
-  void Set(const std::string& file, int row, const std::string& line) {
-    for (auto& [name, lines] : Files) {
-      if (name == file) lines.at(static_cast<std::size_t>(row)) = line;
-    }
-  }
-
-  sRelease Read() {
-    fs::create_directories(Dir / "D.96A");
-    std::vector<sSourceFile> members;
-    for (const auto& [name, lines] : Files) {
-      std::string text;
-      for (const std::string& l : lines) text += l + "\r\n";
-      if (name.find('_') != std::string::npos) {
-        members.push_back({"TRMD/" + name, text});
-      } else {
-        std::ofstream(Dir / "D.96A" / name, std::ios::binary) << text;
-      }
-    }
-    members.push_back({"TRMD/TRMDI1.96A", "Index of messages\r\n"});
-    std::vector<const sSourceFile*> ptrs;
-    for (const sSourceFile& f : members) ptrs.push_back(&f);
-    WriteZip(Dir / "D.96A" / "TRMD.ZIP", ptrs, "");
-    return ReadUneceRelease(Dir / "D.96A", "D.96A");
-  }
+  sRelease Read() { return Write("D.96A", "TRMD.ZIP", "TRMD/", {"TRMD/TRMDI1.96A", "Index of messages\r\n"}); }
 };
 
 }  // namespace

@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
-
-#include <unistd.h>
 
 #include "dircompile/text_decode.h"
-#include "dircompile/zip_archive.h"
+#include "reader_test_support.h"
 
 using namespace velmora::dircompile;
 namespace fs = std::filesystem;
@@ -20,12 +16,7 @@ namespace {
 
 const fs::path kSources = VELMORA_DIRECTORY_SOURCES;
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadBytes;
 
 int CountMatches(const std::string& text, const std::regex& re) {
   int n = 0;
@@ -269,12 +260,8 @@ namespace {
 
 // A small release in the layout of the 2000s, written to a temporary folder; a
 // case replaces one line of one file.
-struct tFixture {
-  fs::path Dir;
-  std::vector<std::pair<std::string, std::vector<std::string>>> Files;
-
-  tFixture() {
-    Dir = fs::temp_directory_path() / ("velmora_unece_" + std::to_string(::getpid()) + "_" + std::to_string(++Count));
+struct tFixture : test::tReleaseFiles {
+  tFixture() : tReleaseFiles("velmora_unece_") {
     const std::string rule(70, '-');
     Files = {
         {"EDED.05A",
@@ -307,44 +294,11 @@ struct tFixture {
           Row("00060   UNT Message trailer", "M   1", "")}},
     };
   }
-  ~tFixture() { fs::remove_all(Dir); }
-  static inline int Count = 0;
-
-  // Table row: text, status and repetition at column 54, the frame ending at column 70.
   static std::string Row(std::string text, const std::string& sr, const std::string& frame) {
-    text.resize(53, ' ');
-    text += sr;
-    if (!frame.empty()) {
-      text.resize(70 - frame.size(), frame[0] == '|' ? ' ' : '-');
-      text += frame;
-    }
-    return text;
+    return TableRow(std::move(text), sr, frame, '|', '-');
   }
 
-  void Set(const std::string& file, int row, const std::string& line) {
-    for (auto& [name, lines] : Files) {
-      if (name == file) lines.at(static_cast<std::size_t>(row)) = line;
-    }
-  }
-
-  sRelease Read() {
-    fs::create_directories(Dir / "D.05A");
-    std::vector<sSourceFile> members;
-    for (const auto& [name, lines] : Files) {
-      std::string text;
-      for (const std::string& l : lines) text += l + "\r\n";
-      if (name.find('_') != std::string::npos) {
-        members.push_back({name, text});
-      } else {
-        std::ofstream(Dir / "D.05A" / name, std::ios::binary) << text;
-      }
-    }
-    members.push_back({"EDMDI1.05A", "Index of messages\r\n"});
-    std::vector<const sSourceFile*> ptrs;
-    for (const sSourceFile& f : members) ptrs.push_back(&f);
-    WriteZip(Dir / "D.05A" / "EDMD.ZIP", ptrs, "");
-    return ReadUneceRelease(Dir / "D.05A", "D.05A");
-  }
+  sRelease Read() { return Write("D.05A", "EDMD.ZIP", "", {"EDMDI1.05A", "Index of messages\r\n"}); }
 };
 
 }  // namespace

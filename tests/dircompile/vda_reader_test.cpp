@@ -8,6 +8,7 @@
 
 #include "dircompile/csv_fields.h"
 #include "dircompile/text_decode.h"
+#include "reader_test_support.h"
 
 using namespace velmora::dircompile;
 namespace fs = std::filesystem;
@@ -22,12 +23,7 @@ const sRelease& Vda() {
   return release;
 }
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadText;
 
 const sElement& ElementOf(const sRelease& r, int no) {
   return r.Elements.at(static_cast<std::size_t>(no - 1));
