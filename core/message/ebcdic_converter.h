@@ -1,0 +1,37 @@
+#pragma once
+
+// The two fixed code tables between EBCDIC and ASCII. They are not inverse to each other for
+// every character and are used exactly as they stand.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::message {
+
+class tEBCDICConverter {
+ public:
+  // From the source's current position to its end, in blocks of up to 1,024 bytes.
+  static void ToASCII(std::istream& source, std::ostream& target);
+  static void FromASCII(std::istream& source, std::ostream& target);
+  // Creates (or overwrites) the target file; throws when a file cannot be opened.
+  static void ToASCII(const std::string& sourceFilename, const std::string& targetFilename);
+  static void FromASCII(const std::string& sourceFilename, const std::string& targetFilename);
+
+  static char ToASCII(std::uint8_t bEBCDIC);
+  // A character above 255 is outside the table and yields the substitute character 1A.
+  static char ToASCII(char32_t cEBCDIC);
+  // Clears the highest bit first.
+  static char FromASCII(char cASCII);
+
+  // Whole byte buffers, converted in memory.
+  static std::string ToASCII(std::string_view bytes);
+  static std::string FromASCII(std::string_view bytes);
+  // The text of a line list (lines joined with CR LF), each character taken as one byte;
+  // the list receives the converted text split into lines again.
+  static void ToASCII(std::vector<std::string>& lines);
+};
+
+}  // namespace velmora::message

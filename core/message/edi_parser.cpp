@@ -1,0 +1,255 @@
+#include "message/edi_parser.h"
+
+#include <array>
+
+#include "edifact/text_codec.h"
+#include "message/ebcdic_converter.h"
+#include "message/text_row.h"
+#include "message/utf8_scan.h"
+
+namespace velmora::message {
+
+namespace {
+
+constexpr std::size_t kVDARecordLength = 128;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+tLines SplitLineViews(std::string_view text) {
+  tLines lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    char32_t cp, min;
+    if ((b & 0xE0) == 0xC0) {
+      len = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      len = 3, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      len = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string EncodeCp1252(std::string_view text) {
+  // The characters of the bytes 80 to 9F; the rest of Windows-1252 is Latin-1.
+  static const std::array<char32_t, 32> kHigh = [] {
+    std::array<char32_t, 32> a{};
+    for (int b = 0; b < 32; ++b) a[b] = edifact::Cp1252ToUnicode(static_cast<std::uint8_t>(0x80 + b));
+    return a;
+  }();
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    const char32_t cp = utf8::Decode(text, i, len);
+    i += len;
+    char byte = '?';
+    if (len > 1 && cp >= 0xA0 && cp <= 0xFF) {
+      byte = static_cast<char>(cp);
+    } else if (len > 1) {
+      for (int k = 0; k < 32; ++k)
+        if (kHigh[k] == cp) byte = static_cast<char>(0x80 + k);
+    }
+    out.push_back(byte);
+  }
+  return out;
+}
+
+tEdiParser::tEdiParser() : UNA(std::make_unique<tUNA>()) {}
+
+tEdiParser::~tEdiParser() = default;
+
+void tEdiParser::AssignEncodings(std::vector<std::string>& s) {
+  s.clear();
+  s.insert(s.end(), {"auto", "ASCII", "UTF8", "EBCDIC"});
+}
+
+void tEdiParser::Parse(std::string_view bytes) {
+  std::string decoded;  // holds the text when it is not the bytes themselves
+  std::string_view text;
+  if (Encoding_Load == ediEnc_ASCII || Encoding_Load == ediEnc_EBCDIC) {
+    // One character per byte, read as Windows-1252 so that saving gives the same bytes back.
+    decoded = edifact::DecodeCp1252(bytes);
+    text = decoded;
+  } else {
+    std::string_view body = bytes;
+    if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    if (IsValidUtf8(body)) {
+      Encoding_Load = ediEnc_UTF8;
+      text = body;
+    } else {
+      Encoding_Load = ediEnc_ASCII;
+      decoded = edifact::DecodeCp1252(bytes);
+      text = decoded;
+    }
+  }
+  ParseLines(SplitLineViews(text));
+}
+
+void tEdiParser::ParseLines(const tLines& lines) {
+  // Delimiters of an earlier parse do not carry over to this one.
+  UNA->SetDefaults();
+  std::string acc;
+  acc.reserve(256);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string_view line = lines[n];
+    if (n == 0 && line.size() >= 3 && AsciiUpper(line[0]) == 'U' && AsciiUpper(line[1]) == 'N' &&
+        AsciiUpper(line[2]) == 'A') {
+      // Positions 4 to 9 hold the six service characters; a shorter UNA keeps the defaults.
+      const std::size_t end = utf8::Advance(line, 0, 9);
+      std::array<char32_t, 6> c{};
+      std::size_t count = 0, i = 3;
+      while (i < end && count < 6) {
+        std::size_t len;
+        c[count++] = utf8::Decode(line, i, len);
+        i += len;
+      }
+      if (count == 6) {
+        UNA->ComponentDataElementSeperator = c[0];
+        UNA->DataElementSeperator = c[1];
+        UNA->DecimalMarc = c[2];
+        UNA->ReleaseCharacter = c[3];
+        UNA->RepetitionSeparator = c[4];
+        UNA->SegmentTerminator = c[5];
+      }
+      AddSegment(line.substr(0, end));
+      acc.clear();
+      line.remove_prefix(end);
+    }
+    SplitSegments(line, acc);
+  }
+  if (!acc.empty()) AddSegment(acc);
+}
+
+void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
+  const tUNA& una = *UNA;
+  bool escaped = false;  // a release character at the end of a line escapes nothing
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t len;
+    const char32_t c = utf8::Decode(line, i, len);
+    if (escaped) {
+      acc.append(line.data() + i, len);
+      escaped = false;
+    } else if (c == una.ReleaseCharacter) {
+      acc.append(line.data() + i, len);  // the release character stays in the segment text
+      escaped = true;
+    } else if (c == una.SegmentTerminator) {
+      if (!acc.empty()) {
+        AddSegment(acc);
+        acc.clear();
+      }
+    } else if (c >= 31) {
+      acc.append(line.data() + i, len);
+    }
+    i += len;
+  }
+}
+
+std::string tEdiParser::SegmentText(const tTextRow& row) const {
+  std::string s = row.Text;
+  if (row.Tag() != "UNA") utf8::Append(s, UNA->SegmentTerminator);
+  return s;
+}
+
+void tVDAParser::Parse(std::string_view bytes) {
+  IsVDA = false;
+  IsEBCDIC = false;
+  if (Encoding_Load == ediEnc_EBCDIC ||
+      (Encoding_Load == ediEnc_Auto && !bytes.empty() &&
+       IsDigit(tEBCDICConverter::ToASCII(static_cast<std::uint8_t>(bytes[0]))))) {
+    IsEBCDIC = true;
+    Encoding_Load = ediEnc_EBCDIC;
+    const std::string converted = tEBCDICConverter::ToASCII(bytes);
+    tEdiParser::Parse(converted);
+    return;
+  }
+  tEdiParser::Parse(bytes);
+}
+
+void tVDAParser::ParseLines(const tLines& lines) {
+  if (lines.empty()) return;
+  IsVDA = !lines[0].empty() && IsDigit(lines[0][0]);
+  if (IsVDA)
+    SplitRecords(lines);
+  else
+    tEdiParser::ParseLines(lines);
+}
+
+void tVDAParser::SplitRecords(const tLines& lines) {
+  if (lines.size() == 1 && utf8::CharCount(lines[0]) > 130) {
+    // Records without line breaks: cut the text into pieces of the record length.
+    std::string text(lines[0]);
+    text += "\r\n";
+    const std::size_t total = utf8::CharCount(text);
+    std::size_t length = kVDARecordLength;
+    while (length < total) {
+      std::size_t len;
+      const char32_t c = utf8::Decode(text, utf8::Advance(text, 0, length - 1), len);
+      if (c > 31) break;
+      ++length;
+    }
+    const std::string_view all = text;
+    std::size_t pos = 0;
+    while (pos < all.size()) {
+      const std::size_t end = utf8::Advance(all, pos, length);
+      const std::string_view piece = all.substr(pos, end - pos);
+      if (utf8::CharCount(piece) > 4) AddRecord(piece);
+      pos = end;
+    }
+    return;
+  }
+  for (std::string_view line : lines) AddRecord(line);
+}
+
+std::string tVDAParser::SegmentText(const tTextRow& row) const {
+  if (!IsVDA) return tEdiParser::SegmentText(row);
+  std::string s = row.Text;
+  const std::size_t n = utf8::CharCount(s);
+  if (n < kVDARecordLength) s.append(kVDARecordLength - n, ' ');
+  return s;
+}
+
+}  // namespace velmora::message

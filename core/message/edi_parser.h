@@ -1,0 +1,78 @@
+#pragma once
+
+// The tokenizer: bytes of an interchange file to segment texts (UN/EDIFACT) or record texts
+// (VDA fixed records). It does not know what a segment means; it hands every text to
+// AddSegment or AddRecord, which the interchange implements.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "message/una.h"
+
+namespace velmora::message {
+
+class tTextRow;
+
+enum tEDIEncoding { ediEnc_Auto = 0, ediEnc_ASCII = 1, ediEnc_UTF8 = 2, ediEnc_EBCDIC = 3 };
+
+// Lines are views into a text that lives for the duration of the parse.
+using tLines = std::vector<std::string_view>;
+
+// Splits at CR, LF or CR LF; line breaks are not part of the lines, and a break at the very
+// end opens no further line.
+tLines SplitLineViews(std::string_view text);
+// True when bytes are well-formed UTF-8 (no overlong forms, surrogates or values above 10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+// UTF-8 text to Windows-1252 bytes, the inverse of reading a file byte by byte; characters
+// without a code become "?".
+std::string EncodeCp1252(std::string_view text);
+
+class tEdiParser {
+ public:
+  tEdiParser();
+  virtual ~tEdiParser();
+  tEdiParser(const tEdiParser&) = delete;
+  tEdiParser& operator=(const tEdiParser&) = delete;
+
+  std::unique_ptr<tUNA> UNA;  // owned
+  tEDIEncoding Encoding_Load = ediEnc_Auto;  // replaced by the encoding actually used
+  tEDIEncoding Encoding_Save = ediEnc_Auto;
+
+  // EDIFACT segment splitting.
+  virtual void ParseLines(const tLines& lines);
+  // One VDA record.
+  virtual void AddRecord(std::string_view text) = 0;
+  // One EDIFACT segment: the tag, the data with its release characters, no terminator.
+  virtual void AddSegment(std::string_view text) = 0;
+  // The text to write for one row: its text and the segment terminator (UNA: the text alone).
+  virtual std::string SegmentText(const tTextRow& row) const;
+  // Decodes the bytes by Encoding_Load into lines and passes them to ParseLines.
+  virtual void Parse(std::string_view bytes);
+
+  // "auto", "ASCII", "UTF8", "EBCDIC" in the order of tEDIEncoding.
+  static void AssignEncodings(std::vector<std::string>& s);
+
+ private:
+  // Scans one line into the accumulator, passing every completed segment on.
+  void SplitSegments(std::string_view line, std::string& acc);
+};
+
+class tVDAParser : public tEdiParser {
+ public:
+  bool IsVDA = false;     // the file was recognised as VDA records
+  bool IsEBCDIC = false;  // the file was converted from EBCDIC
+
+  // EBCDIC detection and conversion (in memory), then the inherited decoding.
+  void Parse(std::string_view bytes) override;
+  // VDA detection, then the VDA record splitting or the inherited EDIFACT splitting.
+  void ParseLines(const tLines& lines) override;
+  // A VDA row is padded with blanks to at least 128 characters.
+  std::string SegmentText(const tTextRow& row) const override;
+
+ private:
+  void SplitRecords(const tLines& lines);
+};
+
+}  // namespace velmora::message

@@ -1,0 +1,11 @@
+#include "message/error_text.h"
+
+namespace velmora::message {
+
+void AppendMessage(std::string_view msg, std::string& target) {
+  if (msg.empty() || target.find(msg) != std::string::npos) return;
+  if (!target.empty()) target += "\r\n";
+  target += msg;
+}
+
+}  // namespace velmora::message

@@ -1,0 +1,212 @@
+#include "message/interchange.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "message/ebcdic_converter.h"
+#include "message/error_text.h"
+#include "message/utf8_scan.h"
+
+namespace velmora::message {
+
+namespace {
+
+struct tFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using tFilePtr = std::unique_ptr<std::FILE, tFileCloser>;
+
+std::string ReadWholeFile(const std::string& fileName) {
+  tFilePtr f(std::fopen(fileName.c_str(), "rb"));
+  if (!f) throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
+  std::string data;
+  char block[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) data.append(block, n);
+  if (std::ferror(f.get())) throw std::runtime_error("Cannot read " + fileName + ": " + std::strerror(errno));
+  return data;
+}
+
+// Writes data to a new file in the target's folder and renames it over the target.
+void ReplaceFile(const std::string& fileName, std::string_view data) {
+  std::string temp = fileName + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw std::runtime_error("Cannot create " + temp + ": " + std::strerror(errno));
+  // mkstemp creates the file private; give it the target's mode, or the usual one for a new file.
+  struct stat st {};
+  mode_t mode;
+  if (::stat(fileName.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string reason = std::strerror(errno);
+      ::close(fd);
+      std::remove(temp.c_str());
+      throw std::runtime_error("Cannot write " + fileName + ": " + reason);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const std::string reason = std::strerror(errno);
+    std::remove(temp.c_str());
+    throw std::runtime_error("Cannot write " + fileName + ": " + reason);
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, fileName, ec);
+  if (ec) {
+    std::remove(temp.c_str());
+    throw std::runtime_error("Cannot write " + fileName + ": " + ec.message());
+  }
+}
+
+// The first three characters, upper-cased.
+std::string TagOf(std::string_view text) {
+  std::string tag(text.substr(0, utf8::Advance(text, 0, 3)));
+  for (char& c : tag)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return tag;
+}
+
+}  // namespace
+
+tInterchange::tInterchange(edifact::tEDIFact* aEdifact, std::string aFilename)
+    : EDIFACT(aEdifact), Filename(std::move(aFilename)), Changes(std::make_unique<tChanges>()) {}
+
+tInterchange::~tInterchange() = default;
+
+void tInterchange::LoadFromFile(const std::string& aFilename) {
+  Filename = aFilename;
+  const std::string data = ReadWholeFile(aFilename);
+  Parse(data);
+}
+
+void tInterchange::NewPendingMessage() {
+  fCurrentMessage = fCurrentGroup->Messages.Add(std::make_unique<tMessage>(this));
+  fMessageGroup = fCurrentGroup;
+}
+
+void tInterchange::Parse(std::string_view bytes) {
+  Groups.ClearData();
+  Rows.ClearData();
+  UNB = nullptr;
+  UNZ = nullptr;
+  fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
+  fCurrentGroup->Ident = "Group 1";
+  NewPendingMessage();
+
+  tVDAParser::Parse(bytes);
+
+  // The message opened after the last UNT usually stays empty.
+  if (fCurrentMessage->Rows.Empty()) {
+    for (tTextRow* row : Rows)
+      if (row->MessageBase == fCurrentMessage) row->MessageBase = nullptr;
+    fMessageGroup->Messages.Extract(fCurrentMessage);
+    if (fCurrentGroup->Messages.Empty()) Groups.Delete(fCurrentGroup);
+  }
+  fCurrentMessage = nullptr;
+  fMessageGroup = nullptr;
+  fCurrentGroup = nullptr;
+
+  int msgIndex = 0;
+  for (int g = 0; g < Groups.Count(); ++g) {
+    Groups[g]->GrpIndex = g;
+    for (const auto& m : Groups[g]->Messages) m->MsgIndex = msgIndex++;
+  }
+}
+
+tTextRow* tInterchange::NewRow(std::string_view text) {
+  auto row = std::make_unique<tTextRow>();
+  row->Text = text;
+  row->Interchange = this;
+  row->InterchangeIdx = Rows.Count();
+  row->MessageBase = fCurrentMessage;
+  row->fTag = TagOf(text);
+  return Rows.Add(std::move(row));
+}
+
+void tInterchange::AddSegment(std::string_view text) {
+  tTextRow* row = NewRow(text);
+  tMessage& msg = *fCurrentMessage;
+  auto appendToMessage = [&] {
+    row->MessageIdx = msg.Rows.Count();
+    msg.Rows.Add(row);
+  };
+  const std::string& tag = row->fTag;
+  if (tag == "UNA" || tag == "UNG") return;
+  if (tag == "UNB") {
+    UNB = row;
+    msg.InterchangeIdx = row->InterchangeIdx;
+  } else if (tag == "UNZ") {
+    UNZ = row;
+  } else if (tag == "UNE") {
+    // Messages pending at this point stay in the group they were opened in.
+    fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
+  } else if (tag == "UNH") {
+    msg.UNH = row;
+    appendToMessage();
+  } else if (tag == "UNT") {
+    msg.UNT = row;
+    appendToMessage();
+    NewPendingMessage();
+  } else {
+    appendToMessage();
+    if (tag == "UNS") {
+      const bool detail = text.size() >= 5 && (text[4] == 'D' || text[4] == 'd');
+      (detail ? msg.IdxDetail : msg.IdxSummary) = row->MessageIdx;
+    }
+  }
+}
+
+void tInterchange::AddRecord(std::string_view text) {
+  tTextRow* row = NewRow(text);
+  row->MessageIdx = fCurrentMessage->Rows.Count();
+  fCurrentMessage->Rows.Add(row);
+}
+
+std::string tInterchange::Errors() const {
+  std::string s;
+  for (const auto& g : Groups) {
+    if (g->Valid) continue;
+    for (const auto& m : g->Messages)
+      if (!m->Valid) AppendMessage(m->Error, s);
+  }
+  return s;
+}
+
+std::string tInterchange::SaveToString() const {
+  const bool utf8 = Encoding_Save == ediEnc_Auto || Encoding_Save == ediEnc_UTF8;
+  std::string text;
+  std::size_t size = 5;
+  for (const tTextRow* row : Rows) size += row->Text.size() + 4;
+  text.reserve(size);
+  if (utf8) text = "\xEF\xBB\xBF";
+  for (const tTextRow* row : Rows) text += SegmentText(*row);
+  text += "\r\n";
+  if (Encoding_Save == ediEnc_ASCII) return EncodeCp1252(text);
+  if (Encoding_Save == ediEnc_EBCDIC) return tEBCDICConverter::FromASCII(EncodeCp1252(text));
+  return text;
+}
+
+void tInterchange::SaveToFile(const std::string& aFilename) {
+  Filename = aFilename;
+  ReplaceFile(aFilename, SaveToString());
+  Changes->ClearData();
+}
+
+}  // namespace velmora::message

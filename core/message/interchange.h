@@ -1,0 +1,61 @@
+#pragma once
+
+// One opened file: its rows in file order, the functional groups with their messages, the
+// interchange header and trailer rows and the edit history.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "message/edi_parser.h"
+#include "message/message.h"
+#include "message/text_row.h"
+
+namespace velmora::edifact {
+class tEDIFact;
+}
+
+namespace velmora::message {
+
+class tInterchange : public tVDAParser {
+ public:
+  tInterchange(edifact::tEDIFact* aEdifact, std::string aFilename);
+  ~tInterchange() override;
+
+  edifact::tEDIFact* EDIFACT;  // borrowed: the release database
+  tOwnedTextRows Rows;         // every row in file order; owned
+  tMessageGroupList Groups;    // owned
+  tTextRow* UNB = nullptr;     // borrowed: the last UNB row met
+  tTextRow* UNZ = nullptr;     // borrowed: the last UNZ row met
+  std::string Filename;        // replaced by every load or save
+  bool Valid = true;           // result of the last validation
+  std::unique_ptr<tChanges> Changes;  // owned
+
+  // Reads the whole file into memory and parses it; throws when the file cannot be read.
+  virtual void LoadFromFile(const std::string& aFilename);
+  // Discards all rows, groups and messages, then tokenizes and files the bytes.
+  void Parse(std::string_view bytes) override;
+  // Writes all rows as one line in Encoding_Save. The file is written beside the target and
+  // renamed over it, so a failed save leaves an existing file untouched.
+  virtual void SaveToFile(const std::string& aFilename);
+  // The Error of every invalid message of every invalid group, in order.
+  std::string Errors() const;
+
+  // The bytes SaveToFile writes.
+  std::string SaveToString() const;
+
+ protected:
+  void AddSegment(std::string_view text) override;
+  void AddRecord(std::string_view text) override;
+
+ private:
+  tTextRow* NewRow(std::string_view text);
+  void NewPendingMessage();
+
+  // Parse-time cursors; nullptr outside parsing.
+  tMessage* fCurrentMessage = nullptr;    // the pending message
+  tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
+  tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
+};
+
+}  // namespace velmora::message

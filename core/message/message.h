@@ -1,0 +1,102 @@
+#pragma once
+
+// Messages and functional groups of an interchange.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "message/text_row.h"
+
+namespace velmora::edifact {
+class tRelease;
+}
+
+namespace velmora::message {
+
+class tInterchange;
+
+// The validation state of one message. The owned working copy of the message's segment
+// table (ClonedMessageDefinition) and Description join with the structure check.
+class tMessageBase {
+ public:
+  tMessageBase() = default;
+  virtual ~tMessageBase() = default;
+  tMessageBase(const tMessageBase&) = delete;
+  tMessageBase& operator=(const tMessageBase&) = delete;
+
+  edifact::tRelease* Release = nullptr;  // borrowed: found from the message header
+  bool Valid = true;
+  std::string Error;  // error lines joined with AppendMessage
+  int IdxDetail = -1;   // position in Rows of the UNS row opening the detail section
+  int IdxSummary = -1;  // position in Rows of the UNS row opening the summary section
+  tTextRow* UNH = nullptr;  // borrowed
+  tTextRow* UNT = nullptr;  // borrowed
+  tTextRows Rows;  // the message's rows in order; the interchange owns them
+};
+
+// The structure check of a message.
+class tMessageValidateStruct : public tMessageBase {};
+
+class tMessage : public tMessageValidateStruct {
+ public:
+  explicit tMessage(tInterchange* aInterchange) : Interchange(aInterchange) {}
+
+  tInterchange* Interchange;  // borrowed: the owner
+  int InterchangeIdx = 0;     // first message of a file: row index of the UNB row
+  int MsgIndex = 0;           // running number over all groups, from 0
+  void* RefObject = nullptr;  // free slot for the caller; not owned
+};
+
+// Owns its messages.
+class tMessageList {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  bool Empty() const { return fItems.empty(); }
+  tMessage* operator[](int i) const { return fItems[static_cast<std::size_t>(i)].get(); }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+  tMessage* Add(std::unique_ptr<tMessage> m);
+  // Takes the message out of the list; nullptr when it is not in it.
+  std::unique_ptr<tMessage> Extract(const tMessage* m);
+  void ClearData() { fItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<tMessage>> fItems;
+};
+
+class tMessageGroup {
+ public:
+  tMessageList Messages;  // owned
+  std::string Ident;      // "Group 1" for the first group of a file; empty for groups opened by UNE
+  bool Valid = true;      // false when any of its messages is invalid
+  int GrpIndex = 0;       // position in the interchange's group list
+
+  // The Error of each invalid message (groups carry no errors of their own).
+  std::string Errors() const;
+};
+
+// Owns its groups.
+class tMessageGroupList {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  bool Empty() const { return fItems.empty(); }
+  tMessageGroup* operator[](int i) const { return fItems[static_cast<std::size_t>(i)].get(); }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+  tMessageGroup* Add(std::unique_ptr<tMessageGroup> g);
+  // Removes and frees the group with its messages.
+  void Delete(const tMessageGroup* g);
+  // Frees every group together with its messages.
+  void ClearData() { fItems.clear(); }
+  // The first group whose Ident equals aIdent exactly, else a new one appended with it.
+  tMessageGroup* GetOrCreateByIdent(const std::string& aIdent);
+  // Every group's Ident, each with its group.
+  void AssignIdents(std::vector<std::pair<std::string, tMessageGroup*>>& s) const;
+
+ private:
+  std::vector<std::unique_ptr<tMessageGroup>> fItems;
+};
+
+}  // namespace velmora::message

@@ -1,0 +1,47 @@
+#include "message/text_row.h"
+
+#include <algorithm>
+
+#include "edifact/segment_definition.h"
+
+namespace velmora::message {
+
+std::string tTextRow::Tag() const { return Segment ? Segment->Tag() : fTag; }
+
+int tTextRows::FirstIndex() const {
+  if (fItems.empty()) return -1;
+  int idx = fItems.front()->InterchangeIdx;
+  for (const tTextRow* r : fItems) idx = std::min(idx, r->InterchangeIdx);
+  return idx;
+}
+
+int tTextRows::LastIndex() const {
+  if (fItems.empty()) return -1;
+  int idx = fItems.front()->InterchangeIdx;
+  for (const tTextRow* r : fItems) idx = std::max(idx, r->InterchangeIdx);
+  return idx;
+}
+
+bool tTextRows::HasContent(std::string_view aContent) const {
+  return std::any_of(fItems.begin(), fItems.end(),
+                     [&](const tTextRow* r) { return r->Text.find(aContent) != std::string::npos; });
+}
+
+tTextRow* tOwnedTextRows::Add(std::unique_ptr<tTextRow> row) {
+  tTextRow* p = row.get();
+  fOwned.push_back(std::move(row));
+  fItems.push_back(p);
+  return p;
+}
+
+void tOwnedTextRows::ClearData() {
+  fItems.clear();
+  fOwned.clear();
+}
+
+tChange* tChanges::Add(std::unique_ptr<tChange> change) {
+  fItems.push_back(std::move(change));
+  return fItems.back().get();
+}
+
+}  // namespace velmora::message

@@ -1,0 +1,136 @@
+#pragma once
+
+// Result rows: one per segment or record of a parsed file, and the lists of them.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::edifact {
+class tSegmentDefinition;
+}
+
+namespace velmora::message {
+
+class tInterchange;
+class tMessageBase;
+class tClonedMessageEntry;
+class tTextRow;
+
+// A bracket mark for one nesting level.
+enum tVisualLevelInfo { visNone = 0, visLine = 1, visStart = 2, visEnd = 3, visStartEnd = 4 };
+
+// How a segment occurrence relates to its siblings.
+enum tVisualCardinality { carUnknown = 0, carStructure = 1, carMaster = 2, carSelector = 3, carMulti = 4 };
+
+// Level, loop counters, brackets and selector of a row; filled by the visual analysis.
+class tVisInfo {
+ public:
+  std::vector<int> Loops;  // entry k: iteration or repetition number at nesting level k + 2
+  std::vector<tVisualLevelInfo> Visual;     // per level: place in the bracket of one parent iteration
+  std::vector<tVisualLevelInfo> VisualSeg;  // per level: place in the bracket over all rows of an entry
+  int Indent = -1;                          // length of Loops - 1
+  int Iteration = 0;
+  std::string Selection;
+  int SelectorStart = 0;
+  int SelectorEnd = 0;
+  bool IsSelector = false;
+  bool IsChildSelector = false;
+  tTextRow* MasterRow = nullptr;  // borrowed
+  bool Tag = false;               // a mark for viewers
+  tVisualCardinality Cardinality = carUnknown;
+};
+
+class tTextRow {
+ public:
+  std::string Text;   // the segment text as read (release characters kept, no terminator)
+  std::string fTag;   // first three characters of Text, upper-cased, as the row was created
+  std::string Error;  // error lines; empty means valid
+  tInterchange* Interchange = nullptr;                    // borrowed: the owner
+  const edifact::tSegmentDefinition* Segment = nullptr;   // borrowed: found by validation
+  tClonedMessageEntry* ClonedMessageEntry = nullptr;      // borrowed: node of the message's working tree
+  int MessageIdx = -1;      // position within its message's rows; -1 outside messages
+  int InterchangeIdx = 0;   // position within the interchange's rows
+  tMessageBase* MessageBase = nullptr;  // borrowed: the message it was filed into
+  // The working copy of the segment's element values joins with the element checks.
+  tVisInfo VisInfo;  // owned
+  void* Ref = nullptr;  // free slot for viewers; not owned
+
+  bool Valid() const { return Error.empty(); }
+  // The tag of Segment when set, else the tag read from the text.
+  std::string Tag() const;
+};
+
+// An ordered list of rows it does not own.
+class tTextRows {
+ public:
+  tTextRows() = default;
+  virtual ~tTextRows() = default;
+  tTextRows(const tTextRows&) = delete;
+  tTextRows& operator=(const tTextRows&) = delete;
+
+  int Count() const { return static_cast<int>(fItems.size()); }
+  bool Empty() const { return fItems.empty(); }
+  tTextRow* operator[](int i) const { return fItems[static_cast<std::size_t>(i)]; }
+  tTextRow* First() const { return fItems.empty() ? nullptr : fItems.front(); }
+  tTextRow* Last() const { return fItems.empty() ? nullptr : fItems.back(); }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+  void Reserve(std::size_t n) { fItems.reserve(n); }
+
+  void Add(tTextRow* row) { fItems.push_back(row); }
+  // Forgets the rows.
+  virtual void Clear() { fItems.clear(); }
+  // Frees the rows when the list owns them, and empties the list.
+  virtual void ClearData() { fItems.clear(); }
+
+  // Smallest and largest InterchangeIdx; -1 for an empty list.
+  int FirstIndex() const;
+  int LastIndex() const;
+  // True when the text of some row contains aContent (case-sensitive).
+  bool HasContent(std::string_view aContent) const;
+
+ protected:
+  std::vector<tTextRow*> fItems;
+};
+
+// The interchange's list: owns its rows.
+class tOwnedTextRows : public tTextRows {
+ public:
+  // Takes the row over and appends it.
+  tTextRow* Add(std::unique_ptr<tTextRow> row);
+  void Clear() override { ClearData(); }
+  void ClearData() override;
+  void Reserve(std::size_t n) {
+    tTextRows::Reserve(n);
+    fOwned.reserve(n);
+  }
+
+ private:
+  std::vector<std::unique_ptr<tTextRow>> fOwned;
+};
+
+enum tChangeType { TextChange, TextDelete, TextNew };
+
+struct tChange {
+  tChangeType ChangeType = TextChange;
+  std::string OldValue;
+  std::string NewValue;
+  int RowPos = 0;  // row index in the interchange
+  bool Undoed = false;
+};
+
+// The edit history of an interchange; owns its changes.
+class tChanges {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  tChange* operator[](int i) const { return fItems[static_cast<std::size_t>(i)].get(); }
+  tChange* Add(std::unique_ptr<tChange> change);
+  void ClearData() { fItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<tChange>> fItems;
+};
+
+}  // namespace velmora::message

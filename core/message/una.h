@@ -1,0 +1,49 @@
+#pragma once
+
+// The service string advice: the delimiters in force for one file and the operations that
+// split segment texts and escape values with them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::message {
+
+// One token of a segment text and what ended it.
+struct rToken {
+  std::string Text;
+  int Marker = 0;  // 1 data element separator, 2 component separator, 3 last token
+};
+using tTokenList = std::vector<rToken>;
+
+class tUNA {
+ public:
+  // Each delimiter is one character. The decimal mark and the repetition separator are kept
+  // but take no part in splitting or escaping.
+  char32_t ComponentDataElementSeperator = U':';
+  char32_t DataElementSeperator = U'+';
+  char32_t DecimalMarc = U'.';
+  char32_t ReleaseCharacter = U'?';
+  char32_t RepetitionSeparator = U' ';
+  char32_t SegmentTerminator = U'\'';
+
+  void SetDefaults() { *this = tUNA(); }
+
+  // The value up to the first unescaped data element separator, release characters removed;
+  // returns the text after that separator (a view into data, empty when there is none).
+  std::string_view NextElement(std::string_view data, std::string& value) const;
+  // The same with the component data element separator.
+  std::string_view NextComponent(std::string_view data, std::string& value) const;
+  // Appends the tokens of a whole segment text to sl; the first token is the tag. Scanning
+  // stops at the first unescaped segment terminator; an empty last token is not added.
+  void Splitt(std::string_view data, tTokenList& sl) const;
+  // s with a release character before every delimiter that splitting would see.
+  std::string EscapeStr(std::string_view s) const;
+  // The first value after the tag: BY for NAD+BY+..., 137 for DTM+137:20230214:102.
+  std::string SelectorText(std::string_view data) const;
+
+ private:
+  std::string_view NextToken(std::string_view data, std::string& value, char32_t separator) const;
+};
+
+}  // namespace velmora::message

@@ -1,0 +1,67 @@
+#pragma once
+
+// Walking UTF-8 text one character at a time. Texts in memory are UTF-8; a byte that does
+// not start a well-formed sequence counts as one character with the byte's value.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "edifact/text_codec.h"
+
+namespace velmora::message::utf8 {
+
+inline char32_t Decode(std::string_view s, std::size_t i, std::size_t& len) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    len = 1;
+    return b0;
+  }
+  std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+  if (n == 0 || i + n > s.size()) {
+    len = 1;
+    return b0;
+  }
+  char32_t cp = b0 & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      len = 1;
+      return b0;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  len = n;
+  return cp;
+}
+
+inline std::size_t CharLen(std::string_view s, std::size_t i) {
+  std::size_t len;
+  Decode(s, i, len);
+  return len;
+}
+
+// Byte offset after the first count characters of s (s.size() when s is shorter).
+inline std::size_t Advance(std::string_view s, std::size_t from, std::size_t count) {
+  std::size_t i = from;
+  while (count > 0 && i < s.size()) {
+    i += CharLen(s, i);
+    --count;
+  }
+  return i;
+}
+
+inline std::size_t CharCount(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); i += CharLen(s, i)) ++n;
+  return n;
+}
+
+inline void Append(std::string& out, char32_t cp) {
+  if (cp < 0x80)
+    out.push_back(static_cast<char>(cp));
+  else
+    edifact::AppendUtf8(out, cp);
+}
+
+}  // namespace velmora::message::utf8
