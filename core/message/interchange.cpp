@@ -27,6 +27,8 @@ std::string ReadWholeFile(const std::string& fileName) {
   tFilePtr f(std::fopen(fileName.c_str(), "rb"));
   if (!f) throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
   std::string data;
+  struct stat st {};
+  if (::fstat(::fileno(f.get()), &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
   char block[1 << 16];
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) data.append(block, n);
@@ -131,13 +133,14 @@ void tInterchange::Parse(std::string_view bytes) {
 }
 
 tTextRow* tInterchange::NewRow(std::string_view text) {
-  auto row = std::make_unique<tTextRow>();
+  const int index = Rows.Count();
+  tTextRow* row = Rows.New();
   row->Text = text;
   row->Interchange = this;
-  row->InterchangeIdx = Rows.Count();
+  row->InterchangeIdx = index;
   row->MessageBase = fCurrentMessage;
   row->fTag = TagOf(text);
-  return Rows.Add(std::move(row));
+  return row;
 }
 
 void tInterchange::AddSegment(std::string_view text) {

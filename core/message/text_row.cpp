@@ -34,9 +34,21 @@ tTextRow* tOwnedTextRows::Add(std::unique_ptr<tTextRow> row) {
   return p;
 }
 
+tTextRow* tOwnedTextRows::New() {
+  if (fUsedInBlock == kBlockSize) {
+    fBlocks.push_back(std::make_unique_for_overwrite<tTextRow[]>(kBlockSize));
+    fUsedInBlock = 0;
+  }
+  tTextRow* p = &fBlocks.back()[fUsedInBlock++];
+  fItems.push_back(p);
+  return p;
+}
+
 void tOwnedTextRows::ClearData() {
   fItems.clear();
   fOwned.clear();
+  fBlocks.clear();
+  fUsedInBlock = kBlockSize;
 }
 
 tChange* tChanges::Add(std::unique_ptr<tChange> change) {

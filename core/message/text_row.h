@@ -95,20 +95,22 @@ class tTextRows {
   std::vector<tTextRow*> fItems;
 };
 
-// The interchange's list: owns its rows.
+// The interchange's list: owns its rows. Rows made by New live in blocks of many rows, so
+// that a file of millions of segments does not allocate every row on its own.
 class tOwnedTextRows : public tTextRows {
  public:
+  // Appends a new empty row.
+  tTextRow* New();
   // Takes the row over and appends it.
   tTextRow* Add(std::unique_ptr<tTextRow> row);
   void Clear() override { ClearData(); }
   void ClearData() override;
-  void Reserve(std::size_t n) {
-    tTextRows::Reserve(n);
-    fOwned.reserve(n);
-  }
 
  private:
-  std::vector<std::unique_ptr<tTextRow>> fOwned;
+  static constexpr std::size_t kBlockSize = 4096;
+  std::vector<std::unique_ptr<tTextRow[]>> fBlocks;  // owned; the last one filled up to fUsedInBlock
+  std::size_t fUsedInBlock = kBlockSize;
+  std::vector<std::unique_ptr<tTextRow>> fOwned;  // rows added one by one
 };
 
 enum tChangeType { TextChange, TextDelete, TextNew };
