@@ -38,6 +38,10 @@ class tInterchange : public tVDAParser {
   // Writes all rows as one line in Encoding_Save. The file is written beside the target and
   // renamed over it, so a failed save leaves an existing file untouched.
   virtual void SaveToFile(const std::string& aFilename);
+  // Finds release and definition of every message, the segment of every row, matches the
+  // rows against the segment tables, checks the segment counts and element values, and
+  // stores the findings on rows, nodes, messages, groups and the interchange.
+  void Validate();
   // The Error of every invalid message of every invalid group, in order.
   std::string Errors() const;
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "message/cloned_message.h"
 #include "message/text_row.h"
 
 namespace velmora::edifact {
@@ -17,8 +18,7 @@ namespace velmora::message {
 
 class tInterchange;
 
-// The validation state of one message. The owned working copy of the message's segment
-// table (ClonedMessageDefinition) and Description join with the structure check.
+// The validation state of one message.
 class tMessageBase {
  public:
   tMessageBase() = default;
@@ -34,10 +34,32 @@ class tMessageBase {
   tTextRow* UNH = nullptr;  // borrowed
   tTextRow* UNT = nullptr;  // borrowed
   tTextRows Rows;  // the message's rows in order; the interchange owns them
+  // The working copy of the message's segment table, rebuilt by every validation.
+  std::unique_ptr<tClonedMessageDefinition> ClonedMessageDefinition = std::make_unique<tClonedMessageDefinition>();
+
+  // Matches the rows against the working tree, checks the segment count and collects the
+  // rows of every node's subtree. Release, tree and row segments are set beforehand.
+  virtual void Validate() = 0;
 };
 
 // The structure check of a message.
-class tMessageValidateStruct : public tMessageBase {};
+class tMessageValidateStruct : public tMessageBase {
+ public:
+  void Validate() override;
+
+ private:
+  // Attaches rows from cursor on to node and its subtree; cursor ends at the first row
+  // not consumed (nullptr past the last row).
+  void Match(tClonedMessageEntry* node, tTextRow*& cursor, const tTextRow* stop);
+  void Record(tTextRow* row, tClonedMessageEntry* node);
+  // The next row after row that has no error; nullptr when there is none.
+  tTextRow* NextRow(const tTextRow* row) const;
+  tTextRow* RowAt(int idx) const { return idx >= 0 && idx < Rows.Count() ? Rows[idx] : nullptr; }
+  void CheckSegmentCount();
+
+  bool fSectionsRead = false;  // fReadIdxDetail holds IdxDetail as filing left it
+  int fReadIdxDetail = -1;
+};
 
 class tMessage : public tMessageValidateStruct {
  public:

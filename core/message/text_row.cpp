@@ -3,8 +3,25 @@
 #include <algorithm>
 
 #include "edifact/segment_definition.h"
+#include "message/cloned_segment.h"
 
 namespace velmora::message {
+
+tTextRow::tTextRow() = default;
+tTextRow::~tTextRow() = default;
+
+tClonedSegmentDefinition* tTextRow::ClonedSegmentDefinition() {
+  if (!fClonedSegmentDefinition || fClonedSegmentDefinition->SegmentDefinition != Segment)
+    fClonedSegmentDefinition = std::make_unique<tClonedSegmentDefinition>(Segment, this);
+  return fClonedSegmentDefinition.get();
+}
+
+void tTextRow::InitDummy(const edifact::tSegmentDefinition* aSD) {
+  fClonedSegmentDefinition.reset();
+  Segment = aSD;
+  Text = aSD ? aSD->Tag() : std::string();
+  fClonedSegmentDefinition = std::make_unique<tClonedSegmentDefinition>(Segment, this);
+}
 
 std::string tTextRow::Tag() const { return Segment ? Segment->Tag() : fTag; }
 

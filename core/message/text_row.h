@@ -16,6 +16,7 @@ namespace velmora::message {
 class tInterchange;
 class tMessageBase;
 class tClonedMessageEntry;
+class tClonedSegmentDefinition;
 class tTextRow;
 
 // A bracket mark for one nesting level.
@@ -53,13 +54,25 @@ class tTextRow {
   int MessageIdx = -1;      // position within its message's rows; -1 outside messages
   int InterchangeIdx = 0;   // position within the interchange's rows
   tMessageBase* MessageBase = nullptr;  // borrowed: the message it was filed into
-  // The working copy of the segment's element values joins with the element checks.
   tVisInfo VisInfo;  // owned
   void* Ref = nullptr;  // free slot for viewers; not owned
 
+  tTextRow();
+  ~tTextRow();
+  tTextRow(const tTextRow&) = delete;
+  tTextRow& operator=(const tTextRow&) = delete;
+
   bool Valid() const { return Error.empty(); }
+  // The row's element values: created from Segment on first access and kept; made anew
+  // when Segment has changed since.
+  tClonedSegmentDefinition* ClonedSegmentDefinition();
+  // Shows an empty segment of aSD: Segment := aSD, Text := its tag, a new working copy.
+  void InitDummy(const edifact::tSegmentDefinition* aSD);
   // The tag of Segment when set, else the tag read from the text.
   std::string Tag() const;
+
+ private:
+  std::unique_ptr<tClonedSegmentDefinition> fClonedSegmentDefinition;  // owned
 };
 
 // An ordered list of rows it does not own.

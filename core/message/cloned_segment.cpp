@@ -1,0 +1,341 @@
+#include "message/cloned_segment.h"
+
+#include <cstdio>
+#include <map>
+
+#include "edifact/release.h"
+#include "edifact/segment_definition.h"
+#include "message/error_text.h"
+#include "message/interchange.h"
+#include "message/text_row.h"
+#include "message/una.h"
+#include "message/utf8_scan.h"
+
+namespace velmora::message {
+
+using edifact::etDate;
+using edifact::etN;
+using edifact::etTime;
+
+namespace {
+
+std::string Format(const char* fmt, long a, long b) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, fmt, a, b);
+  return buf;
+}
+
+// Characters from..from+count-1 (1-based) of s; shorter or empty past the end.
+std::string_view CharRange(std::string_view s, std::size_t from, std::size_t count) {
+  const std::size_t b = utf8::Advance(s, 0, from - 1);
+  const std::size_t e = utf8::Advance(s, b, count);
+  return s.substr(b, e - b);
+}
+
+bool TryInt(std::string_view s, int& v) { return TryStrToInt(s, v); }
+
+}  // namespace
+
+bool TryStrToInt(std::string_view s, int& v) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i == s.size()) return false;
+  long n = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    n = n * 10 + (s[i] - '0');
+    if (n > 1000000000L) return false;
+  }
+  v = static_cast<int>(neg ? -n : n);
+  return true;
+}
+
+namespace {
+
+// Sign, digits with an optional fraction ("." as the decimal mark), optional exponent.
+bool IsNumber(std::string_view s) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t n = digits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    n += digits();
+  }
+  if (n == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
+bool ValidDate(int year, int month, int day) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// YYMMDD with years 0..70 in 2000..2070 and 71..99 in 1971..1999.
+bool IsEdifactDate(std::string_view v) {
+  int y, m, d;
+  if (!TryInt(CharRange(v, 1, 2), y) || !TryInt(CharRange(v, 3, 2), m) || !TryInt(CharRange(v, 5, 2), d)) return false;
+  if (y >= 0 && y <= 70)
+    y += 2000;
+  else if (y >= 71 && y <= 99)
+    y += 1900;
+  return ValidDate(y, m, d);
+}
+
+bool IsEdifactTime(std::string_view v) {
+  int h, m;
+  return TryInt(CharRange(v, 1, 2), h) && TryInt(CharRange(v, 3, 2), m) && h >= 0 && h <= 23 && m >= 0 && m <= 59;
+}
+
+bool IsBlank(std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; }
+
+// The year number is the two digits themselves, so 00 is no valid year.
+bool IsVDADate(std::string_view v) {
+  int y, m, d;
+  return TryInt(CharRange(v, 1, 2), y) && TryInt(CharRange(v, 3, 2), m) && TryInt(CharRange(v, 5, 2), d) &&
+         ValidDate(y, m, d);
+}
+
+bool IsVDATime(std::string_view v) {
+  int h, m, s = 0;
+  if (!TryInt(CharRange(v, 1, 2), h) || !TryInt(CharRange(v, 3, 2), m)) return false;
+  if (utf8::CharCount(v) >= 5 && !TryInt(CharRange(v, 5, 2), s)) return false;
+  return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59;
+}
+
+const tUNA& DefaultUNA() {
+  static const tUNA una;
+  return una;
+}
+
+}  // namespace
+
+// ---- tClonedElementDefinition
+
+bool tClonedElementDefinition::Mandatory() const {
+  if (FromCompositeElement) return FromCompositeElement->Mandatory;
+  return FromSegmentEntry && FromSegmentEntry->Mandatory;
+}
+
+void tClonedElementDefinition::Clear() {
+  Text.clear();
+  LookupText.clear();
+  Error.clear();
+}
+
+void tClonedElementDefinition::AddError(const std::string& msg) {
+  std::string prefix;
+  if (ClonedCompositeDefinition && ClonedCompositeDefinition->Composite)
+    prefix = ClonedCompositeDefinition->Composite->Code() + ".";
+  prefix += std::to_string(Element->No()) + "\t";
+  AppendMessage(prefix + msg, Error);
+}
+
+bool tClonedElementDefinition::SetAndValidateText(std::string_view value) {
+  Text = value;
+  LookupText.clear();
+  Error.clear();
+  if (!Element) return false;
+  const long len = static_cast<long>(utf8::CharCount(Text));
+  if (len > Element->Max())
+    AddError(Format("Value to long: %ld > %ld", len, Element->Max()));
+  else if (len < Element->Min())
+    AddError(Format("Value to short: %ld < %ld", len, Element->Min()));
+  if (Text.empty()) return Valid();
+  if (Element->HasCodeLists()) {
+    if (const auto* code = Element->GetCodeList(Text))
+      LookupText = code->GetLookupText();
+    else
+      AddError("CodeList " + Text + " not found");
+  }
+  if (Element->DataType() == etN && !IsNumber(Text)) AddError("Value " + Text + " is not a number");
+  const int no = Element->No();
+  if ((no == 17 || no == 2001) && !IsEdifactDate(Text)) AddError("Value " + Text + " is not a date");
+  if ((no == 19 || no == 2002) && !IsEdifactTime(Text)) AddError("Value " + Text + " is not a time");
+  return Valid();
+}
+
+bool tClonedElementDefinition::SetAndValidateTextVDA(std::string_view value) {
+  Text = value;
+  LookupText.clear();
+  Error.clear();
+  if (!Element) return false;
+  if (Element->DataType() == etDate && !IsBlank(Text) && Text != "000000" && !IsVDADate(Text))
+    AppendMessage("incorrect date!", Error);
+  if (Element->DataType() == etTime && !IsBlank(Text) && !IsVDATime(Text)) AppendMessage("incorrect time!", Error);
+  return Valid();
+}
+
+// ---- tClonedSegmentDefinition
+
+tClonedSegmentDefinition::tClonedSegmentDefinition(const edifact::tSegmentDefinition* aSegmentDefinition,
+                                                   tTextRow* aMessageRow)
+    : SegmentDefinition(aSegmentDefinition), MessageRow(aMessageRow) {
+  if (!SegmentDefinition) return;
+  std::map<int, int> elementSeen, compositeSeen;
+  Entries.reserve(SegmentDefinition->Entries.size());
+  for (const auto& se : SegmentDefinition->Entries) {
+    tClonedSegmentEntry& e = Entries.emplace_back();
+    e.SegmentEntry = &se;
+    if (se.Composite) {
+      e.ClonedComposite = std::make_unique<tClonedCompositeDefinition>();
+      auto& cc = *e.ClonedComposite;
+      cc.Composite = se.Composite;
+      cc.FromSegmentEntry = &se;
+      cc.Instance = compositeSeen[se.Composite->CodeInt()]++;
+      std::map<int, int> componentSeen;
+      for (const auto& ce : se.Composite->Components) {
+        auto el = std::make_unique<tClonedElementDefinition>();
+        el->Element = ce.Element;
+        el->FromCompositeElement = &ce;
+        if (ce.Element) el->Instance = componentSeen[ce.Element->No()]++;
+        cc.Elements.push_back(std::move(el));
+      }
+    } else {
+      e.ClonedElement = std::make_unique<tClonedElementDefinition>();
+      e.ClonedElement->Element = se.Element;
+      e.ClonedElement->FromSegmentEntry = &se;
+      if (se.Element) e.ClonedElement->Instance = elementSeen[se.Element->No()]++;
+    }
+  }
+}
+
+const tUNA& tClonedSegmentDefinition::Delimiters() const {
+  if (MessageRow && MessageRow->Interchange && MessageRow->Interchange->UNA) return *MessageRow->Interchange->UNA;
+  return DefaultUNA();
+}
+
+void tClonedSegmentDefinition::ClearValues() {
+  for (auto& e : Entries) {
+    if (e.ClonedElement) e.ClonedElement->Clear();
+    if (e.ClonedComposite)
+      for (auto& el : e.ClonedComposite->Elements) el->Clear();
+  }
+}
+
+void tClonedSegmentDefinition::Validate(std::string_view NewText) {
+  if (!SegmentDefinition || !MessageRow) return;
+  Valid = true;
+  const std::string_view text = NewText.empty() ? std::string_view(MessageRow->Text) : NewText;
+  if (SegmentDefinition->Release && SegmentDefinition->Release->IsVDA)
+    SetTextVDA(text);
+  else if (SegmentDefinition->Tag() == "UNA")
+    SetTextUNA(text);
+  else
+    SetText(text);
+  if (!Valid) AppendMessage(Error(), MessageRow->Error);
+}
+
+void tClonedSegmentDefinition::SetText(std::string_view text) {
+  ClearValues();
+  tTokenList tokens;
+  Delimiters().Splitt(text, tokens);
+  std::size_t next = 1;  // the first token is the tag
+  for (auto& e : Entries) {
+    if (next >= tokens.size()) break;
+    if (e.ClonedElement) {
+      if (!e.ClonedElement->SetAndValidateText(tokens[next].Text)) Valid = false;
+      ++next;
+      continue;
+    }
+    if (!e.ClonedComposite) continue;
+    for (auto& el : e.ClonedComposite->Elements) {
+      if (next >= tokens.size()) break;
+      el->ClonedCompositeDefinition = e.ClonedComposite.get();
+      if (!el->SetAndValidateText(tokens[next].Text)) Valid = false;
+      el->ClonedCompositeDefinition = nullptr;
+      const bool closed = tokens[next].Marker == 1;
+      ++next;
+      if (closed) break;
+    }
+  }
+}
+
+void tClonedSegmentDefinition::SetTextUNA(std::string_view text) {
+  ClearValues();
+  const std::size_t start = utf8::Advance(text, 0, 3);
+  const std::string_view rest = text.substr(start);
+  if (utf8::CharCount(rest) <= 5) return;
+  std::size_t i = 0;
+  for (auto& e : Entries) {
+    if (i >= rest.size()) break;
+    const std::size_t len = utf8::CharLen(rest, i);
+    if (e.ClonedElement) e.ClonedElement->Text = rest.substr(i, len);
+    i += len;
+  }
+}
+
+void tClonedSegmentDefinition::SetTextVDA(std::string_view text) {
+  ClearValues();
+  for (auto& e : Entries) {
+    if (!e.ClonedElement) continue;
+    auto& el = *e.ClonedElement;
+    std::string_view value;
+    if (el.Element && el.Element->Min() >= 1 && el.Element->Max() > 0)
+      value = CharRange(text, static_cast<std::size_t>(el.Element->Min()), static_cast<std::size_t>(el.Element->Max()));
+    if (!el.SetAndValidateTextVDA(value)) Valid = false;
+  }
+}
+
+std::string tClonedSegmentDefinition::Error() const {
+  std::string s;
+  for (const auto& e : Entries) {
+    if (e.ClonedComposite)
+      for (const auto& el : e.ClonedComposite->Elements) AppendMessage(el->Error, s);
+    if (e.ClonedElement && !e.ClonedElement->Valid()) AppendMessage(e.ClonedElement->Error, s);
+  }
+  return s;
+}
+
+std::string tClonedSegmentDefinition::GetText() const {
+  if (!MessageRow || !MessageRow->Interchange || !SegmentDefinition) return {};
+  if (SegmentDefinition->Release && SegmentDefinition->Release->IsVDA) {
+    std::string s;
+    for (const auto& e : Entries)
+      if (e.ClonedElement) s += e.ClonedElement->Text;
+    return s;
+  }
+  const tUNA& una = Delimiters();
+  auto hasValue = [](const tClonedSegmentEntry& e) {
+    if (e.ClonedElement) return !e.ClonedElement->Text.empty();
+    if (e.ClonedComposite)
+      for (const auto& el : e.ClonedComposite->Elements)
+        if (!el->Text.empty()) return true;
+    return false;
+  };
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < Entries.size(); ++i)
+    if (hasValue(Entries[i])) last = i;
+  std::string s = SegmentDefinition->Tag();
+  for (std::size_t i = 0; i <= last && i < Entries.size(); ++i) {
+    utf8::Append(s, una.DataElementSeperator);
+    const auto& e = Entries[i];
+    if (e.ClonedElement) {
+      s += una.EscapeStr(e.ClonedElement->Text);
+    } else if (e.ClonedComposite) {
+      const auto& els = e.ClonedComposite->Elements;
+      std::size_t lastComp = 0;
+      for (std::size_t k = 0; k < els.size(); ++k)
+        if (!els[k]->Text.empty()) lastComp = k + 1;
+      for (std::size_t k = 0; k < lastComp; ++k) {
+        if (k > 0) utf8::Append(s, una.ComponentDataElementSeperator);
+        s += una.EscapeStr(els[k]->Text);
+      }
+    }
+  }
+  return s;
+}
+
+}  // namespace velmora::message

@@ -1,0 +1,102 @@
+#pragma once
+
+// The element values of one row: a working copy of the row's segment definition with one
+// value slot per data element and per component, the checks of those values against their
+// element definitions, and the segment text rebuilt from them.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::edifact {
+class tElementDefinition;
+class tCompositeDefinition;
+class tSegmentDefinition;
+struct tSegmentEntry;
+struct tCompositeElement;
+}  // namespace velmora::edifact
+
+namespace velmora::message {
+
+class tTextRow;
+class tUNA;
+
+// A decimal integer with an optional sign and nothing else around it.
+bool TryStrToInt(std::string_view s, int& v);
+class tClonedCompositeDefinition;
+
+class tClonedElementDefinition {
+ public:
+  const edifact::tElementDefinition* Element = nullptr;            // borrowed
+  const edifact::tCompositeElement* FromCompositeElement = nullptr;  // borrowed; set for a component
+  const edifact::tSegmentEntry* FromSegmentEntry = nullptr;        // borrowed; set for a simple element
+  std::string Text;        // the value, release characters removed
+  std::string LookupText;  // name and description of the code when the value is a known code
+  std::string Error;
+  tClonedCompositeDefinition* ClonedCompositeDefinition = nullptr;  // set while a composite's values are checked
+  int Instance = 0;
+
+  bool Mandatory() const;
+  bool Valid() const { return Error.empty(); }
+  // Stores the value and checks length, code list, number, date and time.
+  bool SetAndValidateText(std::string_view value);
+  // Stores a VDA field value and checks date and time fields.
+  bool SetAndValidateTextVDA(std::string_view value);
+  void Clear();
+
+ private:
+  void AddError(const std::string& msg);
+};
+
+class tClonedCompositeDefinition {
+ public:
+  const edifact::tCompositeDefinition* Composite = nullptr;  // borrowed
+  const edifact::tSegmentEntry* FromSegmentEntry = nullptr;  // borrowed
+  int Instance = 0;
+  std::vector<std::unique_ptr<tClonedElementDefinition>> Elements;  // owned, one per component
+
+  int Count() const { return static_cast<int>(Elements.size()); }
+  tClonedElementDefinition* operator[](int i) const { return Elements[static_cast<std::size_t>(i)].get(); }
+};
+
+class tClonedSegmentEntry {
+ public:
+  const edifact::tSegmentEntry* SegmentEntry = nullptr;  // borrowed
+  std::unique_ptr<tClonedCompositeDefinition> ClonedComposite;  // owned; set for a composite entry
+  std::unique_ptr<tClonedElementDefinition> ClonedElement;      // owned; set for a simple element
+};
+
+class tClonedSegmentDefinition {
+ public:
+  // One entry per segment entry, instance numbers assigned.
+  tClonedSegmentDefinition(const edifact::tSegmentDefinition* aSegmentDefinition, tTextRow* aMessageRow);
+  tClonedSegmentDefinition(const tClonedSegmentDefinition&) = delete;
+  tClonedSegmentDefinition& operator=(const tClonedSegmentDefinition&) = delete;
+
+  const edifact::tSegmentDefinition* SegmentDefinition = nullptr;  // borrowed
+  tTextRow* MessageRow = nullptr;                                  // borrowed
+  bool Valid = true;
+  std::vector<tClonedSegmentEntry> Entries;  // element-position order
+
+  int Count() const { return static_cast<int>(Entries.size()); }
+  const tClonedSegmentEntry& operator[](int i) const { return Entries[static_cast<std::size_t>(i)]; }
+
+  // Fills and checks the values from NewText, or from the row's text when NewText is empty;
+  // an invalid segment appends its Error to the row's Error.
+  void Validate(std::string_view NewText = {});
+  // Every element error of the segment.
+  std::string Error() const;
+  // The segment text rebuilt from the values; empty without a row or interchange.
+  std::string GetText() const;
+  // Every value, lookup text and error cleared.
+  void ClearValues();
+
+ private:
+  const tUNA& Delimiters() const;
+  void SetText(std::string_view text);
+  void SetTextUNA(std::string_view text);
+  void SetTextVDA(std::string_view text);
+};
+
+}  // namespace velmora::message

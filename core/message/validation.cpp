@@ -1,0 +1,279 @@
+// Validation of a parsed interchange: releases and message definitions, the segments of the
+// rows, matching against the segment tables, segment counts, element values, and the
+// collection of every finding.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "edifact/edifact.h"
+#include "message/cloned_segment.h"
+#include "message/error_text.h"
+#include "message/interchange.h"
+#include "message/utf8_scan.h"
+
+namespace velmora::message {
+
+namespace {
+
+std::string ReplaceLineBreaks(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      out += "; ";
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+const tUNA& UNAOf(const tTextRow* row) {
+  static const tUNA defaults;
+  return row && row->Interchange && row->Interchange->UNA ? *row->Interchange->UNA : defaults;
+}
+
+}  // namespace
+
+// ---- one message
+
+tTextRow* tMessageValidateStruct::NextRow(const tTextRow* row) const {
+  for (int i = row->MessageIdx + 1; i < Rows.Count(); ++i)
+    if (Rows[i]->Error.empty()) return Rows[i];
+  return nullptr;
+}
+
+void tMessageValidateStruct::Record(tTextRow* row, tClonedMessageEntry* node) {
+  ++node->Loop;
+  auto& loops = row->VisInfo.Loops;
+  if (static_cast<int>(loops.size()) < node->Level - 1) loops.resize(static_cast<std::size_t>(node->Level - 1), 0);
+  for (tClonedMessageEntry* n = node; n; n = n->Parent) {
+    if (n->Level <= 1) continue;
+    loops[static_cast<std::size_t>(n->Level - 2)] = n->Loop;
+    n->MaxLoop = std::max(n->MaxLoop, n->Loop);
+  }
+  row->ClonedMessageEntry = node;
+  node->MessageRows.Add(row);
+}
+
+void tMessageValidateStruct::Match(tClonedMessageEntry* node, tTextRow*& cursor, const tTextRow* stop) {
+  if (!cursor || !node || cursor == stop) return;
+  if (node->ClonedType() == metSegment && node->ME->Segment == cursor->Segment) {
+    do {
+      Record(cursor, node);
+      cursor = NextRow(cursor);
+      if (!cursor || cursor == stop) break;
+    } while (cursor->Segment == node->ME->Segment && node->Loop < node->ME->Max);
+    return;
+  }
+  // Another iteration only starts when the last one consumed a row.
+  int previous = -1;
+  const int max = node->Max();
+  for (int i = 0; i < max && cursor; ++i) {
+    if (cursor->MessageIdx <= previous) break;
+    previous = cursor->MessageIdx;
+    ++node->Loop;
+    for (tClonedMessageEntry* child : node->Childs) {
+      if (!cursor || cursor == stop) break;
+      Match(child, cursor, stop);
+    }
+    for (tClonedMessageEntry* child : node->Childs) child->Loop = 0;
+    if (cursor && cursor->MessageIdx == previous) break;
+  }
+}
+
+void tMessageValidateStruct::CheckSegmentCount() {
+  if (!UNT) return;
+  const tUNA& una = UNAOf(UNT);
+  std::string value;
+  una.NextElement(una.NextElement(UNT->Text, value), value);
+  int stated = 0;
+  if (!TryStrToInt(value, stated)) {
+    AppendMessage("Number of segments not correct!", UNT->Error);
+  } else if (stated != Rows.Count()) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "Number of Segments is wrong: %d instead of %d", Rows.Count(), stated);
+    AppendMessage(buf, UNT->Error);
+  }
+}
+
+void tMessageValidateStruct::Validate() {
+  for (int i = 0; i < Rows.Count(); ++i) {
+    tTextRow* row = Rows[i];
+    row->VisInfo.Loops.clear();
+    row->VisInfo.Cardinality = carMaster;
+    row->MessageIdx = i;
+    row->ClonedMessageEntry = nullptr;
+  }
+  tClonedMessageDefinition& tree = *ClonedMessageDefinition;
+  const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
+
+  if (!Rows.Empty()) {
+    tTextRow* cursor = Rows.First();
+    if (ic && ic->IsVDA) {
+      IdxDetail = IdxSummary = -1;
+      UNH = Rows.First();
+      UNT = Rows.Last();
+      Match(tree.GetHeader(), cursor, nullptr);
+    } else {
+      // The section positions found while filing; matching may move IdxDetail.
+      if (!fSectionsRead) {
+        fReadIdxDetail = IdxDetail;
+        fSectionsRead = true;
+      }
+      IdxDetail = fReadIdxDetail;
+      const tTextRow* stop = IdxDetail >= 0    ? RowAt(IdxDetail + 1)
+                             : IdxSummary >= 0 ? RowAt(IdxSummary + 1)
+                                               : Rows.Last();
+      Match(tree.GetHeader(), cursor, stop);
+      if (IdxDetail == -1) IdxDetail = cursor ? cursor->MessageIdx : Rows.Count();
+
+      cursor = IdxDetail >= 0 ? RowAt(IdxDetail) : Rows.First();
+      stop = IdxSummary >= 0 ? RowAt(IdxSummary + 1) : Rows.Last();
+      if (cursor) Match(tree.GetDetail(), cursor, stop);
+
+      if (IdxSummary >= 0) {
+        cursor = RowAt(IdxSummary + 1);
+        if (cursor) Match(tree.GetSummary(), cursor, nullptr);
+      }
+      CheckSegmentCount();
+    }
+  }
+
+  for (int i = 0; i < Rows.Count(); ++i) Rows[i]->VisInfo.Indent = static_cast<int>(Rows[i]->VisInfo.Loops.size()) - 1;
+
+  // Every group, section and the root list the rows of their subtree.
+  std::vector<int> attached(static_cast<std::size_t>(tree.Count()));
+  for (int i = 0; i < tree.Count(); ++i) attached[static_cast<std::size_t>(i)] = tree[i]->MessageRows.Count();
+  for (int i = 0; i < tree.Count(); ++i) {
+    tClonedMessageEntry* node = tree[i];
+    for (int k = 0; k < attached[static_cast<std::size_t>(i)]; ++k)
+      for (tClonedMessageEntry* a = node->Parent; a; a = a->Parent) a->MessageRows.Add(node->MessageRows[k]);
+  }
+  Valid = !tree.Empty() && tree.Root()->Error.empty();
+}
+
+// ---- the interchange
+
+void tInterchange::Validate() {
+  Valid = true;
+  for (tTextRow* row : Rows) {
+    row->Error.clear();
+    row->Segment = nullptr;
+    row->ClonedMessageEntry = nullptr;
+    row->VisInfo.Loops.clear();
+    row->VisInfo.Indent = -1;
+    row->VisInfo.Cardinality = carUnknown;
+  }
+  for (const auto& g : Groups) {
+    g->Valid = true;
+    for (const auto& m : g->Messages) {
+      m->Valid = true;
+      m->Error.clear();
+      m->Release = nullptr;
+      m->ClonedMessageDefinition->ClearData();
+    }
+  }
+  if (!EDIFACT) return;
+  const edifact::tReleases& releases = EDIFACT->Releases;
+
+  // Release, message definition and row segments of every message.
+  std::string vdaRecord;
+  if (IsVDA && !Groups.Empty() && !(*Groups[0]).Messages.Empty() && !(*Groups[0]).Messages[0]->Rows.Empty()) {
+    const std::string& first = (*Groups[0]).Messages[0]->Rows.First()->Text;
+    vdaRecord = first.substr(0, utf8::Advance(first, 0, 3));
+  }
+  for (const auto& g : Groups) {
+    for (const auto& m : g->Messages) {
+      std::string msgType;
+      if (IsVDA) {
+        m->Release = releases.LookupVDA(vdaRecord, msgType);
+        if (!m->Release) m->Valid = false;
+      } else if (m->UNH) {
+        const tUNA& una = *UNA;
+        std::string value, version, release;
+        std::string_view rest = una.NextElement(m->UNH->Text, value);
+        rest = una.NextElement(rest, value);
+        una.NextElement(rest, value);  // the message identifier
+        std::string_view id = value;
+        id = una.NextComponent(id, msgType);
+        id = una.NextComponent(id, version);
+        una.NextComponent(id, release);
+        m->Release = releases.Lookup(version, release);
+        if (!m->Release) {
+          m->Valid = false;
+          AppendMessage(version + "." + release + " could not be found", m->Error);
+        }
+      } else {
+        m->Valid = false;
+        AppendMessage("UNH missing", m->Error);
+      }
+      if (m->Release) {
+        if (const auto* md = m->Release->MessageDirectory.LookupMessageName(msgType))
+          m->ClonedMessageDefinition->CopyFrom(md);
+        for (tTextRow* row : m->Rows) {
+          if (const auto* sd = m->Release->SegmentDirectory.GetSegmentByTag(row->fTag)) {
+            row->Segment = sd;
+            row->VisInfo.Cardinality = carStructure;
+          } else {
+            AppendMessage("Tag " + row->fTag + " could not be found", row->Error);
+            m->Valid = false;
+          }
+        }
+      }
+      if (!m->Valid) {
+        g->Valid = false;
+        Valid = false;
+      }
+    }
+  }
+
+  // Rows outside messages and rows of messages without release: the service directory.
+  const edifact::tRelease* base = releases.Base();
+  for (tTextRow* row : Rows) {
+    if (row->Segment || !row->Error.empty()) continue;
+    const edifact::tSegmentDefinition* sd = nullptr;
+    if (row->fTag == "UNA" && !(base && base->SegmentDirectory.GetSegmentByTag("UNA"))) {
+      continue;  // a service string advice without a definition to check it against
+    } else if (utf8::CharCount(row->fTag) < 3) {
+      AppendMessage("Tag " + row->fTag + " is not correct", row->Error);
+    } else if (base && (sd = base->SegmentDirectory.GetSegmentByTag(row->fTag))) {
+      row->Segment = sd;
+      row->VisInfo.Cardinality = carStructure;
+    } else {
+      AppendMessage("Tag " + row->fTag + " could not be found", row->Error);
+    }
+    if (!row->Error.empty()) Valid = false;
+  }
+
+  for (const auto& g : Groups)
+    for (const auto& m : g->Messages) m->Validate();
+
+  if (Valid)
+    for (tTextRow* row : Rows)
+      if (row->Segment) row->ClonedSegmentDefinition()->Validate();
+
+  // Every row error is charged to its node, its message, the message's root and section.
+  for (tTextRow* row : Rows) {
+    if (row->Error.empty() || !row->MessageBase) continue;
+    tMessageBase* m = row->MessageBase;
+    if (row->ClonedMessageEntry) AppendMessage(row->Error, row->ClonedMessageEntry->Error);
+    m->Valid = false;
+    const std::string line = std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + ReplaceLineBreaks(row->Error);
+    AppendMessage(line, m->Error);
+    const tClonedMessageDefinition& tree = *m->ClonedMessageDefinition;
+    if (tClonedMessageEntry* root = tree.Root()) AppendMessage(line, root->Error);
+    const int k = row->MessageIdx;
+    tClonedMessageEntry* section = k < m->IdxDetail ? tree.GetHeader() : k >= m->IdxSummary ? tree.GetSummary() : tree.GetDetail();
+    if (section) AppendMessage(line, section->Error);
+  }
+  for (const auto& g : Groups)
+    for (const auto& m : g->Messages)
+      if (!m->Valid) {
+        g->Valid = false;
+        Valid = false;
+      }
+}
+
+}  // namespace velmora::message

@@ -1,0 +1,330 @@
+// Validation against the compiled directory data: element value checks of single segments,
+// message structure, segment counts, and the sample corpus validated without a fault.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "edifact/edifact.h"
+#include "message/cloned_segment.h"
+#include "message/interchange.h"
+
+using namespace velmora::message;
+using namespace velmora::edifact;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Validation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    db = new tEDIFact;
+    db->Load(VELMORA_DATA_FILE);
+  }
+  static void TearDownTestSuite() {
+    delete db;
+    db = nullptr;
+  }
+
+  std::unique_ptr<tInterchange> Validated(std::string_view bytes) {
+    auto ic = std::make_unique<tInterchange>(db, "test.edi");
+    ic->Parse(bytes);
+    ic->Validate();
+    return ic;
+  }
+
+  // A row of an otherwise empty interchange, recognised as a segment of the release.
+  tTextRow* Row(tInterchange& ic, const std::string& release, const std::string& text) {
+    tTextRow* row = ic.Rows.New();
+    row->Interchange = &ic;
+    row->Text = text;
+    row->fTag = text.substr(0, 3);
+    row->Segment = db->Releases.Find(release)->SegmentDirectory.GetSegmentByTag(row->fTag);
+    return row;
+  }
+
+  // The errors of one segment text checked on its own.
+  std::string Check(const std::string& release, const std::string& text) {
+    tInterchange ic(db, "");
+    tTextRow* row = Row(ic, release, text);
+    EXPECT_NE(row->Segment, nullptr) << text;
+    row->ClonedSegmentDefinition()->Validate();
+    EXPECT_EQ(row->ClonedSegmentDefinition()->Valid, row->Error.empty());
+    return row->Error;
+  }
+
+  static tEDIFact* db;
+};
+tEDIFact* Validation::db = nullptr;
+
+TEST_F(Validation, ElementValueFindings) {
+  struct Case {
+    const char* release;
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"D.96A", "BGM+220+PO1+9", ""},
+      {"D.96A", "BGM+220+PO1+77", "1225\tCodeList 77 not found"},
+      {"D.96A", "BGM+XYZ+PO1+9", "C002.1001\tCodeList XYZ not found"},
+      {"D.96A", "PAC+1a", "7224\tValue 1a is not a number"},
+      {"D.96A", "PAC+-1.5E3", ""},
+      {"D.96A", "QTY+21:2,85", "C186.6060\tValue 2,85 is not a number"},
+      {"D.96A", "DTM+137:20230214:102", ""},
+      {"D.96A", "BGM+220+0123456789012345678901234567890123456789", "1004\tValue to long: 40 > 35"},
+      // Date and time of the interchange header: two-digit years from 71 on are the 1900s.
+      {"Base", "UNB+UNOC:3+S+R+991231:2359+1", ""},
+      {"Base", "UNB+UNOC:3+S+R+901311:2503+1",
+       "S004.17\tValue 901311 is not a date\r\nS004.19\tValue 2503 is not a time"},
+      {"Base", "UNB+UNOC:3+S+R+230229:12367+1", "S004.17\tValue 230229 is not a date\r\nS004.19\tValue to long: 5 > 4"},
+      {"Base", "UNB+UNOC:3+S+R+240229:1200+1", ""},
+      {"Base", "UNB+UNOC:3+S+R+2302:1200+1", "S004.17\tValue 2302 is not a date"},
+      // Extra data elements and missing mandatory ones are not reported.
+      {"D.96A", "CNT+2:1+X+Y+Z", ""},
+      {"D.96A", "NAD", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Check(c.release, c.text), c.error) << c.text;
+}
+
+TEST_F(Validation, ValuesFillTheSlotsAndCompositesMayEndEarly) {
+  tInterchange ic(db, "");
+  // C002 ends after its first component; 1004 must still be the second data element.
+  tTextRow* row = Row(ic, "D.96A", "BGM+220+PO?+1+9");
+  tClonedSegmentDefinition& sd = *row->ClonedSegmentDefinition();
+  sd.Validate();
+  EXPECT_EQ(row->Error, "");
+  ASSERT_TRUE(sd[0].ClonedComposite);
+  EXPECT_EQ((*sd[0].ClonedComposite)[0]->Text, "220");
+  EXPECT_FALSE((*sd[0].ClonedComposite)[0]->LookupText.empty());
+  EXPECT_EQ((*sd[0].ClonedComposite)[1]->Text, "");
+  EXPECT_EQ(sd[1].ClonedElement->Text, "PO+1");
+  EXPECT_EQ(sd[2].ClonedElement->Text, "9");
+  EXPECT_EQ(sd.GetText(), "BGM+220+PO?+1+9");
+
+  // A later check of a shorter text leaves nothing of the earlier values and errors behind.
+  sd.Validate("BGM+XYZ:1");
+  EXPECT_FALSE(sd.Valid);
+  row->Error.clear();
+  sd.Validate("BGM+220");
+  EXPECT_TRUE(sd.Valid);
+  EXPECT_EQ(row->Error, "");
+  EXPECT_EQ(sd.Error(), "");
+  EXPECT_EQ(sd[2].ClonedElement->Text, "");
+  EXPECT_EQ(sd.GetText(), "BGM+220");
+
+  for (auto& e : sd.Entries) {
+    if (e.ClonedElement) e.ClonedElement->Text.clear();
+    if (e.ClonedComposite)
+      for (auto& el : e.ClonedComposite->Elements) el->Text.clear();
+  }
+  EXPECT_EQ(sd.GetText(), "BGM+");
+}
+
+TEST_F(Validation, InstancesNumberRepeatedElementsAndComposites) {
+  tInterchange ic(db, "");
+  tTextRow* row = Row(ic, "90.1", "BGM");
+  const tClonedSegmentDefinition& sd = *row->ClonedSegmentDefinition();
+  // BGM of 90.1 holds C507 twice.
+  EXPECT_EQ(sd[2].ClonedComposite->Composite->Code(), "C507");
+  EXPECT_EQ(sd[2].ClonedComposite->Instance, 0);
+  EXPECT_EQ(sd[5].ClonedComposite->Composite->Code(), "C507");
+  EXPECT_EQ(sd[5].ClonedComposite->Instance, 1);
+  EXPECT_EQ(sd[1].ClonedElement->Instance, 0);
+}
+
+TEST_F(Validation, VDADateFields) {
+  auto record = [](const std::string& date) {
+    std::string r = "51102";
+    r.resize(33, '1');
+    r += date;
+    r.resize(128, ' ');
+    return r;
+  };
+  for (const auto& [date, valid] : std::vector<std::pair<std::string, bool>>{
+           {"230209", true}, {"000000", true}, {"      ", true}, {"230230", false}, {"000101", false}, {"2302AA", false}}) {
+    tInterchange ic(db, "");
+    tTextRow* row = Row(ic, "VDA", record(date));
+    tClonedSegmentDefinition& sd = *row->ClonedSegmentDefinition();
+    sd.Validate();
+    EXPECT_EQ(sd.Valid, valid) << date;
+    EXPECT_EQ(sd[6].ClonedElement->Text, date);
+    EXPECT_EQ(row->Error, valid ? "" : "incorrect date!") << date;
+    EXPECT_EQ(sd.GetText(), record(date));
+  }
+}
+
+const char* const kOrders =
+    "UNA:+.? '\r\n"
+    "UNB+UNOC:3+SENDER+RECEIVER+230214:1200+1'\r\n"
+    "UNH+1+ORDERS:D:96A:UN'\r\n"
+    "BGM+220+PO1+9'\r\n"
+    "DTM+137:20230214:102'\r\n"
+    "NAD+BY+5412345000013::9'\r\n"
+    "NAD+SU+4012345500004::9'\r\n"
+    "LIN+1++4000862141404:EN'\r\n"
+    "QTY+21:48'\r\n"
+    "UNS+S'\r\n"
+    "CNT+2:1'\r\n"
+    "UNT+10+1'\r\n"
+    "UNZ+1+1'\r\n";
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+  s.replace(s.find(from), from.size(), to);
+  return s;
+}
+
+TEST_F(Validation, ValidOrdersMessage) {
+  auto ic = Validated(kOrders);
+  ASSERT_EQ(ic->Groups.Count(), 1);
+  tMessage& m = *ic->Groups[0]->Messages[0];
+  EXPECT_TRUE(ic->Valid) << ic->Errors();
+  EXPECT_TRUE(m.Valid) << m.Error;
+  ASSERT_NE(m.Release, nullptr);
+  EXPECT_EQ(m.Release->Name, "D.96A");
+  const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
+  ASSERT_FALSE(tree.Empty());
+  EXPECT_EQ(tree.Root()->Description, "ORDERS");
+  EXPECT_EQ(tree.Root()->Level, 0);
+  EXPECT_EQ(tree.GetHeader()->Description, "Header");
+  EXPECT_EQ(tree.GetHeader()->Level, 1);
+  EXPECT_EQ(tree.GetDetail()->Description, "Detail");
+  EXPECT_EQ(tree.GetSummary()->Description, "Summary");
+  // Every row of the message but the section control is attached; the two NAD rows are
+  // iterations 1 and 2 of SG2.
+  for (const tTextRow* r : m.Rows) EXPECT_EQ(r->ClonedMessageEntry != nullptr, r->fTag != "UNS") << r->Text;
+  const tTextRow* nad2 = m.Rows[4];
+  ASSERT_EQ(nad2->fTag, "NAD");
+  EXPECT_EQ(nad2->ClonedMessageEntry->Name(), "NAD");
+  EXPECT_EQ(nad2->ClonedMessageEntry->Parent->Name(), "SG2");
+  EXPECT_EQ(nad2->VisInfo.Loops, (std::vector<int>{2, 1}));
+  EXPECT_EQ(nad2->ClonedMessageEntry->Parent->MaxLoop, 2);
+  EXPECT_EQ(tree.Root()->MessageRows.Count(), m.Rows.Count() - 1);
+  EXPECT_EQ(tree.GetDetail()->MessageRows.Count(), 2);
+  // Rows outside messages get their service segment; the service string advice has none.
+  EXPECT_EQ(ic->Rows[0]->Segment, nullptr);
+  EXPECT_EQ(ic->Rows[1]->Segment->Tag(), "UNB");
+  EXPECT_EQ(ic->Rows[1]->VisInfo.Cardinality, carStructure);
+}
+
+TEST_F(Validation, StructureFindings) {
+  struct Case {
+    std::string text;
+    int row;  // the row (in the file) that carries the error
+    const char* error;
+  } cases[] = {
+      {Replaced(kOrders, "UNT+10", "UNT+9"), 11, "Number of Segments is wrong: 10 instead of 9"},
+      {Replaced(kOrders, "UNT+10", "UNT+X"), 11, "Number of segments not correct!\r\n74\tValue X is not a number"},
+      {Replaced(kOrders, "QTY+21:48", "QQQ+21:48"), 8, "Tag QQQ could not be found"},
+      {Replaced(kOrders, "QTY+21:48", "Q"), 8, "Tag Q could not be found"},
+      {Replaced(kOrders, "BGM+220+PO1+9", "BGM+220+PO1+77"), 3, "1225\tCodeList 77 not found"},
+      {Replaced(kOrders, "230214:1200", "230214:12367"), 1, "S004.19\tValue to long: 5 > 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    auto ic = Validated(c.text);
+    EXPECT_FALSE(ic->Valid);
+    EXPECT_FALSE(ic->Groups[0]->Valid);
+    tMessage& m = *ic->Groups[0]->Messages[0];
+    EXPECT_FALSE(m.Valid);
+    EXPECT_EQ(ic->Rows[c.row]->Error, c.error);
+    std::string line = std::to_string(c.row) + " " + ic->Rows[c.row]->Tag() + ": " + c.error;
+    for (std::size_t p; (p = line.find("\r\n")) != std::string::npos;) line.replace(p, 2, "; ");
+    EXPECT_NE(m.Error.find(line), std::string::npos) << m.Error;
+    EXPECT_NE(m.ClonedMessageDefinition->Root()->Error.find(line), std::string::npos);
+  }
+}
+
+TEST_F(Validation, UnknownTagStopsTheElementChecks) {
+  std::string text = Replaced(kOrders, "QTY+21:48", "ALL+1");
+  text = Replaced(text, "BGM+220+PO1+9", "BGM+220+PO1+77");
+  auto ic = Validated(text);
+  EXPECT_EQ(ic->Rows[8]->Error, "Tag ALL could not be found");
+  EXPECT_EQ(ic->Rows[3]->Error, "");
+  EXPECT_FALSE(ic->Valid);
+}
+
+TEST_F(Validation, MissingMandatorySegmentAndTooManyRepetitionsAreNoFindings) {
+  // Without BGM, and with SG2's NAD twice in one iteration: the rows of the next iteration.
+  auto ic = Validated(Replaced(Replaced(kOrders, "BGM+220+PO1+9'\r\n", ""), "UNT+10", "UNT+9"));
+  EXPECT_TRUE(ic->Valid) << ic->Errors();
+  const tMessage& m = *ic->Groups[0]->Messages[0];
+  EXPECT_EQ(m.Rows[1]->fTag, "DTM");
+  EXPECT_NE(m.Rows[1]->ClonedMessageEntry, nullptr);
+}
+
+TEST_F(Validation, MessageHeaderProblems) {
+  // An unknown release: the message is invalid, and its segments are looked for in the
+  // service directory only.
+  auto ic = Validated(Replaced(kOrders, "ORDERS:D:96A", "ORDERS:X:"));
+  tMessage& m = *ic->Groups[0]->Messages[0];
+  EXPECT_FALSE(m.Valid);
+  EXPECT_NE(m.Error.find("X. could not be found"), std::string::npos) << m.Error;
+  EXPECT_EQ(ic->Rows[3]->Error, "Tag BGM could not be found");
+  EXPECT_TRUE(ic->Rows[2]->Error.empty());
+
+  // Without UNH.
+  ic = Validated("UNB+UNOC:3+S+R+230214:1200+1'BGM+220+PO1+9'UNT+2+1'UNZ+1+1'");
+  EXPECT_NE(ic->Groups[0]->Messages[0]->Error.find("UNH missing"), std::string::npos);
+  EXPECT_FALSE(ic->Valid);
+
+  // A type unknown to the release: an empty tree and an invalid message.
+  ic = Validated(Replaced(kOrders, "ORDERS:D:96A", "NOSUCH:D:96A"));
+  EXPECT_TRUE(ic->Groups[0]->Messages[0]->ClonedMessageDefinition->Empty());
+  EXPECT_FALSE(ic->Groups[0]->Messages[0]->Valid);
+  EXPECT_FALSE(ic->Valid);
+}
+
+TEST_F(Validation, EmptyFileIsValidAndValidationRepeats) {
+  auto ic = Validated("");
+  EXPECT_TRUE(ic->Valid);
+  EXPECT_TRUE(ic->Groups.Empty());
+
+  ic = Validated(kOrders);
+  ic->Validate();
+  EXPECT_TRUE(ic->Valid) << ic->Errors();
+  EXPECT_EQ(ic->Groups[0]->Messages[0]->ClonedMessageDefinition->Root()->MessageRows.Count(), 9);
+}
+
+TEST_F(Validation, VDAFileIsOneMessageOfItsType) {
+  std::string file;
+  auto record = [&](const std::string& start) {
+    std::string r = start;
+    r.resize(128, ' ');
+    file += r + "\r\n";
+  };
+  record("51102SENDERCUSTOMER 0000100002230209230101");
+  record("51202");
+  auto ic = Validated(file);
+  ASSERT_TRUE(ic->IsVDA);
+  tMessage& m = *ic->Groups[0]->Messages[0];
+  ASSERT_NE(m.Release, nullptr);
+  EXPECT_TRUE(m.Release->IsVDA);
+  EXPECT_EQ(m.ClonedMessageDefinition->Root()->Description, "VDA4905");
+  EXPECT_NE(m.Rows[0]->ClonedMessageEntry, nullptr);
+  EXPECT_EQ(m.UNH, m.Rows[0]);
+  EXPECT_EQ(m.UNT, m.Rows.Last());
+}
+
+TEST_F(Validation, EverySampleValidates) {
+  const fs::path root = VELMORA_SAMPLES;
+  if (!fs::exists(root)) GTEST_SKIP() << "no sample folder at " << root;
+  int files = 0, valid = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().string());
+    tInterchange ic(db, "");
+    try {
+      ic.LoadFromFile(entry.path().string());
+    } catch (const std::exception&) {
+      continue;  // loading failures are the loader's matter
+    }
+    ++files;
+    EXPECT_NO_THROW(ic.Validate());
+    valid += ic.Valid;
+    for (const auto& g : ic.Groups)
+      for (const auto& m : g->Messages) EXPECT_TRUE(!m->Valid || m->Error.empty());
+  }
+  EXPECT_GT(files, 400);
+  EXPECT_GT(valid, 0);
+}
+
+}  // namespace
