@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "check_command.h"
 #include "directory_commands.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
@@ -18,6 +19,8 @@ int Usage(std::ostream& out, int code) {
          "  releases                                 list the releases of the directory data\n"
          "  show element|codes|composite|segment|message KEY [--release NAME]\n"
          "                                           print one definition of a release\n"
+         "  check [--encoding auto|ascii|utf8|ebcdic] FILE...\n"
+         "                                           validate interchange files; exit 1 when any is invalid\n"
          "options:\n"
          "  --data FILE   use this directory data file instead of the built-in one\n";
   return code;
@@ -26,13 +29,13 @@ int Usage(std::ostream& out, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dataFile, release;
+  std::string dataFile, release, encoding = "auto";
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--data" || a == "--release") {
+    if (a == "--data" || a == "--release" || a == "--encoding") {
       if (i + 1 >= argc) return Usage(std::cerr, 2);
-      (a == "--data" ? dataFile : release) = argv[++i];
+      (a == "--data" ? dataFile : a == "--release" ? release : encoding) = argv[++i];
     } else if (a == "-h" || a == "--help") {
       return Usage(std::cout, 0);
     } else {
@@ -57,6 +60,9 @@ int main(int argc, char** argv) {
     const std::string& cmd = args[0];
     if (cmd == "releases" && args.size() == 1) {
       cli::PrintReleases(db, std::cout);
+    } else if (cmd == "check" && args.size() >= 2) {
+      return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), encoding, std::cout,
+                             std::cerr);
     } else if (cmd == "show" && args.size() == 3) {
       cli::PrintDefinition(db, args[1], args[2], release, std::cout);
     } else {

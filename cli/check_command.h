@@ -1,0 +1,18 @@
+#pragma once
+
+// velmora-cli check: loads, parses and validates interchange files and prints the findings.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "edifact/edifact.h"
+
+namespace velmora::cli {
+
+// encoding: auto, ascii, utf8 or ebcdic. Prints one finding per line as file:line: text.
+// Returns 0 when every file is valid, 1 when any is invalid, 2 when a file cannot be read.
+int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const std::string& encoding,
+               std::ostream& out, std::ostream& err);
+
+}  // namespace velmora::cli
