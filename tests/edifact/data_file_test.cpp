@@ -15,26 +15,14 @@
 #include "dircompile/unece_reader.h"
 #include "dircompile/zip_archive.h"
 #include "edifact/edifact.h"
+#include "support/data_file_suite.h"
 
 using namespace velmora::edifact;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Loaded once for the whole suite: the file is large.
-class DataFile : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    db = new tEDIFact;
-    db->Load(VELMORA_DATA_FILE);
-  }
-  static void TearDownTestSuite() {
-    delete db;
-    db = nullptr;
-  }
-  static tEDIFact* db;
-};
-tEDIFact* DataFile::db = nullptr;
+class DataFile : public velmora::test::tDataFileSuite {};
 
 // Everything a release holds, with texts and links, as text.
 std::string Dump(const tRelease& r) {

@@ -8,6 +8,7 @@
 #include "edifact/edifact.h"
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
+#include "support/data_file_suite.h"
 
 using namespace velmora::message;
 using namespace velmora::edifact;
@@ -15,16 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Validation : public ::testing::Test {
+class Validation : public velmora::test::tDataFileSuite {
  protected:
-  static void SetUpTestSuite() {
-    db = new tEDIFact;
-    db->Load(VELMORA_DATA_FILE);
-  }
-  static void TearDownTestSuite() {
-    delete db;
-    db = nullptr;
-  }
 
   std::unique_ptr<tInterchange> Validated(std::string_view bytes) {
     auto ic = std::make_unique<tInterchange>(db, "test.edi");
@@ -52,10 +45,7 @@ class Validation : public ::testing::Test {
     EXPECT_EQ(row->ClonedSegmentDefinition()->Valid, row->Error.empty());
     return row->Error;
   }
-
-  static tEDIFact* db;
 };
-tEDIFact* Validation::db = nullptr;
 
 TEST_F(Validation, ElementValueFindings) {
   struct Case {
