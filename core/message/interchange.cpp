@@ -207,9 +207,34 @@ std::string tInterchange::SaveToString() const {
 }
 
 void tInterchange::SaveToFile(const std::string& aFilename) {
-  Filename = aFilename;
   ReplaceFile(aFilename, SaveToString());
+  Filename = aFilename;
   Changes->ClearData();
+}
+
+void tInterchange::UpdateRow(int aRowIdx, const std::string& aNewText) {
+  if (aRowIdx < 0 || aRowIdx >= Rows.Count()) return;
+  tTextRow* row = Rows[aRowIdx];
+  Changes->ClearUndoEd();
+  auto change = std::make_unique<tChange>();
+  change->ChangeType = TextChange;
+  change->OldValue = row->Text;
+  change->NewValue = aNewText;
+  change->RowPos = aRowIdx;
+  Changes->Add(std::move(change));
+  row->Text = aNewText;
+  // An edited tag is looked up as edited, not as the row was read.
+  row->fTag = TagOf(row->Text);
+  Validate();
+}
+
+void tInterchange::Undo() {
+  tChange* last = Changes->Last();
+  if (!last || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count()) return;
+  tTextRow* row = Rows[last->RowPos];
+  row->Text = last->OldValue;
+  row->fTag = TagOf(row->Text);
+  last->Undoed = true;
 }
 
 }  // namespace velmora::message

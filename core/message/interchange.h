@@ -45,6 +45,12 @@ class tInterchange : public tVDAParser {
   // The Error of every invalid message of every invalid group, in order.
   std::string Errors() const;
 
+  // Records the edit of row aRowIdx (ignored when there is no such row), sets its text and
+  // validates again. Undone changes are forgotten first.
+  void UpdateRow(int aRowIdx, const std::string& aNewText);
+  // Gives the row of the last change its old text back when that change is a text change;
+  // one level only. The caller validates again.
+  void Undo();
   // The bytes SaveToFile writes.
   std::string SaveToString() const;
 

@@ -56,6 +56,8 @@ class tMessageValidateStruct : public tMessageBase {
   tTextRow* NextRow(const tTextRow* row) const;
   tTextRow* RowAt(int idx) const { return idx >= 0 && idx < Rows.Count() ? Rows[idx] : nullptr; }
   void CheckSegmentCount();
+  // Loop brackets, selectors and cardinality of the rows; after matching.
+  void VisualAnalysis();
 
   bool fSectionsRead = false;  // fReadIdxDetail holds IdxDetail as filing left it
   int fReadIdxDetail = -1;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "edifact/message_definition.h"
 #include "edifact/segment_definition.h"
+#include "message/cloned_message.h"
 #include "message/cloned_segment.h"
 
 namespace velmora::message {
@@ -25,6 +27,55 @@ void tTextRow::InitDummy(const edifact::tSegmentDefinition* aSD) {
 
 std::string tTextRow::Tag() const { return Segment ? Segment->Tag() : fTag; }
 
+std::string tTextRow::MessageSelector() const {
+  if (VisInfo.IsChildSelector) {
+    // Masters are earlier rows, so the chain ends; the guard only protects against misuse.
+    const tTextRow* m = VisInfo.MasterRow;
+    const std::string master = m && m != this && m->InterchangeIdx < InterchangeIdx ? m->MessageSelector() : std::string();
+    return master + "," + VisInfo.Selection;
+  }
+  return VisInfo.IsSelector ? VisInfo.Selection : std::string();
+}
+
+int tTextRow::ME_Index(bool FollowSelector) const {
+  if (FollowSelector && VisInfo.IsChildSelector && VisInfo.MasterRow && VisInfo.MasterRow != this)
+    return VisInfo.MasterRow->ME_Index(false);
+  return ClonedMessageEntry && ClonedMessageEntry->ME ? ClonedMessageEntry->ME->Index : 0;
+}
+
+// ---- tVisInfo
+
+bool tVisInfo::SameLoop(const tVisInfo* vis, int Level) const {
+  if (!vis) return false;
+  if (Level <= 0) return true;
+  const auto n = static_cast<std::size_t>(Level);
+  if (Loops.size() < n || vis->Loops.size() < n) return false;
+  return std::equal(Loops.begin(), Loops.begin() + Level, vis->Loops.begin());
+}
+
+std::string tVisInfo::LevelStr(bool WithIterator) const {
+  std::string s;
+  for (int loop : Loops) s += ":" + std::to_string(loop);
+  if (WithIterator && Iteration > 0) s += "  #" + std::to_string(Iteration);
+  return s;
+}
+
+std::string tVisInfo::CardinalityStr() const {
+  switch (Cardinality) {
+    case carStructure:
+      return "-";
+    case carMaster:
+      return "1";
+    case carSelector:
+      if (IsChildSelector) return (MasterRow ? MasterRow->VisInfo.Selection : std::string()) + " csel " + std::to_string(Iteration);
+      return "sel " + std::to_string(Iteration);
+    case carMulti:
+      return "*";
+    default:
+      return "?";
+  }
+}
+
 int tTextRows::FirstIndex() const {
   if (fItems.empty()) return -1;
   int idx = fItems.front()->InterchangeIdx;
@@ -42,6 +93,23 @@ int tTextRows::LastIndex() const {
 bool tTextRows::HasContent(std::string_view aContent) const {
   return std::any_of(fItems.begin(), fItems.end(),
                      [&](const tTextRow* r) { return r->Text.find(aContent) != std::string::npos; });
+}
+
+void tTextRows::Filter(const tClonedMessageEntry* cme, tTextRows& NewList) const {
+  for (tTextRow* r : fItems)
+    if (r->ClonedMessageEntry == cme) NewList.Add(r);
+}
+
+bool tTextRows::HasDuplicateSelector() const {
+  // Lists are short (rows of one node in one loop); sorting pointers keeps large ones fast too.
+  std::vector<const std::string*> sel;
+  sel.reserve(fItems.size());
+  for (const tTextRow* r : fItems)
+    if (!r->VisInfo.Selection.empty()) sel.push_back(&r->VisInfo.Selection);
+  std::sort(sel.begin(), sel.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  return std::adjacent_find(sel.begin(), sel.end(), [](const std::string* a, const std::string* b) {
+           return *a == *b;
+         }) != sel.end();
 }
 
 tTextRow* tOwnedTextRows::Add(std::unique_ptr<tTextRow> row) {
@@ -66,6 +134,47 @@ void tOwnedTextRows::ClearData() {
   fOwned.clear();
   fBlocks.clear();
   fUsedInBlock = kBlockSize;
+}
+
+// ---- tTextRowsPerLoop
+
+void tTextRowsPerLoop::AppendOrCreateNew(tTextRow* NewRow, int Level, bool CheckLastOnly) {
+  const std::size_t from = CheckLastOnly && !fItems.empty() ? fItems.size() - 1 : 0;
+  for (std::size_t i = from; i < fItems.size(); ++i) {
+    tTextRow* last = fItems[i]->Last();
+    if (last && last->VisInfo.SameLoop(&NewRow->VisInfo, Level)) {
+      fItems[i]->Add(NewRow);
+      return;
+    }
+  }
+  fItems.push_back(std::make_unique<tTextRows>());
+  fItems.back()->Add(NewRow);
+}
+
+int tTextRowsPerLoop::MaxChildCount() const {
+  int n = 0;
+  for (const auto& l : fItems) n = std::max(n, l->Count());
+  return n;
+}
+
+int tTextRowsPerLoop::TotalCount() const {
+  int n = 0;
+  for (const auto& l : fItems) n += l->Count();
+  return n;
+}
+
+tTextRow* tTextRowsPerLoop::FirstRow() const { return fItems.empty() ? nullptr : fItems.front()->First(); }
+
+tTextRow* tTextRowsPerLoop::LastRow() const { return fItems.empty() ? nullptr : fItems.back()->Last(); }
+
+// ---- tChanges
+
+void tChanges::ClearUndoEd() {
+  std::erase_if(fItems, [](const std::unique_ptr<tChange>& c) { return c->Undoed; });
+}
+
+int tChanges::ReDoCount() const {
+  return static_cast<int>(std::count_if(fItems.begin(), fItems.end(), [](const auto& c) { return c->Undoed; }));
 }
 
 tChange* tChanges::Add(std::unique_ptr<tChange> change) {

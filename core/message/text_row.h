@@ -41,6 +41,13 @@ class tVisInfo {
   tTextRow* MasterRow = nullptr;  // borrowed
   bool Tag = false;               // a mark for viewers
   tVisualCardinality Cardinality = carUnknown;
+
+  // True when both have at least Level loop counters and the first Level of them are equal.
+  bool SameLoop(const tVisInfo* vis, int Level) const;
+  // ":" + every loop counter (":1:2"), then "  #" + Iteration when asked for and above 0.
+  std::string LevelStr(bool WithIterator) const;
+  // "-", "1", "sel N", "<master selection> csel N", "*", or "?".
+  std::string CardinalityStr() const;
 };
 
 class tTextRow {
@@ -70,6 +77,12 @@ class tTextRow {
   void InitDummy(const edifact::tSegmentDefinition* aSD);
   // The tag of Segment when set, else the tag read from the text.
   std::string Tag() const;
+  // Empty unless a selector row: its Selection; for a child selector the master's
+  // MessageSelector + "," + its own Selection.
+  std::string MessageSelector() const;
+  // Index of the definition entry of the row's node (0 without node); with FollowSelector,
+  // a child selector answers its master's.
+  int ME_Index(bool FollowSelector) const;
 
  private:
   std::unique_ptr<tClonedSegmentDefinition> fClonedSegmentDefinition;  // owned
@@ -103,6 +116,10 @@ class tTextRows {
   int LastIndex() const;
   // True when the text of some row contains aContent (case-sensitive).
   bool HasContent(std::string_view aContent) const;
+  // Appends to NewList, in order, the rows attached to cme.
+  void Filter(const tClonedMessageEntry* cme, tTextRows& NewList) const;
+  // True when two rows have the same non-empty Selection.
+  bool HasDuplicateSelector() const;
 
  protected:
   std::vector<tTextRow*> fItems;
@@ -126,6 +143,27 @@ class tOwnedTextRows : public tTextRows {
   std::vector<std::unique_ptr<tTextRow>> fOwned;  // rows added one by one
 };
 
+// The rows of one node per iteration of the node's parent; owns the sublists, not the rows.
+class tTextRowsPerLoop {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  tTextRows& operator[](int i) const { return *fItems[static_cast<std::size_t>(i)]; }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+
+  // Adds NewRow to the first sublist whose last row is in the same loop at Level (only the
+  // last sublist is asked with CheckLastOnly); else to a new sublist.
+  void AppendOrCreateNew(tTextRow* NewRow, int Level, bool CheckLastOnly);
+  int MaxChildCount() const;
+  int TotalCount() const;
+  tTextRow* FirstRow() const;
+  tTextRow* LastRow() const;
+  void ClearData() { fItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<tTextRows>> fItems;  // owned sublists
+};
+
 enum tChangeType { TextChange, TextDelete, TextNew };
 
 struct tChange {
@@ -142,7 +180,12 @@ class tChanges {
   int Count() const { return static_cast<int>(fItems.size()); }
   tChange* operator[](int i) const { return fItems[static_cast<std::size_t>(i)].get(); }
   tChange* Add(std::unique_ptr<tChange> change);
+  tChange* Last() const { return fItems.empty() ? nullptr : fItems.back().get(); }
   void ClearData() { fItems.clear(); }
+  // Frees and removes every change marked undone.
+  void ClearUndoEd();
+  // Number of changes marked undone.
+  int ReDoCount() const;
 
  private:
   std::vector<std::unique_ptr<tChange>> fItems;

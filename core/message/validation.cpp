@@ -141,7 +141,7 @@ void tMessageValidateStruct::Validate() {
     }
   }
 
-  for (int i = 0; i < Rows.Count(); ++i) Rows[i]->VisInfo.Indent = static_cast<int>(Rows[i]->VisInfo.Loops.size()) - 1;
+  VisualAnalysis();
 
   // Every group, section and the root list the rows of their subtree.
   std::vector<int> attached(static_cast<std::size_t>(tree.Count()));

@@ -1,0 +1,165 @@
+// The visual analysis of a validated message: rows per loop, group and segment brackets,
+// selectors and child selectors, from which the views draw levels, brackets and cardinality.
+
+#include <algorithm>
+#include <utility>
+
+#include "edifact/message_definition.h"
+#include "message/interchange.h"
+#include "message/utf8_scan.h"
+
+namespace velmora::message {
+
+namespace {
+
+// Definition level of a node: 0 for top-level entries, one more per group.
+int LevelOf(const tClonedMessageEntry* node) { return node->ME->Level; }
+
+void Mark(tTextRow* row, std::vector<tVisualLevelInfo> tVisInfo::*which, int p, tVisualLevelInfo v) {
+  auto& marks = row->VisInfo.*which;
+  if (p >= 0 && static_cast<std::size_t>(p) < marks.size()) marks[static_cast<std::size_t>(p)] = v;
+}
+
+// True when two rows of list attached to the same node carry the same non-empty selection;
+// such nodes are collected in bad.
+void CollectDuplicateSelections(const tTextRows& list, const tClonedMessageEntry* except,
+                                std::vector<const tClonedMessageEntry*>& bad) {
+  std::vector<std::pair<const tClonedMessageEntry*, const std::string*>> sel;
+  for (const tTextRow* r : list)
+    if (r->ClonedMessageEntry && r->ClonedMessageEntry != except && !r->VisInfo.Selection.empty())
+      sel.emplace_back(r->ClonedMessageEntry, &r->VisInfo.Selection);
+  std::sort(sel.begin(), sel.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+  });
+  for (std::size_t i = 1; i < sel.size(); ++i)
+    if (sel[i].first == sel[i - 1].first && *sel[i].second == *sel[i - 1].second) bad.push_back(sel[i].first);
+}
+
+}  // namespace
+
+void tMessageValidateStruct::VisualAnalysis() {
+  static const tUNA kDefaults;
+  const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
+  const tUNA& una = ic && ic->UNA ? *ic->UNA : kDefaults;
+  tClonedMessageDefinition& tree = *ClonedMessageDefinition;
+
+  // 1. Every row starts without marks.
+  for (tTextRow* row : Rows) {
+    tVisInfo& v = row->VisInfo;
+    v.Visual.assign(v.Loops.size(), visNone);
+    v.VisualSeg.assign(v.Loops.size(), visNone);
+    v.Indent = static_cast<int>(v.Loops.size()) - 1;
+    v.SelectorStart = v.SelectorEnd = 0;
+    v.IsSelector = v.IsChildSelector = v.Tag = false;
+    v.MasterRow = nullptr;
+    v.Iteration = 0;
+    v.Selection = una.SelectorText(row->Text);
+  }
+  for (const auto& node : tree) node->TextRowsPerLoop.reset();
+
+  // 2. Rows per loop: each node with a definition entry collects the rows of its subtree
+  // per iteration of its parent.
+  for (tTextRow* row : Rows)
+    for (tClonedMessageEntry* n = row->ClonedMessageEntry; n && n->ME; n = n->Parent) {
+      if (!n->TextRowsPerLoop) n->TextRowsPerLoop = std::make_unique<tTextRowsPerLoop>();
+      n->TextRowsPerLoop->AppendOrCreateNew(row, LevelOf(n), true);
+    }
+
+  for (const auto& node : tree) {
+    if (!node->TextRowsPerLoop) continue;
+    const tTextRowsPerLoop& loops = *node->TextRowsPerLoop;
+    const int p = LevelOf(node.get());
+    // 3. Group brackets over the rows of one parent iteration.
+    if (loops.MaxChildCount() >= 2) {
+      for (const auto& sub : loops) {
+        if (sub->Count() == 1) {
+          Mark(sub->First(), &tVisInfo::Visual, p, visStartEnd);
+          continue;
+        }
+        for (tTextRow* r : *sub) Mark(r, &tVisInfo::Visual, p, visLine);
+        Mark(sub->First(), &tVisInfo::Visual, p, visStart);
+        Mark(sub->Last(), &tVisInfo::Visual, p, visEnd);
+      }
+    }
+    // 4. Segment brackets over all rows of the node.
+    if (loops.TotalCount() >= 2) {
+      for (const auto& sub : loops)
+        for (tTextRow* r : *sub) Mark(r, &tVisInfo::VisualSeg, p, visLine);
+      Mark(loops.FirstRow(), &tVisInfo::VisualSeg, p, visStart);
+      Mark(loops.LastRow(), &tVisInfo::VisualSeg, p, visEnd);
+    }
+  }
+
+  // 5. Selectors: occurrences of a segment told apart by short, distinct qualifiers. Before
+  // the subtree rows are collected, a node's MessageRows are the rows attached to it.
+  for (const auto& node : tree) {
+    if (node->ClonedType() != metSegment) continue;
+    const tTextRows& rows = node->MessageRows;
+    if (rows.Count() <= 1) {
+      for (tTextRow* r : rows) r->VisInfo.Cardinality = carMaster;
+      continue;
+    }
+    std::size_t longest = 0;
+    for (const tTextRow* r : rows) longest = std::max(longest, utf8::CharCount(r->VisInfo.Selection));
+    if (longest > 4 || rows.HasDuplicateSelector()) {
+      for (tTextRow* r : rows) r->VisInfo.Cardinality = carMulti;
+      continue;
+    }
+    if (!node->TextRowsPerLoop) continue;
+    for (int i = 0; i < node->TextRowsPerLoop->Count(); ++i)
+      for (tTextRow* r : (*node->TextRowsPerLoop)[i]) {
+        tVisInfo& v = r->VisInfo;
+        v.Cardinality = carSelector;
+        v.IsSelector = true;
+        v.IsChildSelector = false;
+        v.MasterRow = nullptr;
+        v.Iteration = i;
+        const int tagLen = static_cast<int>(utf8::CharCount(r->fTag));
+        v.SelectorStart = tagLen + 1;
+        v.SelectorEnd = tagLen + static_cast<int>(utf8::CharCount(v.Selection)) + 2;
+      }
+  }
+
+  // 6. Child selectors: rows of a parent iteration told apart through a selector row X that
+  // occurs once per iteration.
+  for (const auto& xp : tree) {
+    tClonedMessageEntry* x = xp.get();
+    if (x->MessageRows.Empty() || !x->ME || x->ME->Max > 1 || !x->TextRowsPerLoop ||
+        x->TextRowsPerLoop->Count() <= 1)
+      continue;
+    const tVisInfo& first = x->MessageRows.First()->VisInfo;
+    if (!first.IsSelector || first.IsChildSelector) continue;
+    tClonedMessageEntry* parent = x->Parent;
+    if (!parent) continue;
+    const tTextRowsPerLoop* sublists = x->ME->Max == 1 ? parent->TextRowsPerLoop.get() : x->TextRowsPerLoop.get();
+    if (!sublists) continue;
+
+    // Every other node with rows in the parent's subtree (pre-order: a contiguous range).
+    std::vector<tClonedMessageEntry*> ys;
+    for (int k = parent->ListIndex + 1; k < tree.Count() && tree[k]->Level > parent->Level; ++k)
+      if (tree[k] != x && !tree[k]->MessageRows.Empty()) ys.push_back(tree[k]);
+    if (ys.empty()) continue;
+    std::vector<const tClonedMessageEntry*> bad;
+    for (const auto& sub : *sublists) CollectDuplicateSelections(*sub, x, bad);
+    std::erase_if(ys, [&](const tClonedMessageEntry* y) { return std::find(bad.begin(), bad.end(), y) != bad.end(); });
+    if (ys.empty()) continue;
+
+    // Masters: the nearest earlier row attached to X, not searching the message's first row.
+    tTextRow* master = nullptr;
+    for (int i = 0; i < Rows.Count(); ++i) {
+      tTextRow* r = Rows[i];
+      if (r->ClonedMessageEntry == x) {
+        if (i > 0) master = r;
+        continue;
+      }
+      if (!r->ClonedMessageEntry || std::find(ys.begin(), ys.end(), r->ClonedMessageEntry) == ys.end()) continue;
+      tVisInfo& v = r->VisInfo;
+      v.Cardinality = carSelector;
+      v.IsChildSelector = true;
+      v.MasterRow = master;
+      v.Iteration = master ? master->VisInfo.Iteration : 0;
+    }
+  }
+}
+
+}  // namespace velmora::message
