@@ -1,9 +1,9 @@
 #include "check_command.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "interchange_file.h"
+#include "json_text.h"
 #include "message/interchange.h"
 
 namespace velmora::cli {
@@ -12,53 +12,98 @@ using namespace velmora::message;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from <= s.size()) {
-    std::size_t p = s.find("\r\n", from);
-    if (p == std::string::npos) p = s.size();
-    if (p > from) out.push_back(s.substr(from, p - from));
-    from = p + 2;
-  }
-  return out;
-}
-
 std::string TabsToBlanks(std::string s) {
   for (char& c : s)
     if (c == '\t') c = ' ';
   return s;
 }
 
-// The 1-based line of the file where each row's text starts; rows whose text is not found
-// as it stands (converted input) keep the line of the row before.
-std::vector<int> RowLines(const std::string& bytes, const tInterchange& ic) {
-  std::vector<int> lines;
-  std::size_t pos = 0;
-  int line = 1;
-  for (const tTextRow* row : ic.Rows) {
-    const std::size_t at = row->Text.empty() ? std::string::npos : bytes.find(row->Text, pos);
-    if (at != std::string::npos) {
-      for (std::size_t i = pos; i < at; ++i)
-        if (bytes[i] == '\n') ++line;
-      pos = at;
-    }
-    lines.push_back(line);
-  }
-  return lines;
+// Findings of a message that belong to no row (its header or release): the error lines
+// that are not "row tag: text".
+std::vector<std::string> OwnErrors(const tMessage& m) {
+  std::vector<std::string> out;
+  for (std::string& e : Lines(m.Error))
+    if (e.find(": ") == std::string::npos) out.push_back(std::move(e));
+  return out;
 }
 
-tEDIEncoding EncodingOf(const std::string& name) {
-  if (name == "auto") return ediEnc_Auto;
-  if (name == "ascii") return ediEnc_ASCII;
-  if (name == "utf8") return ediEnc_UTF8;
-  if (name == "ebcdic") return ediEnc_EBCDIC;
-  throw std::invalid_argument("unknown encoding: " + name);
+// The line of the file where a message starts.
+int MessageLine(const tInterchangeFile& f, const tMessage& m) {
+  const tTextRow* at = m.UNH ? m.UNH : m.Rows.First();
+  return at ? f.LineOf(*at) : 1;
+}
+
+void PrintText(const std::string& path, const tInterchangeFile& f, std::ostream& out) {
+  const tInterchange& ic = *f.Interchange;
+  for (const tTextRow* row : ic.Rows)
+    for (const std::string& e : Lines(row->Error))
+      out << path << ":" << f.LineOf(*row) << ": " << row->Tag() << ": " << TabsToBlanks(e) << "\n";
+  for (const auto& g : ic.Groups)
+    for (const auto& m : g->Messages)
+      for (const std::string& e : OwnErrors(*m)) out << path << ":" << MessageLine(f, *m) << ": " << e << "\n";
+}
+
+// ---- JSON ----
+
+std::string JsonStrings(const std::vector<std::string>& items) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + JsonQuoted(items[i]);
+  return s + "]";
+}
+
+std::string JsonOrNull(const std::string& s) { return s.empty() ? "null" : JsonQuoted(s); }
+
+const char* JsonBool(bool b) { return b ? "true" : "false"; }
+
+// The message type: from the definition found, else read from the header.
+std::string MessageType(const tInterchange& ic, const tMessage& m) {
+  if (m.ClonedMessageDefinition->MessageDefinition) return m.ClonedMessageDefinition->MessageDefinition->Name();
+  if (!m.UNH || ic.IsVDA) return "";
+  std::string tag, reference, type;
+  ic.UNA->NextComponent(ic.UNA->NextElement(ic.UNA->NextElement(m.UNH->Text, tag), reference), type);
+  return type;
+}
+
+// A row belongs to a message when the message holds it; envelope rows (UNA, UNB, UNG, UNE,
+// UNZ) belong to none even though their MessageBase names the message pending when read.
+bool InMessage(const tTextRow& row) {
+  const tMessageBase* m = row.MessageBase;
+  return m && row.MessageIdx >= 0 && row.MessageIdx < m->Rows.Count() && m->Rows[row.MessageIdx] == &row;
+}
+
+// {"path", "read": true, "encoding", "valid",
+//  "errors": findings of the rows outside messages, as "row tag: text",
+//  "messages": [{"index", "line", "type", "release", "valid", "errors"}],
+//  "rows": [{"index", "line", "tag", "errors"}] for every row with findings}
+void PrintJson(const std::string& path, const tInterchangeFile& f, std::ostream& out) {
+  const tInterchange& ic = *f.Interchange;
+  std::vector<std::string> envelope;
+  std::string rows;
+  for (const tTextRow* row : ic.Rows) {
+    if (row->Valid()) continue;
+    const std::vector<std::string> errors = Lines(row->Error);
+    if (!InMessage(*row))
+      for (const std::string& e : errors) envelope.push_back(std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + e);
+    rows += std::string(rows.empty() ? "\n" : ",\n") + "    {\"index\": " + std::to_string(row->InterchangeIdx) +
+            ", \"line\": " + std::to_string(f.LineOf(*row)) + ", \"tag\": " + JsonQuoted(row->Tag()) +
+            ", \"errors\": " + JsonStrings(errors) + "}";
+  }
+  std::string messages;
+  for (const auto& g : ic.Groups)
+    for (const auto& m : g->Messages)
+      messages += std::string(messages.empty() ? "\n" : ",\n") + "    {\"index\": " + std::to_string(m->MsgIndex) +
+                  ", \"line\": " + std::to_string(MessageLine(f, *m)) + ", \"type\": " + JsonOrNull(MessageType(ic, *m)) +
+                  ", \"release\": " + (m->Release ? JsonQuoted(m->Release->Name) : "null") +
+                  ", \"valid\": " + JsonBool(m->Valid) + ", \"errors\": " + JsonStrings(Lines(m->Error)) + "}";
+  out << "{\"path\": " << JsonQuoted(path) << ", \"read\": true, \"encoding\": " << JsonQuoted(EncodingName(ic.Encoding_Load))
+      << ", \"valid\": " << JsonBool(ic.Valid) << ",\n  \"errors\": " << JsonStrings(envelope) << ",\n  \"messages\": ["
+      << messages << (messages.empty() ? "" : "\n  ") << "],\n  \"rows\": [" << rows << (rows.empty() ? "" : "\n  ")
+      << "]}";
 }
 
 }  // namespace
 
-int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const std::string& encoding,
+int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const std::string& encoding, bool json,
                std::ostream& out, std::ostream& err) {
   tEDIEncoding enc;
   try {
@@ -68,39 +113,21 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
     return 2;
   }
   int result = 0;
-  for (const std::string& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      err << "velmora-cli: cannot read " << file << "\n";
-      result = 2;
-      continue;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    tInterchange ic(&db, file);
-    ic.Encoding_Load = enc;
+  if (json) out << "[";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    if (json) out << (i ? ",\n" : "\n");
     try {
-      ic.Parse(bytes);
-    } catch (const std::exception& e) {
-      err << "velmora-cli: " << file << ": " << e.what() << "\n";
+      const tInterchangeFile f = ReadInterchangeFile(db, file, enc);
+      if (!f.Interchange->Valid && result == 0) result = 1;
+      json ? PrintJson(file, f, out) : PrintText(file, f, out);
+    } catch (const std::runtime_error& e) {
+      err << "velmora-cli: " << e.what() << "\n";
+      if (json) out << "{\"path\": " << JsonQuoted(file) << ", \"read\": false, \"error\": " << JsonQuoted(e.what()) << "}";
       result = 2;
-      continue;
     }
-    ic.Validate();
-    if (!ic.Valid && result == 0) result = 1;
-    const std::vector<int> lines = RowLines(bytes, ic);
-    for (const tTextRow* row : ic.Rows)
-      for (const std::string& e : Lines(row->Error))
-        out << file << ":" << lines[static_cast<std::size_t>(row->InterchangeIdx)] << ": " << row->Tag() << ": "
-            << TabsToBlanks(e) << "\n";
-    // Findings of a message that belong to no row: its header or release.
-    for (const auto& g : ic.Groups)
-      for (const auto& m : g->Messages) {
-        const tTextRow* at = m->UNH ? m->UNH : m->Rows.First();
-        const int line = at ? lines[static_cast<std::size_t>(at->InterchangeIdx)] : 1;
-        for (const std::string& e : Lines(m->Error))
-          if (e.find(": ") == std::string::npos) out << file << ":" << line << ": " << e << "\n";
-      }
   }
+  if (json) out << "\n]\n";
   return result;
 }
 

@@ -10,9 +10,11 @@
 
 namespace velmora::cli {
 
-// encoding: auto, ascii, utf8 or ebcdic. Prints one finding per line as file:line: text.
-// Returns 0 when every file is valid, 1 when any is invalid, 2 when a file cannot be read.
-int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const std::string& encoding,
+// encoding: auto, ascii, utf8 or ebcdic. Prints one finding per line as file:line: text, or
+// with json one JSON document: an array with one object per file (see check_command.cpp).
+// Returns 0 when every file is valid, 1 when any is invalid, 2 when a file cannot be read;
+// read errors also go to err.
+int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const std::string& encoding, bool json,
                std::ostream& out, std::ostream& err);
 
 }  // namespace velmora::cli

@@ -19,8 +19,9 @@ int Usage(std::ostream& out, int code) {
          "  releases                                 list the releases of the directory data\n"
          "  show element|codes|composite|segment|message KEY [--release NAME]\n"
          "                                           print one definition of a release\n"
-         "  check [--encoding auto|ascii|utf8|ebcdic] FILE...\n"
-         "                                           validate interchange files; exit 1 when any is invalid\n"
+         "  check [--json] [--encoding auto|ascii|utf8|ebcdic] FILE...\n"
+         "                                           validate interchange files; exit 1 when any is invalid;\n"
+         "                                           --json prints one JSON document instead of file:line lines\n"
          "options:\n"
          "  --data FILE   use this directory data file instead of the built-in one\n";
   return code;
@@ -30,12 +31,15 @@ int Usage(std::ostream& out, int code) {
 
 int main(int argc, char** argv) {
   std::string dataFile, release, encoding = "auto";
+  bool json = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--data" || a == "--release" || a == "--encoding") {
       if (i + 1 >= argc) return Usage(std::cerr, 2);
       (a == "--data" ? dataFile : a == "--release" ? release : encoding) = argv[++i];
+    } else if (a == "--json") {
+      json = true;
     } else if (a == "-h" || a == "--help") {
       return Usage(std::cout, 0);
     } else {
@@ -61,8 +65,8 @@ int main(int argc, char** argv) {
     if (cmd == "releases" && args.size() == 1) {
       cli::PrintReleases(db, std::cout);
     } else if (cmd == "check" && args.size() >= 2) {
-      return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), encoding, std::cout,
-                             std::cerr);
+      return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), encoding, json,
+                             std::cout, std::cerr);
     } else if (cmd == "show" && args.size() == 3) {
       cli::PrintDefinition(db, args[1], args[2], release, std::cout);
     } else {

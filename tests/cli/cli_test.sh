@@ -60,5 +60,27 @@ check "check of a missing file" 2 $rc $c
 "$cli" check --encoding latin9 "$out/ok.edi" >"$out/o" 2>"$out/e"; rc=$?
 check "check with an unknown encoding" 2 $rc 0
 
+# JSON: one document for all files, a file that cannot be read included; read strictly as UTF-8.
+json_check() {  # file with the document, python condition on d
+  python3 -c 'import json,sys; d=json.loads(open(sys.argv[1],"rb").read().decode("utf-8")); sys.exit(0 if eval("(" + sys.argv[2] + ")") else 1)' "$1" "$2"
+}
+"$cli" check --json "$out/ok.edi" "$out/bad.edi" "$out/missing.edi" >"$out/o.json" 2>"$out/e"; rc=$?
+json_check "$out/o.json" '[f["read"] for f in d] == [True, True, False] and d[0]["valid"] and not d[1]["valid"]
+  and d[0]["encoding"] == "UTF8" and d[0]["rows"] == [] and "missing.edi" in d[2]["error"]
+  and {"index": 2, "line": 3, "tag": "BGM", "errors": ["1225\tCodeList 77 not found"]} in d[1]["rows"]
+  and d[1]["messages"][0]["type"] == "ORDERS" and d[1]["messages"][0]["release"] == "D.96A"
+  and "4 UNT: Number of Segments is wrong: 4 instead of 5" in d[1]["messages"][0]["errors"]' &&
+  grep -q 'missing.edi' "$out/e"; c=$?
+check "check --json" 2 $rc $c
+# A Latin-1 name and text, with a finding in the envelope and one that quotes a value.
+latin="$out/m"$'\xfc'"ller.edi"
+printf "UNB+UNOC:3+M\xfcller AG+R+230214:12367+1'UNH+1+ORDERS:D:96A:UN'BGM+22\xfc+PO1+9'UNT+3+1'UNZ+1+1'" >"$latin"
+"$cli" check --json "$latin" >"$out/o.json" 2>"$out/e"; rc=$?
+json_check "$out/o.json" 'd[0]["path"].endswith("/m\u00fcller.edi") and d[0]["encoding"] == "ASCII"
+  and d[0]["errors"] == ["0 UNB: S004.19\tValue to long: 5 > 4"]
+  and d[0]["rows"][1] == {"index": 2, "line": 1, "tag": "BGM", "errors": ["C002.1001\tCodeList 22\u00fc not found"]}' &&
+  [ ! -s "$out/e" ]; c=$?
+check "check --json of a Latin-1 file" 1 $rc $c
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]
