@@ -1,0 +1,36 @@
+#pragma once
+
+// The column address of a Tabrix cell and its 64-bit column index.
+
+#include <cstdint>
+#include <string>
+
+namespace velmora::tabrix {
+
+// Section, display format and field number of a column. The column index packs them as
+// Section × 2^48 + Format × 2^32 + Field, each part sign-extended; the arithmetic wraps
+// modulo 2^64 instead of overflowing, so extreme parts never make undefined behaviour.
+struct rCol {
+  std::int16_t Section = 0;
+  std::int16_t Format = 0;
+  std::int32_t Field = 0;
+
+  std::int64_t ToIdx() const { return ToIdxSubSec(0); }
+  std::int64_t ToIdxNoSec() const;
+  // The index as seen by the record class of an inner section (section reduced by sub).
+  std::int64_t ToIdxSubSec(std::int32_t sub) const;
+  // Plain bit fields: bits 48-63, 32-47 and 0-31; for non-negative parts the inverse of ToIdx.
+  void FromIdx(std::int64_t idx);
+  static rCol OfIdx(std::int64_t idx) {
+    rCol c;
+    c.FromIdx(idx);
+    return c;
+  }
+  // "Section.Field.Format".
+  std::string Ident() const;
+  void Clear() { *this = rCol{}; }
+
+  friend bool operator==(const rCol&, const rCol&) = default;
+};
+
+}  // namespace velmora::tabrix
