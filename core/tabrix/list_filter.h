@@ -1,0 +1,32 @@
+#pragma once
+
+// The hook through which a filter expression decides which records a filtered view shows.
+// The filter language's evaluator bound to a list implements tTabrixRecordFilter and is
+// created by a tTabrixFilterFactory, either the list's own or the process-wide default.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace velmora::tabrix {
+
+class tTabrixListBase;
+class tTabrixObjectBase;
+
+class tTabrixRecordFilter {
+ public:
+  virtual ~tTabrixRecordFilter() = default;
+  // True when the record belongs in the view. May raise (a value that does not convert).
+  virtual bool Evaluate(const tTabrixObjectBase& o) = 0;
+};
+
+// Parses `expression` against the fields of `list` (borrowed for the filter's lifetime) and
+// returns the bound filter; raises the parse errors with their texts.
+using tTabrixFilterFactory =
+    std::function<std::unique_ptr<tTabrixRecordFilter>(tTabrixListBase& list, const std::string& expression)>;
+
+// The default factory for every list without its own. Not synchronised: set it at start-up.
+void SetDefaultTabrixFilterFactory(tTabrixFilterFactory f);
+const tTabrixFilterFactory& DefaultTabrixFilterFactory();
+
+}  // namespace velmora::tabrix
