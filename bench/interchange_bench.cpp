@@ -1,5 +1,8 @@
-// Reading interchanges: the floor every checker pays, reading a file and finding each
-// segment terminator once, on generated ORDERS D.96A interchanges of 10 MB and 100 MB.
+// Checking interchanges side by side with the floor every checker pays (reading a file and
+// finding each segment terminator once), on generated ORDERS D.96A interchanges of 10 MB
+// and 100 MB. The check reads, decodes, parses and validates (with the visual analysis) as
+// velmora-cli check does; the release database is loaded once beforehand, and its load is
+// measured by velmora_bench. peak_heap is the check's heap peak over what was live before.
 //   build/release/bench/velmora_interchange_bench
 
 #include <benchmark/benchmark.h>
@@ -12,7 +15,11 @@
 
 #include <unistd.h>
 
+#include "edifact/edifact.h"
+#include "embedded_data.h"
+#include "heap_counter.h"
 #include "interchange_generator.h"
+#include "message/interchange.h"
 
 namespace {
 
@@ -51,9 +58,33 @@ void BM_FloorReadAndSplit(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(segments);
 }
 
+void BM_CheckFile(benchmark::State& state) {
+  static velmora::edifact::tEDIFact db;
+  if (db.Releases.Count() == 0) db.LoadFromMemory(velmora::EmbeddedDataFile());
+  const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
+  std::size_t peak = 0;
+  bool valid = false;
+  for (auto _ : state) {
+    velmora::bench::HeapResetPeak();
+    const std::size_t before = velmora::bench::HeapLive();
+    {
+      velmora::message::tInterchange ic(&db, file);
+      ic.LoadFromFile(file);
+      ic.Validate();
+      valid = ic.Valid;
+      peak = velmora::bench::HeapPeak() - before;
+    }
+  }
+  if (!valid) state.SkipWithError("the generated interchange is not valid");
+  const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
+  state.SetBytesProcessed(bytes * state.iterations());
+  state.counters["peak_heap_x"] = static_cast<double>(peak) / static_cast<double>(bytes);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FloorReadAndSplit)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckFile)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

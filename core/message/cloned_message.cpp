@@ -1,10 +1,10 @@
 #include "message/cloned_message.h"
 
+#include <algorithm>
+
 #include "edifact/message_definition.h"
 
 namespace velmora::message {
-
-using edifact::tMessageSection;
 
 tClonedType tClonedMessageEntry::ClonedType() const {
   if (Message) return metMessage;
@@ -26,21 +26,24 @@ std::string tClonedMessageEntry::Name() const {
 
 int tClonedMessageEntry::Max() const { return ME ? ME->Max : 1; }
 
-void tClonedMessageDefinition::ClearData() {
-  fItems.clear();
-  MessageDefinition = nullptr;
-}
+// ---- tClonedShape
 
-void tClonedMessageDefinition::CopyFrom(const edifact::tMessageDefinition* from) {
-  ClearData();
-  MessageDefinition = from;
+tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDefinition(from) {
   if (!from) return;
-
+  // Built as linked nodes first (sections are inserted in between), then numbered.
+  struct tTmp {
+    const edifact::tMessageEntry* ME = nullptr;
+    std::string Description;
+    tTmp* Parent = nullptr;
+    std::vector<tTmp*> Childs;
+    int Level = 0;
+    int Index = 0;
+  };
   const std::size_t n = from->Entries.size();
-  std::vector<std::unique_ptr<tClonedMessageEntry>> nodes;
+  std::vector<std::unique_ptr<tTmp>> nodes;
   nodes.reserve(n + 4);
   for (const auto& me : from->Entries) {
-    auto node = std::make_unique<tClonedMessageEntry>();
+    auto node = std::make_unique<tTmp>();
     node->ME = &me;
     node->Level = me.Level;
     node->Description = me.Name();
@@ -49,23 +52,24 @@ void tClonedMessageDefinition::CopyFrom(const edifact::tMessageDefinition* from)
   for (std::size_t i = 0; i < n; ++i) {
     const auto& me = from->Entries[i];
     if (me.fParent >= 0 && static_cast<std::size_t>(me.fParent) < n) {
-      tClonedMessageEntry* parent = nodes[static_cast<std::size_t>(me.fParent)].get();
+      tTmp* parent = nodes[static_cast<std::size_t>(me.fParent)].get();
       nodes[i]->Parent = parent;
       parent->Childs.push_back(nodes[i].get());
     }
   }
 
-  // Section nodes, each inserted before the first node of its section.
-  tClonedMessageEntry* sections[4] = {};
+  // Section nodes, each inserted before the first node of its section; from the first
+  // section node on, every node of a section is one level deeper.
+  tTmp* sections[4] = {};
   static const char* const kSectionNames[4] = {"", "Header", "Detail", "Summary"};
   bool anySection = false;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    tClonedMessageEntry* node = nodes[i].get();
+    tTmp* node = nodes[i].get();
     if (!node->ME) continue;  // a section node just inserted
     const int sec = static_cast<int>(node->ME->Section);
     if (sec < 1 || sec > 3) continue;
     if (!sections[sec]) {
-      auto sn = std::make_unique<tClonedMessageEntry>();
+      auto sn = std::make_unique<tTmp>();
       sn->Description = kSectionNames[sec];
       sections[sec] = sn.get();
       nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(i), std::move(sn));
@@ -79,8 +83,7 @@ void tClonedMessageDefinition::CopyFrom(const edifact::tMessageDefinition* from)
     if (anySection) node->Level += 1;
   }
 
-  auto root = std::make_unique<tClonedMessageEntry>();
-  root->Message = this;
+  auto root = std::make_unique<tTmp>();
   root->Description = from->Name();
   root->Level = -1;
   for (int sec = 1; sec <= 3; ++sec) {
@@ -90,24 +93,104 @@ void tClonedMessageDefinition::CopyFrom(const edifact::tMessageDefinition* from)
   }
   nodes.insert(nodes.begin(), std::move(root));
 
+  for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->Index = static_cast<int>(i);
+  Nodes.resize(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    nodes[i]->ListIndex = static_cast<int>(i);
-    nodes[i]->Level += 1;
-    for (std::size_t k = 0; k < nodes[i]->Childs.size(); ++k) nodes[i]->Childs[k]->ChildIndex = static_cast<int>(k);
+    const tTmp& t = *nodes[i];
+    tNode& s = Nodes[i];
+    s.ME = t.ME;
+    s.Description = t.Description;
+    s.Parent = t.Parent ? t.Parent->Index : -1;
+    s.Level = t.Level + 1;
+    s.Max = t.ME ? t.ME->Max : 1;
+    for (std::size_t k = 0; k < t.Childs.size(); ++k) {
+      s.Childs.push_back(t.Childs[k]->Index);
+      Nodes[static_cast<std::size_t>(t.Childs[k]->Index)].ChildIndex = static_cast<int>(k);
+    }
   }
-  fItems = std::move(nodes);
+  // Subtree ends: pre-order, so a subtree runs up to the next node at its level or above.
+  for (std::size_t i = Nodes.size(); i-- > 0;) {
+    std::size_t end = i + 1;
+    while (end < Nodes.size() && Nodes[end].Level > Nodes[i].Level) end = static_cast<std::size_t>(Nodes[end].End);
+    Nodes[i].End = static_cast<int>(end);
+  }
 }
 
-tClonedMessageEntry* tClonedMessageDefinition::GetHeader() const { return fItems.size() < 2 ? nullptr : fItems[1].get(); }
+// ---- tClonedMessageDefinition
+
+void tClonedMessageDefinition::ClearData() {
+  fItems.clear();
+  fShape.reset();
+  fComplete = false;
+  MessageDefinition = nullptr;
+}
+
+void tClonedMessageDefinition::CopyFrom(const edifact::tMessageDefinition* from) {
+  ClearData();
+  MessageDefinition = from;
+  if (from) CopyFrom(std::make_shared<const tClonedShape>(from));
+}
+
+void tClonedMessageDefinition::CopyFrom(std::shared_ptr<const tClonedShape> shape) {
+  ClearData();
+  if (!shape) return;
+  MessageDefinition = shape->MessageDefinition;
+  if (shape->Nodes.empty()) return;
+  fShape = std::move(shape);
+  // The root and the section nodes always exist.
+  for (int c : fShape->Nodes[0].Childs) Node(c);
+}
+
+tClonedMessageEntry* tClonedMessageDefinition::Node(int i) const {
+  if (!fShape || i < 0 || i >= fShape->Count()) return nullptr;
+  if (fComplete) return fItems[static_cast<std::size_t>(i)].get();
+  auto pos = std::lower_bound(fItems.begin(), fItems.end(), i,
+                              [](const std::unique_ptr<tClonedMessageEntry>& e, int idx) { return e->ListIndex < idx; });
+  if (pos != fItems.end() && (*pos)->ListIndex == i) return pos->get();
+
+  const tClonedShape::tNode& s = fShape->Nodes[static_cast<std::size_t>(i)];
+  tClonedMessageEntry* parent = s.Parent >= 0 ? Node(s.Parent) : nullptr;  // may insert before pos
+  auto node = std::make_unique<tClonedMessageEntry>();
+  node->ME = s.ME;
+  node->Description = s.Description;
+  node->ListIndex = i;
+  node->ChildIndex = s.ChildIndex;
+  node->Level = s.Level;
+  node->Parent = parent;
+  if (i == 0) node->Message = const_cast<tClonedMessageDefinition*>(this);
+  tClonedMessageEntry* p = node.get();
+  if (parent) {
+    auto& childs = parent->Childs;
+    childs.insert(std::upper_bound(childs.begin(), childs.end(), i,
+                                   [](int idx, const tClonedMessageEntry* c) { return idx < c->ListIndex; }),
+                  p);
+  }
+  pos = std::lower_bound(fItems.begin(), fItems.end(), i,
+                         [](const std::unique_ptr<tClonedMessageEntry>& e, int idx) { return e->ListIndex < idx; });
+  fItems.insert(pos, std::move(node));
+  return p;
+}
+
+const std::vector<std::unique_ptr<tClonedMessageEntry>>& tClonedMessageDefinition::All() const {
+  if (fComplete || !fShape) return fItems;
+  for (int i = 0; i < fShape->Count(); ++i) Node(i);
+  // Every node exists now: the children lists are complete and in order.
+  fComplete = true;
+  return fItems;
+}
+
+tClonedMessageEntry* tClonedMessageDefinition::GetHeader() const { return Count() < 2 ? nullptr : Node(1); }
 
 tClonedMessageEntry* tClonedMessageDefinition::GetDetail() const {
-  const tClonedMessageEntry* root = Root();
-  return root && root->Childs.size() >= 2 ? root->Childs[1] : nullptr;
+  if (!fShape) return nullptr;
+  const auto& childs = fShape->Nodes[0].Childs;
+  return childs.size() >= 2 ? Node(childs[1]) : nullptr;
 }
 
 tClonedMessageEntry* tClonedMessageDefinition::GetSummary() const {
-  const tClonedMessageEntry* root = Root();
-  return root && root->Childs.size() >= 3 ? root->Childs[2] : nullptr;
+  if (!fShape) return nullptr;
+  const auto& childs = fShape->Nodes[0].Childs;
+  return childs.size() >= 3 ? Node(childs[2]) : nullptr;
 }
 
 }  // namespace velmora::message

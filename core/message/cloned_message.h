@@ -2,6 +2,12 @@
 
 // The working tree of one message's segment table: a copy of the message definition with
 // section nodes and a root, to which validation attaches the message's rows.
+//
+// A message of a large file uses a few dozen of the hundreds of entries of its definition.
+// The tree's shape (links, levels, names) is therefore computed once per definition and
+// shared, and a node object exists only for the root, the sections and the nodes that
+// validation attached rows to, with their ancestors. Asking for the whole list (Count,
+// operator[], begin/end) creates the other nodes, once; pointers to nodes never change.
 
 #include <memory>
 #include <string>
@@ -22,6 +28,26 @@ enum tClonedType { metMessage, metSection, metSegmentGroup, metSegment };
 
 class tClonedMessageEntry;
 using tClonedMessageEntries = std::vector<tClonedMessageEntry*>;
+
+// The shape of the working tree of one message definition, in pre-order, root first.
+class tClonedShape {
+ public:
+  struct tNode {
+    const edifact::tMessageEntry* ME = nullptr;  // borrowed; nullptr for the root and section nodes
+    std::string Description;
+    std::vector<int> Childs;  // positions of the direct children, in order
+    int Parent = -1;
+    int Level = 0;
+    int ChildIndex = 0;
+    int End = 0;  // one past the last position of the subtree
+    int Max = 1;  // ME->Max, 1 without entry
+  };
+  const edifact::tMessageDefinition* MessageDefinition = nullptr;  // borrowed
+  std::vector<tNode> Nodes;
+
+  explicit tClonedShape(const edifact::tMessageDefinition* from);
+  int Count() const { return static_cast<int>(Nodes.size()); }
+};
 
 class tClonedMessageEntry {
  public:
@@ -55,23 +81,36 @@ class tClonedMessageDefinition {
 
   const edifact::tMessageDefinition* MessageDefinition = nullptr;  // borrowed; may be nullptr
 
-  int Count() const { return static_cast<int>(fItems.size()); }
-  bool Empty() const { return fItems.empty(); }
-  tClonedMessageEntry* operator[](int i) const { return fItems[static_cast<std::size_t>(i)].get(); }
-  auto begin() const { return fItems.begin(); }
-  auto end() const { return fItems.end(); }
-  tClonedMessageEntry* Root() const { return fItems.empty() ? nullptr : fItems.front().get(); }
+  // The whole list in pre-order, root first (creates the nodes not made yet).
+  int Count() const { return Shape() ? Shape()->Count() : 0; }
+  bool Empty() const { return Count() == 0; }
+  tClonedMessageEntry* operator[](int i) const { return All()[static_cast<std::size_t>(i)].get(); }
+  auto begin() const { return All().begin(); }
+  auto end() const { return All().end(); }
+  tClonedMessageEntry* Root() const { return Empty() ? nullptr : Node(0); }
 
   // Builds the tree from the definition: entries, section nodes, root, numbering.
   void CopyFrom(const edifact::tMessageDefinition* from);
+  // The same from a shape computed before (shared by the messages of one definition).
+  void CopyFrom(std::shared_ptr<const tClonedShape> shape);
   void ClearData();
   // Positional section access (see the section nodes' creation order).
   tClonedMessageEntry* GetHeader() const;
   tClonedMessageEntry* GetDetail() const;
   tClonedMessageEntry* GetSummary() const;
 
+  const tClonedShape* Shape() const { return fShape.get(); }
+  // The node at list position i, created (with its ancestors) when not made yet.
+  tClonedMessageEntry* Node(int i) const;
+  // The nodes made so far, in list order.
+  const std::vector<std::unique_ptr<tClonedMessageEntry>>& Made() const { return fItems; }
+
  private:
-  std::vector<std::unique_ptr<tClonedMessageEntry>> fItems;  // pre-order, root first; owned
+  const std::vector<std::unique_ptr<tClonedMessageEntry>>& All() const;
+
+  std::shared_ptr<const tClonedShape> fShape;
+  mutable std::vector<std::unique_ptr<tClonedMessageEntry>> fItems;  // owned; sorted by ListIndex
+  mutable bool fComplete = false;  // every node of the shape is made
 };
 
 }  // namespace velmora::message

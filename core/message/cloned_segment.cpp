@@ -240,7 +240,8 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
 
 void tClonedSegmentDefinition::SetText(std::string_view text) {
   ClearValues();
-  tTokenList tokens;
+  tTokenList& tokens = fTokens;
+  tokens.clear();
   Delimiters().Splitt(text, tokens);
   std::size_t next = 1;  // the first token is the tag
   for (auto& e : Entries) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "message/una.h"
+
 namespace velmora::edifact {
 class tElementDefinition;
 class tCompositeDefinition;
@@ -20,7 +22,6 @@ struct tCompositeElement;
 namespace velmora::message {
 
 class tTextRow;
-class tUNA;
 
 // A decimal integer with an optional sign and nothing else around it.
 bool TryStrToInt(std::string_view s, int& v);
@@ -97,6 +98,8 @@ class tClonedSegmentDefinition {
   void SetText(std::string_view text);
   void SetTextUNA(std::string_view text);
   void SetTextVDA(std::string_view text);
+
+  tTokenList fTokens;  // reused by every SetText
 };
 
 }  // namespace velmora::message

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "message/edi_parser.h"
 #include "message/message.h"
@@ -13,6 +14,7 @@
 
 namespace velmora::edifact {
 class tEDIFact;
+class tMessageDefinition;
 }
 
 namespace velmora::message {
@@ -66,6 +68,8 @@ class tInterchange : public tVDAParser {
   tMessage* fCurrentMessage = nullptr;    // the pending message
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
+  // The working-tree shape of every message definition met, shared by its messages.
+  std::unordered_map<const edifact::tMessageDefinition*, std::shared_ptr<const tClonedShape>> fShapes;
 };
 
 }  // namespace velmora::message

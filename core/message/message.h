@@ -48,10 +48,10 @@ class tMessageValidateStruct : public tMessageBase {
   void Validate() override;
 
  private:
-  // Attaches rows from cursor on to node and its subtree; cursor ends at the first row
-  // not consumed (nullptr past the last row).
-  void Match(tClonedMessageEntry* node, tTextRow*& cursor, const tTextRow* stop);
-  void Record(tTextRow* row, tClonedMessageEntry* node);
+  // Attaches rows from cursor on to the node at list position node and its subtree;
+  // cursor ends at the first row not consumed (nullptr past the last row).
+  void Match(int node, tTextRow*& cursor, const tTextRow* stop);
+  void Record(tTextRow* row, int node);
   // The next row after row that has no error; nullptr when there is none.
   tTextRow* NextRow(const tTextRow* row) const;
   tTextRow* RowAt(int idx) const { return idx >= 0 && idx < Rows.Count() ? Rows[idx] : nullptr; }
@@ -59,6 +59,7 @@ class tMessageValidateStruct : public tMessageBase {
   // Loop brackets, selectors and cardinality of the rows; after matching.
   void VisualAnalysis();
 
+  int* fLoop = nullptr;  // during matching: the Loop counter of every list position
   bool fSectionsRead = false;  // fReadIdxDetail holds IdxDetail as filing left it
   int fReadIdxDetail = -1;
 };

@@ -18,6 +18,10 @@ tClonedSegmentDefinition* tTextRow::ClonedSegmentDefinition() {
   return fClonedSegmentDefinition.get();
 }
 
+bool tTextRow::HasClonedSegmentDefinition() const {
+  return fClonedSegmentDefinition && fClonedSegmentDefinition->SegmentDefinition == Segment;
+}
+
 void tTextRow::InitDummy(const edifact::tSegmentDefinition* aSD) {
   fClonedSegmentDefinition.reset();
   Segment = aSD;

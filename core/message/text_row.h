@@ -2,6 +2,10 @@
 
 // Result rows: one per segment or record of a parsed file, and the lists of them.
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,17 +24,56 @@ class tClonedSegmentDefinition;
 class tTextRow;
 
 // A bracket mark for one nesting level.
-enum tVisualLevelInfo { visNone = 0, visLine = 1, visStart = 2, visEnd = 3, visStartEnd = 4 };
+enum tVisualLevelInfo : std::uint8_t { visNone = 0, visLine = 1, visStart = 2, visEnd = 3, visStartEnd = 4 };
 
 // How a segment occurrence relates to its siblings.
-enum tVisualCardinality { carUnknown = 0, carStructure = 1, carMaster = 2, carSelector = 3, carMulti = 4 };
+enum tVisualCardinality : std::uint8_t { carUnknown = 0, carStructure = 1, carMaster = 2, carSelector = 3, carMulti = 4 };
+
+// A short array of per-level values held inside the row: a file of millions of rows must not
+// allocate three arrays per row. Nesting in the published directories goes 9 levels deep
+// (groups in groups); values beyond kCapacity levels are not kept.
+template <typename T>
+class tLevelArray {
+ public:
+  static constexpr std::size_t kCapacity = 12;
+  tLevelArray() = default;
+  tLevelArray(std::initializer_list<T> values) {
+    for (T v : values) push_back(v);
+  }
+  std::size_t size() const { return fSize; }
+  bool empty() const { return fSize == 0; }
+  void clear() { fSize = 0; }
+  void resize(std::size_t n, T value = T()) {
+    n = std::min(n, kCapacity);
+    for (std::size_t i = fSize; i < n; ++i) fItems[i] = value;
+    fSize = static_cast<std::uint8_t>(n);
+  }
+  void assign(std::size_t n, T value) {
+    fSize = 0;
+    resize(n, value);
+  }
+  void push_back(T value) {
+    if (fSize < kCapacity) fItems[fSize++] = value;
+  }
+  T& operator[](std::size_t i) { return fItems[i]; }
+  const T& operator[](std::size_t i) const { return fItems[i]; }
+  const T* begin() const { return fItems.data(); }
+  const T* end() const { return fItems.data() + fSize; }
+  friend bool operator==(const tLevelArray& a, const tLevelArray& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::array<T, kCapacity> fItems;  // entries from fSize on are unused
+  std::uint8_t fSize = 0;
+};
 
 // Level, loop counters, brackets and selector of a row; filled by the visual analysis.
 class tVisInfo {
  public:
-  std::vector<int> Loops;  // entry k: iteration or repetition number at nesting level k + 2
-  std::vector<tVisualLevelInfo> Visual;     // per level: place in the bracket of one parent iteration
-  std::vector<tVisualLevelInfo> VisualSeg;  // per level: place in the bracket over all rows of an entry
+  tLevelArray<int> Loops;  // entry k: iteration or repetition number at nesting level k + 2
+  tLevelArray<tVisualLevelInfo> Visual;     // per level: place in the bracket of one parent iteration
+  tLevelArray<tVisualLevelInfo> VisualSeg;  // per level: place in the bracket over all rows of an entry
   int Indent = -1;                          // length of Loops - 1
   int Iteration = 0;
   std::string Selection;
@@ -73,6 +116,8 @@ class tTextRow {
   // The row's element values: created from Segment on first access and kept; made anew
   // when Segment has changed since.
   tClonedSegmentDefinition* ClonedSegmentDefinition();
+  // True when the working copy exists for the current Segment.
+  bool HasClonedSegmentDefinition() const;
   // Shows an empty segment of aSD: Segment := aSD, Text := its tag, a new working copy.
   void InitDummy(const edifact::tSegmentDefinition* aSD);
   // The tag of Segment when set, else the tag read from the text.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "edifact/edifact.h"
 #include "message/cloned_segment.h"
@@ -44,41 +45,48 @@ tTextRow* tMessageValidateStruct::NextRow(const tTextRow* row) const {
   return nullptr;
 }
 
-void tMessageValidateStruct::Record(tTextRow* row, tClonedMessageEntry* node) {
-  ++node->Loop;
+void tMessageValidateStruct::Record(tTextRow* row, int node) {
+  const tClonedMessageDefinition& tree = *ClonedMessageDefinition;
+  const auto& shape = tree.Shape()->Nodes;
+  ++fLoop[node];
   auto& loops = row->VisInfo.Loops;
-  if (static_cast<int>(loops.size()) < node->Level - 1) loops.resize(static_cast<std::size_t>(node->Level - 1), 0);
-  for (tClonedMessageEntry* n = node; n; n = n->Parent) {
-    if (n->Level <= 1) continue;
-    loops[static_cast<std::size_t>(n->Level - 2)] = n->Loop;
-    n->MaxLoop = std::max(n->MaxLoop, n->Loop);
+  const int level = shape[static_cast<std::size_t>(node)].Level;
+  if (static_cast<int>(loops.size()) < level - 1) loops.resize(static_cast<std::size_t>(level - 1), 0);
+  for (int n = node; n >= 0; n = shape[static_cast<std::size_t>(n)].Parent) {
+    const int l = shape[static_cast<std::size_t>(n)].Level;
+    if (l <= 1) continue;
+    loops[static_cast<std::size_t>(l - 2)] = fLoop[n];
+    tClonedMessageEntry* e = tree.Node(n);
+    e->Loop = fLoop[n];
+    e->MaxLoop = std::max(e->MaxLoop, e->Loop);
   }
-  row->ClonedMessageEntry = node;
-  node->MessageRows.Add(row);
+  tClonedMessageEntry* e = tree.Node(node);
+  row->ClonedMessageEntry = e;
+  e->MessageRows.Add(row);
 }
 
-void tMessageValidateStruct::Match(tClonedMessageEntry* node, tTextRow*& cursor, const tTextRow* stop) {
-  if (!cursor || !node || cursor == stop) return;
-  if (node->ClonedType() == metSegment && node->ME->Segment == cursor->Segment) {
+void tMessageValidateStruct::Match(int node, tTextRow*& cursor, const tTextRow* stop) {
+  if (!cursor || node < 0 || cursor == stop) return;
+  const tClonedShape::tNode& s = ClonedMessageDefinition->Shape()->Nodes[static_cast<std::size_t>(node)];
+  if (s.ME && s.ME->Segment && s.ME->Segment == cursor->Segment) {
     do {
       Record(cursor, node);
       cursor = NextRow(cursor);
       if (!cursor || cursor == stop) break;
-    } while (cursor->Segment == node->ME->Segment && node->Loop < node->ME->Max);
+    } while (cursor->Segment == s.ME->Segment && fLoop[node] < s.ME->Max);
     return;
   }
   // Another iteration only starts when the last one consumed a row.
   int previous = -1;
-  const int max = node->Max();
-  for (int i = 0; i < max && cursor; ++i) {
+  for (int i = 0; i < s.Max && cursor; ++i) {
     if (cursor->MessageIdx <= previous) break;
     previous = cursor->MessageIdx;
-    ++node->Loop;
-    for (tClonedMessageEntry* child : node->Childs) {
+    ++fLoop[node];
+    for (int child : s.Childs) {
       if (!cursor || cursor == stop) break;
       Match(child, cursor, stop);
     }
-    for (tClonedMessageEntry* child : node->Childs) child->Loop = 0;
+    for (int child : s.Childs) fLoop[child] = 0;
     if (cursor && cursor->MessageIdx == previous) break;
   }
 }
@@ -108,14 +116,18 @@ void tMessageValidateStruct::Validate() {
   }
   tClonedMessageDefinition& tree = *ClonedMessageDefinition;
   const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
+  static thread_local std::vector<int> loopCounters;
+  loopCounters.assign(static_cast<std::size_t>(tree.Shape() ? tree.Shape()->Count() : 0) + 1, 0);
+  fLoop = loopCounters.data();
+  auto pos = [](const tClonedMessageEntry* n) { return n ? n->ListIndex : -1; };
 
-  if (!Rows.Empty()) {
+  if (!Rows.Empty() && tree.Shape()) {
     tTextRow* cursor = Rows.First();
     if (ic && ic->IsVDA) {
       IdxDetail = IdxSummary = -1;
       UNH = Rows.First();
       UNT = Rows.Last();
-      Match(tree.GetHeader(), cursor, nullptr);
+      Match(pos(tree.GetHeader()), cursor, nullptr);
     } else {
       // The section positions found while filing; matching may move IdxDetail.
       if (!fSectionsRead) {
@@ -126,16 +138,16 @@ void tMessageValidateStruct::Validate() {
       const tTextRow* stop = IdxDetail >= 0    ? RowAt(IdxDetail + 1)
                              : IdxSummary >= 0 ? RowAt(IdxSummary + 1)
                                                : Rows.Last();
-      Match(tree.GetHeader(), cursor, stop);
+      Match(pos(tree.GetHeader()), cursor, stop);
       if (IdxDetail == -1) IdxDetail = cursor ? cursor->MessageIdx : Rows.Count();
 
       cursor = IdxDetail >= 0 ? RowAt(IdxDetail) : Rows.First();
       stop = IdxSummary >= 0 ? RowAt(IdxSummary + 1) : Rows.Last();
-      if (cursor) Match(tree.GetDetail(), cursor, stop);
+      if (cursor) Match(pos(tree.GetDetail()), cursor, stop);
 
       if (IdxSummary >= 0) {
         cursor = RowAt(IdxSummary + 1);
-        if (cursor) Match(tree.GetSummary(), cursor, nullptr);
+        if (cursor) Match(pos(tree.GetSummary()), cursor, nullptr);
       }
       CheckSegmentCount();
     }
@@ -143,14 +155,17 @@ void tMessageValidateStruct::Validate() {
 
   VisualAnalysis();
 
-  // Every group, section and the root list the rows of their subtree.
-  std::vector<int> attached(static_cast<std::size_t>(tree.Count()));
-  for (int i = 0; i < tree.Count(); ++i) attached[static_cast<std::size_t>(i)] = tree[i]->MessageRows.Count();
-  for (int i = 0; i < tree.Count(); ++i) {
-    tClonedMessageEntry* node = tree[i];
-    for (int k = 0; k < attached[static_cast<std::size_t>(i)]; ++k)
+  fLoop = nullptr;
+
+  // Every group, section and the root list the rows of their subtree. Nodes without rows of
+  // their own have no rows in their subtree either, and need not exist for this.
+  const auto& made = tree.Made();
+  std::vector<std::pair<tClonedMessageEntry*, int>> attached;
+  for (const auto& node : made)
+    if (!node->MessageRows.Empty()) attached.emplace_back(node.get(), node->MessageRows.Count());
+  for (const auto& [node, count] : attached)
+    for (int k = 0; k < count; ++k)
       for (tClonedMessageEntry* a = node->Parent; a; a = a->Parent) a->MessageRows.Add(node->MessageRows[k]);
-  }
   Valid = !tree.Empty() && tree.Root()->Error.empty();
 }
 
@@ -210,8 +225,11 @@ void tInterchange::Validate() {
         AppendMessage("UNH missing", m->Error);
       }
       if (m->Release) {
-        if (const auto* md = m->Release->MessageDirectory.LookupMessageName(msgType))
-          m->ClonedMessageDefinition->CopyFrom(md);
+        if (const auto* md = m->Release->MessageDirectory.LookupMessageName(msgType)) {
+          auto& shape = fShapes[md];
+          if (!shape) shape = std::make_shared<const tClonedShape>(md);
+          m->ClonedMessageDefinition->CopyFrom(shape);
+        }
         for (tTextRow* row : m->Rows) {
           if (const auto* sd = m->Release->SegmentDirectory.GetSegmentByTag(row->fTag)) {
             row->Segment = sd;
@@ -250,9 +268,23 @@ void tInterchange::Validate() {
   for (const auto& g : Groups)
     for (const auto& m : g->Messages) m->Validate();
 
-  if (Valid)
-    for (tTextRow* row : Rows)
-      if (row->Segment) row->ClonedSegmentDefinition()->Validate();
+  // Rows whose working copy a viewer has asked for get it refilled; every other row is
+  // checked on one shared copy per segment definition, so that a large file does not keep a
+  // value object per element of every row.
+  if (Valid) {
+    std::unordered_map<const edifact::tSegmentDefinition*, std::unique_ptr<tClonedSegmentDefinition>> shared;
+    for (tTextRow* row : Rows) {
+      if (!row->Segment) continue;
+      if (row->HasClonedSegmentDefinition()) {
+        row->ClonedSegmentDefinition()->Validate();
+        continue;
+      }
+      auto& copy = shared[row->Segment];
+      if (!copy) copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
+      copy->MessageRow = row;
+      copy->Validate();
+    }
+  }
 
   // Every row error is charged to its node, its message, the message's root and section.
   for (tTextRow* row : Rows) {

@@ -15,7 +15,7 @@ namespace {
 // Definition level of a node: 0 for top-level entries, one more per group.
 int LevelOf(const tClonedMessageEntry* node) { return node->ME->Level; }
 
-void Mark(tTextRow* row, std::vector<tVisualLevelInfo> tVisInfo::*which, int p, tVisualLevelInfo v) {
+void Mark(tTextRow* row, tLevelArray<tVisualLevelInfo> tVisInfo::*which, int p, tVisualLevelInfo v) {
   auto& marks = row->VisInfo.*which;
   if (p >= 0 && static_cast<std::size_t>(p) < marks.size()) marks[static_cast<std::size_t>(p)] = v;
 }
@@ -55,7 +55,9 @@ void tMessageValidateStruct::VisualAnalysis() {
     v.Iteration = 0;
     v.Selection = una.SelectorText(row->Text);
   }
-  for (const auto& node : tree) node->TextRowsPerLoop.reset();
+  // Only nodes with rows in their subtree take part; they exist already (Made).
+  const auto& made = tree.Made();
+  for (const auto& node : made) node->TextRowsPerLoop.reset();
 
   // 2. Rows per loop: each node with a definition entry collects the rows of its subtree
   // per iteration of its parent.
@@ -65,7 +67,7 @@ void tMessageValidateStruct::VisualAnalysis() {
       n->TextRowsPerLoop->AppendOrCreateNew(row, LevelOf(n), true);
     }
 
-  for (const auto& node : tree) {
+  for (const auto& node : made) {
     if (!node->TextRowsPerLoop) continue;
     const tTextRowsPerLoop& loops = *node->TextRowsPerLoop;
     const int p = LevelOf(node.get());
@@ -92,7 +94,7 @@ void tMessageValidateStruct::VisualAnalysis() {
 
   // 5. Selectors: occurrences of a segment told apart by short, distinct qualifiers. Before
   // the subtree rows are collected, a node's MessageRows are the rows attached to it.
-  for (const auto& node : tree) {
+  for (const auto& node : made) {
     if (node->ClonedType() != metSegment) continue;
     const tTextRows& rows = node->MessageRows;
     if (rows.Count() <= 1) {
@@ -122,7 +124,8 @@ void tMessageValidateStruct::VisualAnalysis() {
 
   // 6. Child selectors: rows of a parent iteration told apart through a selector row X that
   // occurs once per iteration.
-  for (const auto& xp : tree) {
+  for (std::size_t xi = 0; xi < made.size(); ++xi) {
+    const auto& xp = made[xi];
     tClonedMessageEntry* x = xp.get();
     if (x->MessageRows.Empty() || !x->ME || x->ME->Max > 1 || !x->TextRowsPerLoop ||
         x->TextRowsPerLoop->Count() <= 1)
@@ -136,8 +139,10 @@ void tMessageValidateStruct::VisualAnalysis() {
 
     // Every other node with rows in the parent's subtree (pre-order: a contiguous range).
     std::vector<tClonedMessageEntry*> ys;
-    for (int k = parent->ListIndex + 1; k < tree.Count() && tree[k]->Level > parent->Level; ++k)
-      if (tree[k] != x && !tree[k]->MessageRows.Empty()) ys.push_back(tree[k]);
+    const int subtreeEnd = tree.Shape()->Nodes[static_cast<std::size_t>(parent->ListIndex)].End;
+    for (const auto& y : made)
+      if (y->ListIndex > parent->ListIndex && y->ListIndex < subtreeEnd && y.get() != x && !y->MessageRows.Empty())
+        ys.push_back(y.get());
     if (ys.empty()) continue;
     std::vector<const tClonedMessageEntry*> bad;
     for (const auto& sub : *sublists) CollectDuplicateSelections(*sub, x, bad);

@@ -185,7 +185,7 @@ TEST_F(Validation, ValidOrdersMessage) {
   ASSERT_EQ(nad2->fTag, "NAD");
   EXPECT_EQ(nad2->ClonedMessageEntry->Name(), "NAD");
   EXPECT_EQ(nad2->ClonedMessageEntry->Parent->Name(), "SG2");
-  EXPECT_EQ(nad2->VisInfo.Loops, (std::vector<int>{2, 1}));
+  EXPECT_EQ(nad2->VisInfo.Loops, (tLevelArray<int>{2, 1}));
   EXPECT_EQ(nad2->ClonedMessageEntry->Parent->MaxLoop, 2);
   EXPECT_EQ(tree.Root()->MessageRows.Count(), m.Rows.Count() - 1);
   EXPECT_EQ(tree.GetDetail()->MessageRows.Count(), 2);

@@ -245,3 +245,42 @@ TEST(TextRows, ListHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The working tree made node by node during validation is, once complete, the tree built
+// from the definition in one go, with the rows at their nodes.
+TEST_F(VisualAnalysis, TreeMadeOnDemandMatchesTheWholeCopy) {
+  auto ic = Validated(kOrders);
+  const tMessage& m = *ic->Groups[0]->Messages[0];
+  const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
+  const int made = static_cast<int>(tree.Made().size());
+  tClonedMessageDefinition whole;
+  whole.CopyFrom(tree.MessageDefinition);
+  ASSERT_GT(whole.Count(), made);
+  const tClonedMessageEntry* nad = ic->Rows[12]->ClonedMessageEntry;
+  ASSERT_EQ(tree.Count(), whole.Count());  // completes the tree
+  EXPECT_EQ(tree[nad->ListIndex], nad);   // nodes made before keep their address
+  for (int i = 0; i < whole.Count(); ++i) {
+    const tClonedMessageEntry& a = *tree[i];
+    const tClonedMessageEntry& b = *whole[i];
+    SCOPED_TRACE(b.Description);
+    EXPECT_EQ(a.Description, b.Description);
+    EXPECT_EQ(a.ME, b.ME);
+    EXPECT_EQ(a.Level, b.Level);
+    EXPECT_EQ(a.ListIndex, i);
+    EXPECT_EQ(a.ChildIndex, b.ChildIndex);
+    EXPECT_EQ(a.Parent ? a.Parent->ListIndex : -1, b.Parent ? b.Parent->ListIndex : -1);
+    ASSERT_EQ(a.Childs.size(), b.Childs.size());
+    for (std::size_t k = 0; k < a.Childs.size(); ++k) EXPECT_EQ(a.Childs[k]->ListIndex, b.Childs[k]->ListIndex);
+    EXPECT_EQ(a.Message != nullptr, i == 0);
+  }
+  for (const tTextRow* r : m.Rows) {
+    const tClonedMessageEntry* node = r->ClonedMessageEntry;
+    if (node) {
+      EXPECT_EQ(tree[node->ListIndex], node);
+    }
+  }
+}
+
+}  // namespace
