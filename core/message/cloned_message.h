@@ -57,7 +57,7 @@ class tClonedMessageEntry {
   std::string Description;  // entry name, "Header"/"Detail"/"Summary", or the message type
   const edifact::tMessageEntry* ME = nullptr;  // borrowed; nullptr for the root and section nodes
   tTextRows MessageRows;                       // rows attached here (after validation: of the subtree)
-  std::unique_ptr<tTextRowsPerLoop> TextRowsPerLoop;  // owned; rows of the subtree per parent iteration
+  tTextRowsPerLoop TextRowsPerLoop;            // rows of the subtree per parent iteration
   std::string Error;                           // error lines of the rows attached to the node
   void* Ref = nullptr;                         // free slot for viewers
   int Loop = 0;

@@ -143,33 +143,25 @@ void tOwnedTextRows::ClearData() {
 // ---- tTextRowsPerLoop
 
 void tTextRowsPerLoop::AppendOrCreateNew(tTextRow* NewRow, int Level, bool CheckLastOnly) {
-  const std::size_t from = CheckLastOnly && !fItems.empty() ? fItems.size() - 1 : 0;
-  for (std::size_t i = from; i < fItems.size(); ++i) {
-    tTextRow* last = fItems[i]->Last();
+  const int n = Count();
+  for (int i = CheckLastOnly && n > 0 ? n - 1 : 0; i < n; ++i) {
+    tTextRow* last = (*this)[i].Last();
     if (last && last->VisInfo.SameLoop(&NewRow->VisInfo, Level)) {
-      fItems[i]->Add(NewRow);
+      const std::size_t end = i + 1 < n ? static_cast<std::size_t>(fStarts[static_cast<std::size_t>(i) + 1]) : fRows.size();
+      fRows.insert(fRows.begin() + static_cast<std::ptrdiff_t>(end), NewRow);
+      for (std::size_t k = static_cast<std::size_t>(i) + 1; k < fStarts.size(); ++k) ++fStarts[k];
       return;
     }
   }
-  fItems.push_back(std::make_unique<tTextRows>());
-  fItems.back()->Add(NewRow);
+  fStarts.push_back(static_cast<int>(fRows.size()));
+  fRows.push_back(NewRow);
 }
 
 int tTextRowsPerLoop::MaxChildCount() const {
-  int n = 0;
-  for (const auto& l : fItems) n = std::max(n, l->Count());
-  return n;
+  int m = 0;
+  for (int i = 0; i < Count(); ++i) m = std::max(m, (*this)[i].Count());
+  return m;
 }
-
-int tTextRowsPerLoop::TotalCount() const {
-  int n = 0;
-  for (const auto& l : fItems) n += l->Count();
-  return n;
-}
-
-tTextRow* tTextRowsPerLoop::FirstRow() const { return fItems.empty() ? nullptr : fItems.front()->First(); }
-
-tTextRow* tTextRowsPerLoop::LastRow() const { return fItems.empty() ? nullptr : fItems.back()->Last(); }
 
 // ---- tChanges
 

@@ -188,25 +188,49 @@ class tOwnedTextRows : public tTextRows {
   std::vector<std::unique_ptr<tTextRow>> fOwned;  // rows added one by one
 };
 
-// The rows of one node per iteration of the node's parent; owns the sublists, not the rows.
+// A stretch of a row list, viewed in place.
+class tTextRowsSpan {
+ public:
+  tTextRowsSpan(tTextRow* const* b, tTextRow* const* e) : fBegin(b), fEnd(e) {}
+  int Count() const { return static_cast<int>(fEnd - fBegin); }
+  tTextRow* operator[](int i) const { return fBegin[i]; }
+  tTextRow* First() const { return fBegin == fEnd ? nullptr : *fBegin; }
+  tTextRow* Last() const { return fBegin == fEnd ? nullptr : *(fEnd - 1); }
+  tTextRow* const* begin() const { return fBegin; }
+  tTextRow* const* end() const { return fEnd; }
+
+ private:
+  tTextRow* const* fBegin;
+  tTextRow* const* fEnd;
+};
+
+// The rows of one node per iteration of the node's parent: a list of sublists, owning the
+// sublists, not the rows. The sublists lie one after the other in one array.
 class tTextRowsPerLoop {
  public:
-  int Count() const { return static_cast<int>(fItems.size()); }
-  tTextRows& operator[](int i) const { return *fItems[static_cast<std::size_t>(i)]; }
-  auto begin() const { return fItems.begin(); }
-  auto end() const { return fItems.end(); }
+  int Count() const { return static_cast<int>(fStarts.size()); }
+  bool Empty() const { return fStarts.empty(); }
+  tTextRowsSpan operator[](int i) const {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const std::size_t e = k + 1 < fStarts.size() ? static_cast<std::size_t>(fStarts[k + 1]) : fRows.size();
+    return tTextRowsSpan(fRows.data() + fStarts[k], fRows.data() + e);
+  }
 
   // Adds NewRow to the first sublist whose last row is in the same loop at Level (only the
   // last sublist is asked with CheckLastOnly); else to a new sublist.
   void AppendOrCreateNew(tTextRow* NewRow, int Level, bool CheckLastOnly);
   int MaxChildCount() const;
-  int TotalCount() const;
-  tTextRow* FirstRow() const;
-  tTextRow* LastRow() const;
-  void ClearData() { fItems.clear(); }
+  int TotalCount() const { return static_cast<int>(fRows.size()); }
+  tTextRow* FirstRow() const { return fRows.empty() ? nullptr : fRows.front(); }
+  tTextRow* LastRow() const { return fRows.empty() ? nullptr : fRows.back(); }
+  void ClearData() {
+    fRows.clear();
+    fStarts.clear();
+  }
 
  private:
-  std::vector<std::unique_ptr<tTextRows>> fItems;  // owned sublists
+  std::vector<tTextRow*> fRows;  // every sublist's rows, sublist after sublist
+  std::vector<int> fStarts;      // where each sublist begins in fRows
 };
 
 enum tChangeType { TextChange, TextDelete, TextNew };

@@ -121,7 +121,7 @@ void tMessageValidateStruct::Validate() {
   fLoop = loopCounters.data();
   auto pos = [](const tClonedMessageEntry* n) { return n ? n->ListIndex : -1; };
 
-  if (!Rows.Empty() && tree.Shape()) {
+  if (!Rows.Empty()) {
     tTextRow* cursor = Rows.First();
     if (ic && ic->IsVDA) {
       IdxDetail = IdxSummary = -1;

@@ -22,7 +22,7 @@ void Mark(tTextRow* row, tLevelArray<tVisualLevelInfo> tVisInfo::*which, int p, 
 
 // True when two rows of list attached to the same node carry the same non-empty selection;
 // such nodes are collected in bad.
-void CollectDuplicateSelections(const tTextRows& list, const tClonedMessageEntry* except,
+void CollectDuplicateSelections(const tTextRowsSpan& list, const tClonedMessageEntry* except,
                                 std::vector<const tClonedMessageEntry*>& bad) {
   std::vector<std::pair<const tClonedMessageEntry*, const std::string*>> sel;
   for (const tTextRow* r : list)
@@ -57,36 +57,36 @@ void tMessageValidateStruct::VisualAnalysis() {
   }
   // Only nodes with rows in their subtree take part; they exist already (Made).
   const auto& made = tree.Made();
-  for (const auto& node : made) node->TextRowsPerLoop.reset();
+  for (const auto& node : made) node->TextRowsPerLoop.ClearData();
 
   // 2. Rows per loop: each node with a definition entry collects the rows of its subtree
   // per iteration of its parent.
   for (tTextRow* row : Rows)
     for (tClonedMessageEntry* n = row->ClonedMessageEntry; n && n->ME; n = n->Parent) {
-      if (!n->TextRowsPerLoop) n->TextRowsPerLoop = std::make_unique<tTextRowsPerLoop>();
-      n->TextRowsPerLoop->AppendOrCreateNew(row, LevelOf(n), true);
+      n->TextRowsPerLoop.AppendOrCreateNew(row, LevelOf(n), true);
     }
 
   for (const auto& node : made) {
-    if (!node->TextRowsPerLoop) continue;
-    const tTextRowsPerLoop& loops = *node->TextRowsPerLoop;
+    const tTextRowsPerLoop& loops = node->TextRowsPerLoop;
+    if (loops.Empty()) continue;
     const int p = LevelOf(node.get());
     // 3. Group brackets over the rows of one parent iteration.
     if (loops.MaxChildCount() >= 2) {
-      for (const auto& sub : loops) {
-        if (sub->Count() == 1) {
-          Mark(sub->First(), &tVisInfo::Visual, p, visStartEnd);
+      for (int i = 0; i < loops.Count(); ++i) {
+        const tTextRowsSpan sub = loops[i];
+        if (sub.Count() == 1) {
+          Mark(sub.First(), &tVisInfo::Visual, p, visStartEnd);
           continue;
         }
-        for (tTextRow* r : *sub) Mark(r, &tVisInfo::Visual, p, visLine);
-        Mark(sub->First(), &tVisInfo::Visual, p, visStart);
-        Mark(sub->Last(), &tVisInfo::Visual, p, visEnd);
+        for (tTextRow* r : sub) Mark(r, &tVisInfo::Visual, p, visLine);
+        Mark(sub.First(), &tVisInfo::Visual, p, visStart);
+        Mark(sub.Last(), &tVisInfo::Visual, p, visEnd);
       }
     }
     // 4. Segment brackets over all rows of the node.
     if (loops.TotalCount() >= 2) {
-      for (const auto& sub : loops)
-        for (tTextRow* r : *sub) Mark(r, &tVisInfo::VisualSeg, p, visLine);
+      for (int i = 0; i < loops.Count(); ++i)
+        for (tTextRow* r : loops[i]) Mark(r, &tVisInfo::VisualSeg, p, visLine);
       Mark(loops.FirstRow(), &tVisInfo::VisualSeg, p, visStart);
       Mark(loops.LastRow(), &tVisInfo::VisualSeg, p, visEnd);
     }
@@ -107,9 +107,8 @@ void tMessageValidateStruct::VisualAnalysis() {
       for (tTextRow* r : rows) r->VisInfo.Cardinality = carMulti;
       continue;
     }
-    if (!node->TextRowsPerLoop) continue;
-    for (int i = 0; i < node->TextRowsPerLoop->Count(); ++i)
-      for (tTextRow* r : (*node->TextRowsPerLoop)[i]) {
+    for (int i = 0; i < node->TextRowsPerLoop.Count(); ++i)
+      for (tTextRow* r : node->TextRowsPerLoop[i]) {
         tVisInfo& v = r->VisInfo;
         v.Cardinality = carSelector;
         v.IsSelector = true;
@@ -127,15 +126,14 @@ void tMessageValidateStruct::VisualAnalysis() {
   for (std::size_t xi = 0; xi < made.size(); ++xi) {
     const auto& xp = made[xi];
     tClonedMessageEntry* x = xp.get();
-    if (x->MessageRows.Empty() || !x->ME || x->ME->Max > 1 || !x->TextRowsPerLoop ||
-        x->TextRowsPerLoop->Count() <= 1)
+    if (x->MessageRows.Empty() || !x->ME || x->ME->Max > 1 || x->TextRowsPerLoop.Count() <= 1)
       continue;
     const tVisInfo& first = x->MessageRows.First()->VisInfo;
     if (!first.IsSelector || first.IsChildSelector) continue;
     tClonedMessageEntry* parent = x->Parent;
     if (!parent) continue;
-    const tTextRowsPerLoop* sublists = x->ME->Max == 1 ? parent->TextRowsPerLoop.get() : x->TextRowsPerLoop.get();
-    if (!sublists) continue;
+    const tTextRowsPerLoop& sublists = x->ME->Max == 1 ? parent->TextRowsPerLoop : x->TextRowsPerLoop;
+    if (sublists.Empty()) continue;
 
     // Every other node with rows in the parent's subtree (pre-order: a contiguous range).
     std::vector<tClonedMessageEntry*> ys;
@@ -145,7 +143,7 @@ void tMessageValidateStruct::VisualAnalysis() {
         ys.push_back(y.get());
     if (ys.empty()) continue;
     std::vector<const tClonedMessageEntry*> bad;
-    for (const auto& sub : *sublists) CollectDuplicateSelections(*sub, x, bad);
+    for (int i = 0; i < sublists.Count(); ++i) CollectDuplicateSelections(sublists[i], x, bad);
     std::erase_if(ys, [&](const tClonedMessageEntry* y) { return std::find(bad.begin(), bad.end(), y) != bad.end(); });
     if (ys.empty()) continue;
 

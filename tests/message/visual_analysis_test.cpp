@@ -116,10 +116,9 @@ TEST_F(VisualAnalysis, LevelsAndCardinalities) {
 
   // Rows per loop: SG2 collects all four rows in one list, NAD one list per iteration.
   const tClonedMessageEntry* nadNode = nad.ClonedMessageEntry;
-  ASSERT_TRUE(nadNode->TextRowsPerLoop && nadNode->Parent->TextRowsPerLoop);
-  EXPECT_EQ(nadNode->TextRowsPerLoop->Count(), 2);
-  EXPECT_EQ(nadNode->Parent->TextRowsPerLoop->Count(), 1);
-  EXPECT_EQ(nadNode->Parent->TextRowsPerLoop->TotalCount(), 4);
+  EXPECT_EQ(nadNode->TextRowsPerLoop.Count(), 2);
+  EXPECT_EQ(nadNode->Parent->TextRowsPerLoop.Count(), 1);
+  EXPECT_EQ(nadNode->Parent->TextRowsPerLoop.TotalCount(), 4);
 }
 
 TEST_F(VisualAnalysis, SelectorsThatCannotTellRowsApart) {
