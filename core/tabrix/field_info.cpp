@@ -337,9 +337,14 @@ void TTabrixFieldInfoList::ReadAttributes(tTabrixReader& s, bool RaiseWhenFieldN
       dummy.ReadAttributes(s);
       continue;
     }
-    TTabrixFieldInfo read = *f;
-    read.ReadAttributes(s);
-    *f = read;
+    // The whole entry or nothing of it: a failure puts the field's state back.
+    const TTabrixFieldInfo before = *f;
+    try {
+      f->ReadAttributes(s);
+    } catch (...) {
+      *f = before;
+      throw;
+    }
   }
 }
 

@@ -22,31 +22,59 @@ char32_t UpperCp(char32_t c) {
   return c;
 }
 
-// Primary keys of one lower-case code point: its base letter(s).
-void AppendPrimary(std::u32string& out, char32_t lower) {
-  if (lower == 0xDF) {
-    out += U"ss";
-  } else if (lower >= 0xE0 && lower <= 0xFF && kLatin1Base[lower - 0xE0] != '\0') {
-    out += static_cast<char32_t>(kLatin1Base[lower - 0xE0]);
-  } else {
-    out += lower;
-  }
+char32_t BaseLetter(char32_t lower) {
+  if (lower >= 0xE0 && lower <= 0xFF && kLatin1Base[lower - 0xE0] != '\0')
+    return static_cast<char32_t>(kLatin1Base[lower - 0xE0]);
+  return lower;
 }
 
-struct tKeys {
-  std::u32string primary, lower, exact;
+// Walks a text as a sequence of keys of one strength, without allocating.
+class tKeyCursor {
+ public:
+  enum tStrength { ksBase, ksLower, ksExact };
+  tKeyCursor(std::string_view s, tStrength strength) : fS(s), fStrength(strength) {}
+  bool Next(char32_t& out) {
+    if (fPending) {
+      out = fPending;
+      fPending = 0;
+      return true;
+    }
+    if (fI >= fS.size()) return false;
+    const char32_t c = NextCodePoint(fS, fI);
+    if (fStrength == ksExact) {
+      out = c;
+      return true;
+    }
+    const char32_t l = LowerCp(c);
+    if (fStrength == ksLower) {
+      out = l;
+    } else if (l == 0xDF) {  // "ß" as "ss"
+      out = fPending = 's';
+    } else {
+      out = BaseLetter(l);
+    }
+    return true;
+  }
+
+ private:
+  std::string_view fS;
+  tStrength fStrength;
+  std::size_t fI = 0;
+  char32_t fPending = 0;
 };
 
-tKeys KeysOf(std::string_view s) {
-  tKeys k;
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t c = NextCodePoint(s, i);
-    char32_t l = LowerCp(c);
-    AppendPrimary(k.primary, l);
-    k.lower += l;
-    k.exact += c;
+// Compares the key sequences of one strength; at ksExact only the first difference counts,
+// lower case first.
+int CompareKeys(std::string_view a, std::string_view b, tKeyCursor::tStrength strength) {
+  tKeyCursor ca(a, strength), cb(b, strength);
+  for (;;) {
+    char32_t x = 0, y = 0;
+    const bool hx = ca.Next(x), hy = cb.Next(y);
+    if (!hx || !hy) return hx ? 1 : hy ? -1 : 0;
+    if (x == y) continue;
+    if (strength == tKeyCursor::ksExact) return LowerCp(x) == x ? -1 : 1;
+    return x < y ? -1 : 1;
   }
-  return k;
 }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
@@ -81,12 +109,8 @@ bool SameText(std::string_view a, std::string_view b) {
 
 int CompareLocaleText(std::string_view a, std::string_view b) {
   if (a == b) return 0;
-  const tKeys ka = KeysOf(a), kb = KeysOf(b);
-  if (int c = ka.primary.compare(kb.primary)) return Sign(c);
-  if (int c = ka.lower.compare(kb.lower)) return Sign(c);
-  // Lower case before upper case at the first difference.
-  for (std::size_t i = 0; i < ka.exact.size() && i < kb.exact.size(); ++i) {
-    if (ka.exact[i] != kb.exact[i]) return LowerCp(ka.exact[i]) == ka.exact[i] ? -1 : 1;
+  for (auto strength : {tKeyCursor::ksBase, tKeyCursor::ksLower, tKeyCursor::ksExact}) {
+    if (int c = CompareKeys(a, b, strength)) return c;
   }
   return Sign(a.compare(b));
 }

@@ -354,11 +354,17 @@ TEST(FieldLayout, DamagedStreamsFail) {
   }
   EXPECT_EQ(target[0]->DisplaySize(), 5);
 
-  // Cut at every byte: a read error, never a crash; complete entries stay applied.
-  for (std::size_t cut = 0; cut < good.size(); ++cut) {
+  // Cut at every byte: a read error, never a crash; each entry applied whole or not at all.
+  TTabrixFieldInfoList source;
+  AddABC(source);
+  source.SetSortnames({"A", "B", "C"});
+  for (int i = 0; i < 3; ++i) source[i]->SetDisplaySize(11 * (i + 1));
+  const std::string sorted = Layout(source);
+  for (std::size_t cut = 0; cut < sorted.size(); ++cut) {
     TTabrixFieldInfoList t;
     AddABC(t);
-    EXPECT_THROW(ReadLayout(t, good.substr(0, cut), false), tTabrixReadError) << cut;
+    EXPECT_THROW(ReadLayout(t, sorted.substr(0, cut), false), tTabrixReadError) << cut;
+    for (const TTabrixFieldInfo* f : t) EXPECT_EQ(f->DisplaySize() == 150, f->SortIndex() == -1) << cut;
   }
 
   struct Case {
