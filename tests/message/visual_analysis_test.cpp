@@ -283,3 +283,46 @@ TEST_F(VisualAnalysis, TreeMadeOnDemandMatchesTheWholeCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Validation, with the analysis of the rows, survives whatever the tokenizer lets through.
+TEST_F(VisualAnalysis, HostileInputValidatesWithoutFault) {
+  std::vector<std::string> inputs = {
+      "",
+      "UNA",
+      "UNA:",
+      "UNA:+.? '",
+      "UNA:+.? 'UNA:+.? 'UNH+1+ORDERS:D:96A:UN'UNT+2+1'",
+      "UNA:+.?",
+      "UNH+1+ORDERS:D:96A:UN'BGM+220+PO1?",  // a lone release character at the end
+      "UNH+1+ORDERS:D:96A:UN'UNH+2+ORDERS:D:96A:UN'UNT+1+1'UNT+1+2'UNT'",
+      "UNH+1+ORDERS:D:96A:UN'UNS+S'UNS+D'UNS+S'UNT+5+1'",
+      "UNH+1+:::'DTM'NAD'NAD'CTA'CTA'UNT",
+      "UNG+ORDERS'UNE'UNE'UNZ'UNH+1+ORDERS:D:96A:UN'",
+  };
+  // One segment of 50 MB without terminator, once with a known tag.
+  inputs.push_back("UNH+1+ORDERS:D:96A:UN'FTX+AAA+++" + std::string(50'000'000, 'x'));
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 40; ++i) {
+    std::string s = "UNA:+.? 'UNB+UNOC:3+S+R+230214:1200+1'UNH+1+ORDERS:D:96A:UN'";
+    static const char* const kPieces[] = {"NAD+BY", "CTA+IC", "RFF+ON", "LIN+1", "QTY+21:5", "UNS+S", "DTM+2", "?", "+",
+                                          ":",      "'",      "UNT+9+1", "UNH+2+INVOIC:D:96A:UN", "SG2", "PRI"};
+    for (int k = 0; k < 60; ++k) s += kPieces[((seed = seed * 1664525u + 1013904223u) >> 24) % std::size(kPieces)];
+    inputs.push_back(s);
+  }
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(in.substr(0, 80));
+    auto ic = Validated(in);
+    for (const tTextRow* r : ic->Rows) {
+      r->VisInfo.LevelStr(true);
+      r->VisInfo.CardinalityStr();
+      r->MessageSelector();
+      EXPECT_EQ(r->VisInfo.Indent, static_cast<int>(r->VisInfo.Loops.size()) - 1);
+    }
+    ic->Errors();
+    ic->Validate();  // again, on the same rows
+  }
+}
+
+}  // namespace
