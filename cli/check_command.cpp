@@ -12,12 +12,6 @@ using namespace velmora::message;
 
 namespace {
 
-std::string TabsToBlanks(std::string s) {
-  for (char& c : s)
-    if (c == '\t') c = ' ';
-  return s;
-}
-
 // Findings of a message that belong to no row (its header or release): the error lines
 // that are not "row tag: text".
 std::vector<std::string> OwnErrors(const tMessage& m) {
@@ -62,13 +56,6 @@ std::string MessageType(const tInterchange& ic, const tMessage& m) {
   std::string tag, reference, type;
   ic.UNA->NextComponent(ic.UNA->NextElement(ic.UNA->NextElement(m.UNH->Text, tag), reference), type);
   return type;
-}
-
-// A row belongs to a message when the message holds it; envelope rows (UNA, UNB, UNG, UNE,
-// UNZ) belong to none even though their MessageBase names the message pending when read.
-bool InMessage(const tTextRow& row) {
-  const tMessageBase* m = row.MessageBase;
-  return m && row.MessageIdx >= 0 && row.MessageIdx < m->Rows.Count() && m->Rows[row.MessageIdx] == &row;
 }
 
 // {"path", "read": true, "encoding", "valid",

@@ -85,4 +85,15 @@ std::vector<std::string> Lines(const std::string& s) {
   return out;
 }
 
+std::string TabsToBlanks(std::string s) {
+  for (char& c : s)
+    if (c == '\t') c = ' ';
+  return s;
+}
+
+bool InMessage(const tTextRow& row) {
+  const tMessageBase* m = row.MessageBase;
+  return m && row.MessageIdx >= 0 && row.MessageIdx < m->Rows.Count() && m->Rows[row.MessageIdx] == &row;
+}
+
 }  // namespace velmora::cli

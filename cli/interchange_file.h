@@ -31,5 +31,11 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 
 // The lines of a text joined with CR LF (the error texts of rows and messages).
 std::vector<std::string> Lines(const std::string& s);
+// s with every tab made a blank, for output in columns (element numbers and their message
+// are separated by a tab in error texts).
+std::string TabsToBlanks(std::string s);
+// A row belongs to a message when the message holds it; envelope rows (UNA, UNB, UNG, UNE,
+// UNZ) belong to none even though their MessageBase names the message pending when read.
+bool InMessage(const message::tTextRow& row);
 
 }  // namespace velmora::cli

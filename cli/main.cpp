@@ -6,6 +6,7 @@
 
 #include "check_command.h"
 #include "directory_commands.h"
+#include "rows_command.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
 
@@ -22,6 +23,9 @@ int Usage(std::ostream& out, int code) {
          "  check [--json] [--encoding auto|ascii|utf8|ebcdic] FILE...\n"
          "                                           validate interchange files; exit 1 when any is invalid;\n"
          "                                           --json prints one JSON document instead of file:line lines\n"
+         "  rows [--encoding auto|ascii|utf8|ebcdic] FILE\n"
+         "                                           print the rows of an interchange with level, cardinality,\n"
+         "                                           message, tag, text and findings; exit 1 when invalid\n"
          "options:\n"
          "  --data FILE   use this directory data file instead of the built-in one\n";
   return code;
@@ -67,6 +71,8 @@ int main(int argc, char** argv) {
     } else if (cmd == "check" && args.size() >= 2) {
       return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), encoding, json,
                              std::cout, std::cerr);
+    } else if (cmd == "rows" && args.size() == 2) {
+      return cli::PrintRows(db, args[1], encoding, std::cout, std::cerr);
     } else if (cmd == "show" && args.size() == 3) {
       cli::PrintDefinition(db, args[1], args[2], release, std::cout);
     } else {

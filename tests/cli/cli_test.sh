@@ -82,5 +82,25 @@ json_check "$out/o.json" 'd[0]["path"].endswith("/m\u00fcller.edi") and d[0]["en
   [ ! -s "$out/e" ]; c=$?
 check "check --json of a Latin-1 file" 1 $rc $c
 
+# rows: two parties with a contact each tell selectors and child selectors apart.
+printf "UNA:+.? '\nUNB+UNOC:3+S+R+230214:1200+1'\nUNH+1+ORDERS:D:96A:UN'\nBGM+220+PO1+77'\nDTM+137:20230214:102'
+DTM+2:20230220:102'\nNAD+BY+123::9'\nCTA+IC+:JOHN'\nNAD+SU+456::9'\nCTA+PD+:MARY'\nUNS+S'\nUNT+10+1'\nUNZ+1+1'\n" >"$out/rows.edi"
+"$cli" rows "$out/rows.edi" >"$out/o" 2>"$out/e"; rc=$?
+cat >"$out/expected" <<'ROWS'
+row	level	card	msg	tag	text	errors
+1		-	-	UNB	UNB+UNOC:3+S+R+230214:1200+1	
+3	:1	1	0	BGM	BGM+220+PO1+77	1225 CodeList 77 not found
+5	:2	sel 0	0	DTM	DTM+2:20230220:102	
+7	:1:1:1	BY csel 0	0	CTA	CTA+IC+:JOHN	
+8	:2:1  #1	sel 1	0	NAD	NAD+SU+456::9	
+9	:2:1:1  #1	SU csel 1	0	CTA	CTA+PD+:MARY	
+12		-	-	UNZ	UNZ+1+1	
+ROWS
+[ "$(wc -l <"$out/o")" -eq 14 ] && [ -z "$(grep -vxF -f "$out/o" "$out/expected")" ] && [ ! -s "$out/e" ]; c=$?
+check "rows" 1 $rc $c
+"$cli" rows "$out/missing.edi" >"$out/o" 2>"$out/e"; rc=$?
+[ ! -s "$out/o" ] && grep -q 'missing.edi' "$out/e"; c=$?
+check "rows of a missing file" 2 $rc $c
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]
