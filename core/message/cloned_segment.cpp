@@ -143,7 +143,7 @@ void tClonedElementDefinition::AddError(const std::string& msg) {
   AppendMessage(prefix + msg, Error);
 }
 
-bool tClonedElementDefinition::SetAndValidateText(std::string_view value) {
+bool tClonedElementDefinition::SetAndValidateText(std::string_view value, bool withLookupText) {
   Text = value;
   LookupText.clear();
   Error.clear();
@@ -155,10 +155,11 @@ bool tClonedElementDefinition::SetAndValidateText(std::string_view value) {
     AddError(Format("Value to short: %ld < %ld", len, Element->Min()));
   if (Text.empty()) return Valid();
   if (Element->HasCodeLists()) {
-    if (const auto* code = Element->GetCodeList(Text))
-      LookupText = code->GetLookupText();
-    else
+    if (const auto* code = Element->GetCodeList(Text)) {
+      if (withLookupText) LookupText = code->GetLookupText();
+    } else {
       AddError("CodeList " + Text + " not found");
+    }
   }
   if (Element->DataType() == etN && !IsNumber(Text)) AddError("Value " + Text + " is not a number");
   const int no = Element->No();
@@ -247,7 +248,7 @@ void tClonedSegmentDefinition::SetText(std::string_view text) {
   for (auto& e : Entries) {
     if (next >= tokens.size()) break;
     if (e.ClonedElement) {
-      if (!e.ClonedElement->SetAndValidateText(tokens[next].Text)) Valid = false;
+      if (!e.ClonedElement->SetAndValidateText(tokens[next].Text, WithLookupText)) Valid = false;
       ++next;
       continue;
     }
@@ -255,7 +256,7 @@ void tClonedSegmentDefinition::SetText(std::string_view text) {
     for (auto& el : e.ClonedComposite->Elements) {
       if (next >= tokens.size()) break;
       el->ClonedCompositeDefinition = e.ClonedComposite.get();
-      if (!el->SetAndValidateText(tokens[next].Text)) Valid = false;
+      if (!el->SetAndValidateText(tokens[next].Text, WithLookupText)) Valid = false;
       el->ClonedCompositeDefinition = nullptr;
       const bool closed = tokens[next].Marker == 1;
       ++next;

@@ -40,8 +40,9 @@ class tClonedElementDefinition {
 
   bool Mandatory() const;
   bool Valid() const { return Error.empty(); }
-  // Stores the value and checks length, code list, number, date and time.
-  bool SetAndValidateText(std::string_view value);
+  // Stores the value and checks length, code list, number, date and time. LookupText is
+  // filled only when asked for (a check on a throw-away copy need not build it).
+  bool SetAndValidateText(std::string_view value, bool withLookupText = true);
   // Stores a VDA field value and checks date and time fields.
   bool SetAndValidateTextVDA(std::string_view value);
   void Clear();
@@ -78,6 +79,7 @@ class tClonedSegmentDefinition {
   const edifact::tSegmentDefinition* SegmentDefinition = nullptr;  // borrowed
   tTextRow* MessageRow = nullptr;                                  // borrowed
   bool Valid = true;
+  bool WithLookupText = true;  // whether checks fill the elements' LookupText
   std::vector<tClonedSegmentEntry> Entries;  // element-position order
 
   int Count() const { return static_cast<int>(Entries.size()); }

@@ -165,6 +165,10 @@ void tEdiParser::ParseLines(const tLines& lines) {
 
 void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
   const tUNA& una = *UNA;
+  if (una.ReleaseCharacter < 0x80 && una.SegmentTerminator < 0x80) {
+    SplitSegmentsAscii(line, acc);
+    return;
+  }
   bool escaped = false;  // a release character at the end of a line escapes nothing
   std::size_t i = 0;
   while (i < line.size()) {
@@ -185,6 +189,41 @@ void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
       acc.append(line.data() + i, len);
     }
     i += len;
+  }
+}
+
+void tEdiParser::SplitSegmentsAscii(std::string_view line, std::string& acc) {
+  // The same as the character loop above, a run of ordinary bytes at a time: with the release
+  // character and the terminator below 0x80, no byte of a multi-byte character can be one.
+  const auto release = static_cast<unsigned char>(UNA->ReleaseCharacter);
+  const auto terminator = static_cast<unsigned char>(UNA->SegmentTerminator);
+  std::array<bool, 256> special{};
+  for (int b = 0; b < 31; ++b) special[static_cast<std::size_t>(b)] = true;
+  special[release] = special[terminator] = true;
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && !special[p[j]]) ++j;
+    acc.append(line.data() + i, j - i);
+    if (j == n) break;
+    const unsigned char c = p[j];
+    if (c == release) {
+      acc.push_back(static_cast<char>(c));  // the release character stays in the segment text
+      if (j + 1 >= n) break;                // at the end of a line it escapes nothing
+      const std::size_t len = utf8::CharLen(line, j + 1);
+      acc.append(line.data() + j + 1, len);
+      i = j + 1 + len;
+    } else if (c == terminator) {
+      if (!acc.empty()) {
+        AddSegment(acc);
+        acc.clear();
+      }
+      i = j + 1;
+    } else {
+      i = j + 1;  // a control character
+    }
   }
 }
 

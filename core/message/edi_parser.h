@@ -57,6 +57,8 @@ class tEdiParser {
  private:
   // Scans one line into the accumulator, passing every completed segment on.
   void SplitSegments(std::string_view line, std::string& acc);
+  // SplitSegments for a release character and terminator below 0x80.
+  void SplitSegmentsAscii(std::string_view line, std::string& acc);
 };
 
 class tVDAParser : public tEdiParser {

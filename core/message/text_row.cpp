@@ -1,11 +1,17 @@
 #include "message/text_row.h"
 
-#include <algorithm>
-
 #include "edifact/message_definition.h"
 #include "edifact/segment_definition.h"
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace velmora::message {
 
@@ -124,11 +130,25 @@ tTextRow* tOwnedTextRows::Add(std::unique_ptr<tTextRow> row) {
 }
 
 tTextRow* tOwnedTextRows::New() {
-  if (fUsedInBlock == kBlockSize) {
-    fBlocks.push_back(std::make_unique_for_overwrite<tTextRow[]>(kBlockSize));
-    fUsedInBlock = 0;
+  if (fBlocks.empty() || fBlocks.back().Used == fBlocks.back().Capacity) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t bytes = fBlocks.empty() ? 64 * sizeof(tTextRow) : std::min(kHuge, 2 * fBlocks.back().Capacity * sizeof(tTextRow));
+    tBlock b;
+    b.Capacity = bytes / sizeof(tTextRow);
+    if (bytes == kHuge) {
+      b.Memory = std::aligned_alloc(kHuge, kHuge);
+#ifdef MADV_HUGEPAGE
+      if (b.Memory) ::madvise(b.Memory, kHuge, MADV_HUGEPAGE);
+#endif
+    } else {
+      b.Memory = std::aligned_alloc(alignof(tTextRow), bytes);
+    }
+    if (!b.Memory) throw std::bad_alloc();
+    fBlocks.push_back(b);
   }
-  tTextRow* p = &fBlocks.back()[fUsedInBlock++];
+  tBlock& b = fBlocks.back();
+  tTextRow* p = new (static_cast<tTextRow*>(b.Memory) + b.Used) tTextRow();
+  ++b.Used;
   fItems.push_back(p);
   return p;
 }
@@ -136,8 +156,12 @@ tTextRow* tOwnedTextRows::New() {
 void tOwnedTextRows::ClearData() {
   fItems.clear();
   fOwned.clear();
+  for (tBlock& b : fBlocks) {
+    auto* rows = static_cast<tTextRow*>(b.Memory);
+    for (std::size_t i = 0; i < b.Used; ++i) rows[i].~tTextRow();
+    std::free(b.Memory);
+  }
   fBlocks.clear();
-  fUsedInBlock = kBlockSize;
 }
 
 // ---- tTextRowsPerLoop

@@ -171,9 +171,13 @@ class tTextRows {
 };
 
 // The interchange's list: owns its rows. Rows made by New live in blocks of many rows, so
-// that a file of millions of segments does not allocate every row on its own.
+// that a file of millions of segments does not allocate every row on its own. Blocks grow
+// from a few rows to 2 MiB; the large ones ask the system for huge pages, since touching
+// fresh memory page by page is what reading a large file mostly costs.
 class tOwnedTextRows : public tTextRows {
  public:
+  tOwnedTextRows() = default;
+  ~tOwnedTextRows() override { ClearData(); }
   // Appends a new empty row.
   tTextRow* New();
   // Takes the row over and appends it.
@@ -182,9 +186,12 @@ class tOwnedTextRows : public tTextRows {
   void ClearData() override;
 
  private:
-  static constexpr std::size_t kBlockSize = 4096;
-  std::vector<std::unique_ptr<tTextRow[]>> fBlocks;  // owned; the last one filled up to fUsedInBlock
-  std::size_t fUsedInBlock = kBlockSize;
+  struct tBlock {
+    void* Memory = nullptr;  // owned; room for Capacity rows
+    std::size_t Capacity = 0;
+    std::size_t Used = 0;  // rows constructed from the start
+  };
+  std::vector<tBlock> fBlocks;
   std::vector<std::unique_ptr<tTextRow>> fOwned;  // rows added one by one
 };
 

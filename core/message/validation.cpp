@@ -280,7 +280,10 @@ void tInterchange::Validate() {
         continue;
       }
       auto& copy = shared[row->Segment];
-      if (!copy) copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
+      if (!copy) {
+        copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
+        copy->WithLookupText = false;  // nobody looks at these values
+      }
       copy->MessageRow = row;
       copy->Validate();
     }
