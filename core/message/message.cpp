@@ -2,9 +2,17 @@
 
 #include <algorithm>
 
+#include "edifact/message_definition.h"
+#include "edifact/release.h"
 #include "message/error_text.h"
 
 namespace velmora::message {
+
+std::string tMessageBase::Description() const {
+  const edifact::tMessageDefinition* md = ClonedMessageDefinition ? ClonedMessageDefinition->MessageDefinition : nullptr;
+  if (!Release || !md) return {};
+  return md->Name() + " " + Release->Name;
+}
 
 tMessage* tMessageList::Add(std::unique_ptr<tMessage> m) {
   fItems.push_back(std::move(m));

@@ -37,6 +37,8 @@ class tMessageBase {
   // The working copy of the message's segment table, rebuilt by every validation.
   std::unique_ptr<tClonedMessageDefinition> ClonedMessageDefinition = std::make_unique<tClonedMessageDefinition>();
 
+  // Message type and release name ("ORDERS D.96A") when both were found; else empty.
+  std::string Description() const;
   // Matches the rows against the working tree, checks the segment count and collects the
   // rows of every node's subtree. Release, tree and row segments are set beforehand.
   virtual void Validate() = 0;
