@@ -1,5 +1,6 @@
 #include "tabrix/list_base.h"
 
+#include "tabrix/evaluator.h"
 #include "tabrix/text_compare.h"
 
 namespace velmora::tabrix {
@@ -8,14 +9,17 @@ namespace velmora::tabrix {
 
 namespace {
 
+// The filter language unless replaced: referring to it from here links it with every list.
 tTabrixFilterFactory& DefaultFactorySlot() {
-  static tTabrixFilterFactory f;
+  static tTabrixFilterFactory f = FilterLanguageFactory();
   return f;
 }
 
 }  // namespace
 
-void SetDefaultTabrixFilterFactory(tTabrixFilterFactory f) { DefaultFactorySlot() = std::move(f); }
+void SetDefaultTabrixFilterFactory(tTabrixFilterFactory f) {
+  DefaultFactorySlot() = f ? std::move(f) : FilterLanguageFactory();
+}
 const tTabrixFilterFactory& DefaultTabrixFilterFactory() { return DefaultFactorySlot(); }
 
 // ---------------------------------------------------------------- tTabrixListBase

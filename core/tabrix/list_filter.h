@@ -25,7 +25,9 @@ class tTabrixRecordFilter {
 using tTabrixFilterFactory =
     std::function<std::unique_ptr<tTabrixRecordFilter>(tTabrixListBase& list, const std::string& expression)>;
 
-// The default factory for every list without its own. Not synchronised: set it at start-up.
+// The default factory for every list without its own: the filter language's list evaluator
+// (FilterLanguageFactory) until replaced; an empty factory restores it. Not synchronised:
+// set it at start-up.
 void SetDefaultTabrixFilterFactory(tTabrixFilterFactory f);
 const tTabrixFilterFactory& DefaultTabrixFilterFactory();
 

@@ -295,9 +295,15 @@ class tTabrixObjectList : public tTabrixListRep {
   void InsertNew(std::size_t pos) {
     auto r = std::make_unique<T>();
     BeforeAdd(r.get());
-    fList.reserve(fList.size() + 1);
-    if (fListBeforeFilter) fListBeforeFilter->reserve(fListBeforeFilter->size() + 1);
+    // Room for one more, so that inserting cannot fail once the record is released; growing
+    // geometrically keeps appending a million records linear.
+    ReserveOneMore(fList);
+    if (fListBeforeFilter) ReserveOneMore(*fListBeforeFilter);
     InsertAt(pos, r.release());  // owned by the list from here on
+  }
+
+  static void ReserveOneMore(std::vector<T*>& v) {
+    if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(16, v.capacity() * 2));
   }
 
   // Removes one reference to each of the records from the full list while filtered.

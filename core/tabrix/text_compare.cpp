@@ -2,6 +2,8 @@
 
 #include "edifact/text_codec.h"
 
+#include <algorithm>
+
 
 namespace velmora::tabrix {
 
@@ -129,5 +131,108 @@ std::string UpperText(std::string_view s) {
   }
   return out;
 }
+
+// ---------------------------------------------------------------- tMask
+
+tMask::tMask(std::string_view mask) {
+  std::size_t i = 0;
+  while (i < mask.size()) {
+    const std::size_t start = i;
+    const char32_t c = NextCodePoint(mask, i);
+    if (c == '*') {
+      if (fItems.empty() || fItems.back().Kind != tItemKind::ikStar) fItems.push_back({tItemKind::ikStar});
+      continue;
+    }
+    if (c == '?') {
+      fItems.push_back({tItemKind::ikAny});
+      continue;
+    }
+    if (c == '[') {
+      // The set runs to the first "]" after its first member.
+      std::size_t j = i;
+      rItem set{tItemKind::ikSet};
+      set.First = static_cast<std::uint32_t>(fRanges.size());
+      if (j < mask.size() && mask[j] == '!') {
+        set.Negated = true;
+        ++j;
+      }
+      bool closed = false;
+      while (j < mask.size()) {
+        char32_t lo = NextCodePoint(mask, j);
+        if (lo == ']') {
+          closed = true;
+          break;
+        }
+        char32_t hi = lo;
+        if (j + 1 < mask.size() && mask[j] == '-' && mask[j + 1] != ']') {
+          ++j;
+          hi = NextCodePoint(mask, j);
+        }
+        lo = LowerCp(lo);
+        hi = LowerCp(hi);
+        fRanges.emplace_back(std::min(lo, hi), std::max(lo, hi));
+      }
+      if (closed) {
+        set.Count = static_cast<std::uint32_t>(fRanges.size()) - set.First;
+        fItems.push_back(set);
+        i = j;
+        continue;
+      }
+      fRanges.resize(set.First);  // no closing "]": the "[" stands for itself
+      i = start + 1;
+    }
+    rItem item{tItemKind::ikChar};
+    item.C = LowerCp(c);
+    fItems.push_back(item);
+  }
+}
+
+bool tMask::ItemMatches(const rItem& item, char32_t lower) const {
+  switch (item.Kind) {
+    case tItemKind::ikChar:
+      return item.C == lower;
+    case tItemKind::ikAny:
+      return true;
+    case tItemKind::ikSet: {
+      bool in = false;
+      for (std::uint32_t k = item.First; k < item.First + item.Count && !in; ++k)
+        in = fRanges[k].first <= lower && lower <= fRanges[k].second;
+      return in != item.Negated;
+    }
+    case tItemKind::ikStar:
+      break;
+  }
+  return false;
+}
+
+bool tMask::Matches(std::string_view text) const {
+  const std::size_t n = fItems.size();
+  std::size_t ti = 0, mi = 0;
+  std::size_t starMi = n, starTi = 0;  // the last star passed and where its run ends
+  while (ti < text.size()) {
+    if (mi < n && fItems[mi].Kind == tItemKind::ikStar) {
+      starMi = mi++;
+      starTi = ti;
+      continue;
+    }
+    if (mi < n) {
+      std::size_t next = ti;
+      if (ItemMatches(fItems[mi], LowerCp(NextCodePoint(text, next)))) {
+        ti = next;
+        ++mi;
+        continue;
+      }
+    }
+    if (starMi == n) return false;
+    // Let the last star take one more character and try again after it.
+    NextCodePoint(text, starTi);
+    ti = starTi;
+    mi = starMi + 1;
+  }
+  while (mi < n && fItems[mi].Kind == tItemKind::ikStar) ++mi;
+  return mi == n;
+}
+
+bool MatchesMask(std::string_view text, std::string_view mask) { return tMask(mask).Matches(text); }
 
 }  // namespace velmora::tabrix

@@ -97,7 +97,8 @@ std::int64_t IntegerOf(const tVariant& v) {
   return v.Kind() == tVariantKind::vkInteger ? v.AsInteger() : v.AsInt64();
 }
 
-// The text converted to the kind of the other side; raises when it does not convert.
+}  // namespace
+
 tVariant ConvertTextLike(const std::string& text, const tVariant& other, const rLocaleInfo& li) {
   switch (other.Kind()) {
     case tVariantKind::vkDateTime: {
@@ -119,8 +120,6 @@ tVariant ConvertTextLike(const std::string& text, const tVariant& other, const r
     }
   }
 }
-
-}  // namespace
 
 bool tVariant::IsNumeric() const {
   const auto k = Kind();

@@ -93,4 +93,8 @@ std::int64_t VariantToInt64(const tVariant& v, const rLocaleInfo& li = rLocaleIn
 // convert raises tTabrixConvertError. NaN is smaller than every number and equal to NaN.
 int CompareVariants(const tVariant& a, const tVariant& b, const rLocaleInfo& li = rLocaleInfo::Default());
 
+// The text converted to the kind that CompareVariants converts it to against other (a number,
+// date-time or Boolean): raises tTabrixConvertError when it does not convert.
+tVariant ConvertTextLike(const std::string& text, const tVariant& other, const rLocaleInfo& li = rLocaleInfo::Default());
+
 }  // namespace velmora::tabrix

@@ -329,17 +329,21 @@ TEST_F(ObjectList, FilteredView) {
   EXPECT_EQ(t.Count(), 0);
 }
 
-TEST_F(ObjectList, FilterWithoutAFactory) {
+TEST_F(ObjectList, DefaultFilterFactory) {
   tCsvTable t;
   Fill(t);
   EXPECT_NO_THROW(t.SetFilter(""));
+  // The filter language until replaced: a lone field name is no expression.
   EXPECT_THROW(t.SetFilter("Preis"), tTabrixError);
   EXPECT_EQ(t.Count(), 4);
-  // The process-wide default serves every list without its own.
+  // The process-wide default serves every list without its own; an empty one restores the
+  // language.
   SetDefaultTabrixFilterFactory(HasValueFactory());
   t.SetFilter("Preis");
   EXPECT_EQ(Ids(t), "24");
   SetDefaultTabrixFilterFactory(nullptr);
+  t.SetFilter("Preis > \"0\"");
+  EXPECT_EQ(Ids(t), "24");
   t.ClearData();
 }
 

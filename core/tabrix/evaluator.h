@@ -1,0 +1,101 @@
+#pragma once
+
+// Evaluating filter expressions: the tree walker, the evaluator that gets cell values through
+// events, and the evaluator bound to a Tabrix list, which is the filter of its filtered views.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tabrix/filter_parser.h"
+#include "tabrix/list_filter.h"
+#include "tabrix/locale_info.h"
+#include "tabrix/variant.h"
+
+namespace velmora::tabrix {
+
+class tTabrixListBase;
+class tTabrixObjectBase;
+
+// Walks a symbol tree and leaves each symbol's result in its Val().Result.
+class tTraversor : public tParser {
+ public:
+  // An expression symbol: its terms left to right, AND and OR without precedence, every term
+  // evaluated. Raises "Ausdruck, Bedingung, Operator oder Not-Operator erwartet" for a child
+  // of another type.
+  void Travertiere(tSymbol& s);
+
+ protected:
+  // Sets the result of a condition symbol.
+  virtual void Bedingung(tSymbol& s) = 0;
+
+ private:
+  // A term: an expression, a condition or a NOT symbol.
+  bool Term(tSymbol& s);
+};
+
+class tEvaluator : public tTraversor {
+ public:
+  // Column index → cell value.
+  using tOnGetValue = std::function<tVariant(std::int64_t idx)>;
+  // A variable and its reference → the reference to evaluate it with.
+  using tOnPrepare = std::function<tRef(tSymbol& s, const tRef& r)>;
+
+  // Parses, then prepares the variables.
+  void Parse(const std::string& aString) override;
+  // True for an empty tree; otherwise the root's result. Raises what the walk and the value
+  // comparisons raise.
+  bool Evaluate();
+
+  void SetOnGetValue(tOnGetValue f) { fOnGetValue = std::move(f); }
+  void SetOnPrepare(tOnPrepare f) { fOnPrepare = std::move(f); }
+
+ protected:
+  // Requires OnGetValue ("Event OnGetValue wird benötigt!"); with OnPrepare, every variable's
+  // reference becomes OnPrepare(symbol, Ref).
+  virtual void Prepare();
+  // The cell value of a variable symbol.
+  virtual tVariant FieldValue(const tSymbol& s);
+  // The locale that texts are converted with when compared with numbers and dates.
+  virtual const rLocaleInfo& Locale() const { return rLocaleInfo::Default(); }
+  // Compares the three children of a condition.
+  void Bedingung(tSymbol& s) override;
+
+ private:
+  // The value of a variable or literal symbol: a literal's own value, a variable's cell in
+  // hold. Raises "rVal benötigt Variable oder Literal" for any other symbol.
+  const tVariant& Operand(tSymbol& s, tVariant& hold);
+
+  tOnGetValue fOnGetValue;
+  tOnPrepare fOnPrepare;
+};
+
+// The evaluator bound to a list: variables name fields of the list by their exact display
+// names and are read from the record being evaluated.
+class tEvaluator4List : public tEvaluator, public tTabrixRecordFilter {
+ public:
+  // list is borrowed and must outlive the evaluator.
+  explicit tEvaluator4List(tTabrixListBase& list) : fList(&list) {}
+
+  using tEvaluator::Evaluate;
+  // Evaluates the tree for the record o.
+  bool Evaluate(const tTabrixObjectBase& o) override;
+
+  tTabrixListBase* List() const { return fList; }
+
+ protected:
+  // Resolves every variable with FieldInfo.ByName(text, true); a name that no field carries
+  // raises "Das Feld <name> wurde nicht gefunden!" and marks the symbol FieldNotFound.
+  void Prepare() override;
+  tVariant FieldValue(const tSymbol& s) override;
+  const rLocaleInfo& Locale() const override;
+
+ private:
+  tTabrixListBase* fList;                       // borrowed
+  const tTabrixObjectBase* fObject = nullptr;  // the record being evaluated (borrowed)
+};
+
+// The factory of list evaluators: the default filter factory of every Tabrix list.
+tTabrixFilterFactory FilterLanguageFactory();
+
+}  // namespace velmora::tabrix
