@@ -198,6 +198,15 @@ TEST_F(DataFile, LookupFindsTheCompiledReleases) {
   EXPECT_NE(db->Releases.LookupVDA("711", type), nullptr);
   EXPECT_EQ(type, "VDA4913");
   EXPECT_EQ(db->Releases.LookupVDA("999", type), nullptr);
+
+  // Every directory release compiled has its number in the service code list 0054, also
+  // those published after the list was written.
+  const tElementDefinition* releaseNo = db->Releases.Base()->ElementDirectory.GetElementNo(54);
+  ASSERT_NE(releaseNo, nullptr);
+  for (const auto& r : db->Releases) {
+    if (r->Name.size() != 5 || r->Name.rfind("D.", 0) != 0) continue;
+    EXPECT_NE(releaseNo->GetCodeList(r->Name.substr(2)), nullptr) << r->Name;
+  }
 }
 
 TEST_F(DataFile, D01BAgreesWithItsFiles) {

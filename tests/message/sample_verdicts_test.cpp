@@ -100,7 +100,7 @@ TEST_F(SampleVerdicts, ChosenFiles) {
       {"derrickoswald__MSCONS/data/MSCONS_LG_12X-0000000858-F_12XBKW-HANDEL--X_20140304_1406300423489.txt", A, UTF8,
        false, 1, "D.99A", 4, {"5 NAD: C082.3055\tCodeList 293 not found", "13 PIA: C212.7143\tCodeList SWR not found"}},
       // Segments wrapped over lines and several on one line.
-      {"MJapdeva4302__ReadBaplie/ReadEDIFACT/COARRI.edi", A, UTF8, false, 1, "D.23A", 150,
+      {"MJapdeva4302__ReadBaplie/ReadEDIFACT/COARRI.edi", A, UTF8, false, 1, "D.23A", 149,
        {"833 UNT: Number of Segments is wrong: 833 instead of 907"}},
       // 379 messages of a national message type; the third one states 99 segments.
       {"ThoNill__Edifact/Edifact/src/test/resources/wrong.test", A, UTF8, false, 379, nullptr, -1,

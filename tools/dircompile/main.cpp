@@ -75,6 +75,37 @@ std::vector<std::string> SplitList(const std::string& s) {
 
 }  // namespace
 
+// The service code list of message release numbers (0054) ends with the releases published
+// when it was written; every later directory compiled here gets its number, so that message
+// headers of those releases are not reported as using an unknown code.
+void AddMissingReleaseNumbers(sRelease& service, const std::vector<sReleaseFolder>& folders) {
+  static const char* const kOrdinal[] = {"first", "second", "third", "fourth"};
+  std::set<std::string> known;
+  sSourceRef listRef;  // the added codes point at the list they complete
+  for (const auto& c : service.Codes) {
+    if (c.ElementNo != 54) continue;
+    known.insert(c.Value);
+    listRef = c.Ref;
+  }
+  if (known.empty()) return;  // no such code list to complete
+  for (const auto& f : folders) {
+    if (f.Name.size() != 5 || f.Name[0] != 'D' || f.Name[1] != '.') continue;
+    const std::string value = f.Name.substr(2);
+    const int index = value[2] - 'A';
+    if (known.count(value) || index < 0 || index > 3) continue;
+    sCode c;
+    c.ElementNo = 54;
+    c.Value = value;
+    c.Ref = listRef;
+    const std::string year = std::to_string(f.CalendarYear);
+    c.Name = "Release " + year + " - " + value.substr(2);
+    c.Description = std::string("Message approved and issued in the ") + kOrdinal[index] + " " + year +
+                    " release of the UNTDID (United Nations Trade Data Interchange Directory).";
+    service.Codes.push_back(c);
+    known.insert(value);
+  }
+}
+
 int main(int argc, char** argv) {
   std::string sources, out, undir, vda, only;
   for (int i = 1; i < argc; ++i) {
@@ -126,7 +157,9 @@ int main(int argc, char** argv) {
         read.push_back(std::move(src));
       }
     };
-    add(ReadServiceDirectory(fs::path(sources) / "service"));
+    sRelease service = ReadServiceDirectory(fs::path(sources) / "service");
+    AddMissingReleaseNumbers(service, folders);
+    add(std::move(service));
     for (const auto& f : folders) {
       fs::path dir = fs::path(sources) / f.Name;
       add(f.Early ? ReadEarlyRelease(dir, f.Name) : ReadUneceRelease(dir, f.Name));
