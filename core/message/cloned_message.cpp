@@ -60,14 +60,19 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
 
   // Section nodes, each inserted before the first node of its section; from the first
   // section node on, every node of a section is one level deeper.
+  // An entry without a section belongs to the section of the entry before it, the first
+  // ones to the header: most segment tables (all without UNS) mark no sections at all, and
+  // their entries would otherwise hang under no section and match no row.
   tTmp* sections[4] = {};
   static const char* const kSectionNames[4] = {"", "Header", "Detail", "Summary"};
   bool anySection = false;
+  int current = 1;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     tTmp* node = nodes[i].get();
     if (!node->ME) continue;  // a section node just inserted
-    const int sec = static_cast<int>(node->ME->Section);
-    if (sec < 1 || sec > 3) continue;
+    int sec = static_cast<int>(node->ME->Section);
+    if (sec < 1 || sec > 3) sec = current;
+    current = sec;
     if (!sections[sec]) {
       auto sn = std::make_unique<tTmp>();
       sn->Description = kSectionNames[sec];

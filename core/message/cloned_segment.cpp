@@ -239,6 +239,13 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
   if (!Valid) AppendMessage(Error(), MessageRow->Error);
 }
 
+void tClonedSegmentDefinition::Refill() {
+  if (!MessageRow) return;
+  const std::string error = MessageRow->Error;
+  Validate();
+  MessageRow->Error = error;
+}
+
 void tClonedSegmentDefinition::SetText(std::string_view text) {
   ClearValues();
   tTokenList& tokens = fTokens;

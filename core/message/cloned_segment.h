@@ -88,6 +88,9 @@ class tClonedSegmentDefinition {
   // Fills and checks the values from NewText, or from the row's text when NewText is empty;
   // an invalid segment appends its Error to the row's Error.
   void Validate(std::string_view NewText = {});
+  // Fills and checks the values from the row's text like Validate, leaving the row's Error
+  // as it is: a working copy made for a viewer shows the row's values at once.
+  void Refill();
   // Every element error of the segment.
   std::string Error() const;
   // The segment text rebuilt from the values; empty without a row or interchange.

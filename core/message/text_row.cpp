@@ -19,8 +19,10 @@ tTextRow::tTextRow() = default;
 tTextRow::~tTextRow() = default;
 
 tClonedSegmentDefinition* tTextRow::ClonedSegmentDefinition() {
-  if (!fClonedSegmentDefinition || fClonedSegmentDefinition->SegmentDefinition != Segment)
+  if (!fClonedSegmentDefinition || fClonedSegmentDefinition->SegmentDefinition != Segment) {
     fClonedSegmentDefinition = std::make_unique<tClonedSegmentDefinition>(Segment, this);
+    fClonedSegmentDefinition->Refill();
+  }
   return fClonedSegmentDefinition.get();
 }
 

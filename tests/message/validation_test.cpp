@@ -318,3 +318,24 @@ TEST_F(Validation, EverySampleValidates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Most segment tables (every one without UNS) mark no sections: their entries form the header,
+// and the rows are matched through the whole table.
+TEST_F(Validation, TablesWithoutSectionsMatchAsOneHeader) {
+  auto ic = Validated(
+      "UNB+UNOC:3+S+R+230214:1200+1'UNH+1+DESADV:D:96A:UN'BGM+351+DN1+9'DTM+137:20230214:102'"
+      "NAD+SU+123::9'CPS+1'LIN+1++4000000000017:EN'QTY+12:5'UNT+8+1'UNZ+1+1'");
+  ASSERT_TRUE(ic->Valid) << ic->Errors();
+  const tMessage& m = *ic->Groups[0]->Messages[0];
+  const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
+  EXPECT_EQ(tree.GetHeader()->Description, "Header");
+  const std::vector<std::string> levels = {":1", ":1", ":1", ":1:1", ":1:1", ":1:1:1", ":1:1:1", ""};
+  ASSERT_EQ(m.Rows.Count(), static_cast<int>(levels.size()));
+  for (int i = 0; i < m.Rows.Count(); ++i)
+    EXPECT_EQ(m.Rows[i]->VisInfo.LevelStr(false), levels[static_cast<std::size_t>(i)]) << m.Rows[i]->Text;
+  EXPECT_EQ(m.Rows[5]->ClonedMessageEntry->Parent->Name(), "SG15");  // the LIN group, inside the CPS group
+}
+
+}  // namespace
