@@ -8,4 +8,8 @@ namespace velmora {
 // The directory data file compiled into the program (zlib-compressed).
 std::span<const std::uint8_t> EmbeddedDataFile();
 
+// The zip archive of the sample interchanges (the files of examples/, at the archive root),
+// which the program writes out as "Edifact_Examples.zip".
+std::span<const std::uint8_t> EmbeddedExamplesZip();
+
 }  // namespace velmora
