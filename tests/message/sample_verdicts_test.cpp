@@ -12,36 +12,13 @@
 #include "edifact/edifact.h"
 #include "message/interchange.h"
 #include "support/data_file_suite.h"
+#include "support/findings.h"
 
 using namespace velmora::message;
+using velmora::test::Findings;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> ErrorLines(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from < s.size()) {
-    std::size_t p = s.find("\r\n", from);
-    if (p == std::string::npos) p = s.size();
-    out.push_back(s.substr(from, p - from));
-    from = p + 2;
-  }
-  return out;
-}
-
-// Every finding of a validated interchange: "<row index> <tag>: <line>" for the error lines
-// of rows, "message <index>: <line>" for the error lines of messages.
-std::vector<std::string> Findings(const tInterchange& ic) {
-  std::vector<std::string> out;
-  for (const tTextRow* row : ic.Rows)
-    for (const std::string& e : ErrorLines(row->Error))
-      out.push_back(std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + e);
-  for (const auto& g : ic.Groups)
-    for (const auto& m : g->Messages)
-      for (const std::string& e : ErrorLines(m->Error)) out.push_back("message " + std::to_string(m->MsgIndex) + ": " + e);
-  return out;
-}
 
 struct Verdict {
   const char* file;  // below the sample folder

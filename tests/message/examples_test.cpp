@@ -1,0 +1,117 @@
+// The sample interchanges the programs carry: each file's verdict and findings, and the
+// embedded archive holding exactly the files of examples/.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dircompile/zip_archive.h"
+#include "edifact/edifact.h"
+#include "embedded_data.h"
+#include "message/interchange.h"
+#include "support/data_file_suite.h"
+#include "support/findings.h"
+
+using namespace velmora::message;
+using velmora::test::Findings;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Verdict {
+  bool valid;
+  std::vector<std::string> findings;
+};
+
+class Examples : public velmora::test::tDataFileSuite {};
+
+TEST_F(Examples, EveryFileHasItsVerdict) {
+  const std::map<std::string, Verdict> verdicts = {
+      {"DELFOR_D97A.edi", {true, {}}},
+      {"DELFOR_D07A.edi", {true, {}}},
+      {"DESADV_D97A.edi", {true, {}}},
+      {"DESADV_D07A.edi", {true, {}}},
+      {"INVOIC_D97A.edi", {true, {}}},
+      {"INVOIC_D07A.edi", {true, {}}},
+      {"INVOIC_D97A_two_messages_one_line.edi", {true, {}}},
+      {"INVOIC_D96A_credit_note.edi", {true, {}}},
+      {"ORDERS_D96A.edi", {true, {}}},
+      {"ORDERS_D96A_one_line.edi", {true, {}}},
+      {"ORDERS_D96A_custom_UNA.edi", {true, {}}},
+      {"ORDERS_D96A_latin1.edi", {true, {}}},
+      {"ORDRSP_D96A.edi", {true, {}}},
+      {"REMADV_D96A.edi", {true, {}}},
+      {"APERAK_D07A.edi", {true, {}}},
+      {"INVRPT_D07A.edi", {true, {}}},
+      // The compiled 1990 directory has no INVOIC: the message is invalid, with no finding.
+      {"INVOIC_1990.edi", {false, {}}},
+      {"REMADV_1990.edi", {true, {}}},
+      {"VDA4905.txt", {true, {}}},
+      // Neither an empty file nor a missing section control is a finding.
+      {"fault_empty_file.edi", {true, {}}},
+      {"fault_missing_section_control.edi", {true, {}}},
+      // The last segment lost its terminator and swallowed UNT.
+      {"fault_bad_termination.edi", {false, {"23 MOA: C516.5004\tValue 35.79UNT is not a number"}}},
+      // BGM is gone; UNT still counts it.
+      {"fault_missing_segment.edi", {false, {"23 UNT: Number of Segments is wrong: 22 instead of 23"}}},
+      {"fault_wrong_segment_count.edi", {false, {"24 UNT: Number of Segments is wrong: 23 instead of 25"}}},
+      {"fault_too_many_characters.edi", {false, {"7 NAD: C080.3036\tValue to long: 43 > 35"}}},
+      {"fault_unknown_code.edi", {false, {"8 CUX: C504.6343\tCodeList 44 not found"}}},
+      {"fault_not_a_number.edi", {false, {"14 QTY: C186.6060\tValue 2S is not a number"}}},
+      {"fault_not_a_date.edi", {false, {"1 UNB: S004.17\tValue 240931 is not a date"}}},
+  };
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(VELMORA_EXAMPLES)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const auto v = verdicts.find(name);
+    ASSERT_NE(v, verdicts.end()) << "no verdict for this example";
+    ++seen;
+    tInterchange ic(db, "");
+    ic.LoadFromFile(entry.path().string());
+    ic.Validate();
+    EXPECT_EQ(ic.Valid, v->second.valid);
+    EXPECT_EQ(Findings(ic), v->second.findings);
+  }
+  EXPECT_EQ(seen, static_cast<int>(verdicts.size()));
+}
+
+TEST(ExamplesArchive, HoldsExactlyTheFilesOfTheFolder) {
+  const auto zip = velmora::EmbeddedExamplesZip();
+  ASSERT_FALSE(zip.empty());
+  const fs::path temp = fs::temp_directory_path() / ("velmora_examples_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".zip");
+  {
+    std::ofstream out(temp, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
+  }
+  const auto entries = velmora::dircompile::ReadZip(temp);
+  fs::remove(temp);
+
+  std::map<std::string, std::string> inArchive;
+  for (const auto& e : entries) EXPECT_TRUE(inArchive.emplace(e.Name, e.Bytes).second) << "twice: " << e.Name;
+  std::set<std::string> inFolder;
+  for (const auto& entry : fs::directory_iterator(VELMORA_EXAMPLES)) {
+    const std::string name = entry.path().filename().string();
+    inFolder.insert(name);
+    const auto it = inArchive.find(name);
+    if (it == inArchive.end()) {
+      ADD_FAILURE() << name << " is not in the archive";
+      continue;
+    }
+    EXPECT_EQ(it->second, FileBytes(entry.path())) << name;
+  }
+  for (const auto& [name, bytes] : inArchive) EXPECT_TRUE(inFolder.count(name)) << name << " is not in examples/";
+}
+
+}  // namespace
