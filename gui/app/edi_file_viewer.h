@@ -1,0 +1,51 @@
+#pragma once
+
+// A top-level window showing one interchange file in a file viewer frame.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace velmora::edifact {
+class tEDIFact;
+}
+
+namespace velmora::gui {
+
+class TfFrameFileViewer;
+
+class TfEDIFileViewer : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfEDIFileViewer(QWidget* parent = nullptr);
+  ~TfEDIFileViewer() override;
+
+  void Init(edifact::tEDIFact* aEdiFact);
+  // Stores the name, sets the caption and shows the window; the file is read when the window
+  // is first activated.
+  void ShowFile(const QString& aFilename);
+  void Search(const QString& Text);
+  void AdjustScreenToFontSize();
+  QString Filename() const;
+  void SetFilename(const QString& aFilename);
+  TfFrameFileViewer* Frame() const { return fFrame; }
+  // Whether the file still has to be read at the next activation.
+  bool OpenFilePending() const { return fOpenFile; }
+  // Reads the file now when it is still to be read (what the first activation does).
+  void LoadPendingFile();
+
+  // Asked on closing with recorded changes; Yes saves. Replaceable for tests.
+  std::function<bool(const QString& text, const QString& caption)> AskSaveChanges;
+  // Called on every activation (the window registry enables synchronising with it).
+  std::function<void(TfEDIFileViewer*)> OnActivate;
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  TfFrameFileViewer* fFrame;  // owned through the widget tree
+  bool fOpenFile = false;
+};
+
+}  // namespace velmora::gui

@@ -1,0 +1,821 @@
+#include "app/frame_file_viewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/font_and_style.h"
+#include "app/global_setting.h"
+#include "app/rows_grid.h"
+#include "app/view_vcl.h"
+#include "message/cloned_message.h"
+#include "message/cloned_segment.h"
+#include "message/interchange.h"
+#include "message/vis_tree.h"
+
+namespace velmora::gui {
+
+using namespace velmora::message;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+template <typename T>
+T* ObjectOf(const QTreeWidgetItem* item) {
+  return item ? reinterpret_cast<T*>(item->data(0, trObject).value<quintptr>()) : nullptr;
+}
+
+void SetMemo(QPlainTextEdit* m, const QString& text) {
+  m->setPlainText(text);
+  m->moveCursor(QTextCursor::Start);
+  m->setVerticalScrollBarPolicy(text.count('\n') + 1 >= 4 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+QWidget* Panel(QWidget* parent, QLayout* layout) {
+  auto* w = new QWidget(parent);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  w->setLayout(layout);
+  return w;
+}
+
+}  // namespace
+
+TfFrameFileViewer::TfFrameFileViewer(QWidget* parent) : QWidget(parent) {
+  AskYesNo = [this](const QString& text, const QString& caption) {
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  AskSaveAsName = [this] {
+    QFileDialog dlg(this, QString(), fFilename, "EDI Datei (*.edi)");
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix("edi");
+    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+  };
+  BuildControls();
+}
+
+TfFrameFileViewer::~TfFrameFileViewer() {
+  // The grid's model reads the interchange; it goes first.
+  if (dg) dg->setModel(nullptr);
+}
+
+void TfFrameFileViewer::BuildControls() {
+  auto action = [this](const QString& caption, void (TfFrameFileViewer::*slot)(), bool checkable = false) {
+    auto* a = new QAction(caption, this);
+    a->setCheckable(checkable);
+    if (slot) connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  aReload = action("Reload", &TfFrameFileViewer::aReloadExecute);
+  aSave = action("Save", &TfFrameFileViewer::aSaveExecute);
+  aSave->setShortcut(QKeySequence("Ctrl+S"));
+  aSaveAs = action("Save As", &TfFrameFileViewer::aSaveAsExecute);
+  aOpenAll = action("open all", &TfFrameFileViewer::aOpenAllExecute);
+  aOpenUsed = action("open used", &TfFrameFileViewer::aOpenUsedExecute);
+  aCloseAll = action("close all", &TfFrameFileViewer::aCloseAllExecute);
+  aMarkRows = action("mark rows", &TfFrameFileViewer::aMarkRowsExecute);
+  aMarkTreeNode = action("mark tree node", nullptr, true);
+  aMarkTreeNode->setChecked(true);
+  aShowTree = action("Struktur anzeigen", nullptr, true);
+  aShowTree->setChecked(true);
+  connect(aShowTree, &QAction::triggered, this, [this](bool on) { DoShowTree(on); });
+  aMsgTopOrLeft = action("Oben oder links", nullptr, true);
+  aMsgTopOrLeft->setChecked(true);
+  connect(aMsgTopOrLeft, &QAction::triggered, this, [this](bool on) { DoShowMsgTopOrLeft(on); });
+  aShowForm = action("Form anzeigen", nullptr, true);
+  aShowForm->setChecked(true);
+  connect(aShowForm, &QAction::triggered, this, [this](bool on) { DoShowForm(on); });
+  aUndo = action("undo", &TfFrameFileViewer::aUndoExecute);
+  aUndo->setShortcut(QKeySequence("Ctrl+Z"));
+  aRedo = action("redo", nullptr);
+  aInfoMessage = action("Info", nullptr);
+  aFormInfo = action("info", nullptr);
+  aSynchronizeFiles = action("Sync", nullptr);
+  aSynchronizeFiles->setEnabled(false);
+  aSourceCode = action("Generate Sourcecode", nullptr);
+  aSourceCode->setVisible(false);
+  // Info windows come with the directory browser; until then the items stay away.
+  aInfoMessage->setVisible(false);
+  aFormInfo->setVisible(false);
+  for (QAction* a : {aReload, aSave, aSaveAs, aUndo}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addActions({aSave, aUndo});
+
+  cbEncodingLoad = new QComboBox(this);
+  cbEncodingSave = new QComboBox(this);
+  for (QComboBox* cb : {cbEncodingLoad, cbEncodingSave}) cb->setToolTip("EncodingLoad");
+  connect(cbEncodingLoad, &QComboBox::activated, this, [this](int i) {
+    if (fInterchange) fInterchange->Encoding_Load = static_cast<tEDIEncoding>(i);
+  });
+  connect(cbEncodingSave, &QComboBox::activated, this, [this](int i) {
+    if (fInterchange) fInterchange->Encoding_Save = static_cast<tEDIEncoding>(i);
+  });
+
+  ToolBar = new QToolBar(this);
+  ToolBar->addWidget(cbEncodingLoad);
+  ToolBar->addAction(aReload);
+  ToolBar->addWidget(cbEncodingSave);
+  ToolBar->addActions({aSave, aSaveAs});
+  ToolBar->addSeparator();
+  ToolBar->addActions({aOpenAll, aOpenUsed, aCloseAll, aMarkRows, aMarkTreeNode});
+  ToolBar->addSeparator();
+  ToolBar->addActions({aShowTree, aMsgTopOrLeft, aShowForm});
+
+  // Structure panel: interchange tree, message tree, structure errors.
+  tvInt = new QTreeWidget;
+  tvInt->setHeaderHidden(true);
+  tvMsg = new QTreeWidget;
+  tvMsg->setHeaderHidden(true);
+  MDError = new QPlainTextEdit;
+  MDError->setReadOnly(true);
+  QPalette red = MDError->palette();
+  red.setColor(QPalette::Text, Qt::red);
+  MDError->setPalette(red);
+  pMDError = MDError;
+  auto* treeSplit = new QSplitter(Qt::Vertical);
+  treeSplit->addWidget(tvInt);
+  treeSplit->addWidget(tvMsg);
+  treeSplit->addWidget(MDError);
+  treeSplit->setStretchFactor(0, 1);
+  treeSplit->setStretchFactor(1, 3);
+  treeSplit->setStretchFactor(2, 1);
+  pTree = treeSplit;
+  connect(tvInt, &QTreeWidget::currentItemChanged, this, [this] { tvIntChange(); });
+  connect(tvMsg, &QTreeWidget::currentItemChanged, this, [this] { tvMsgChange(); });
+  tvInt->setContextMenuPolicy(Qt::ActionsContextMenu);
+  tvInt->addActions({aReload, aSave, aSaveAs});
+  tvMsg->setContextMenuPolicy(Qt::ActionsContextMenu);
+  tvMsg->addActions({aOpenAll, aOpenUsed, aCloseAll, aMarkRows, aInfoMessage, aSynchronizeFiles, aSourceCode});
+
+  // Rows panel: search line, grid, row errors.
+  lSearch = new QLabel("search");
+  eSearch = new QLineEdit;
+  connect(eSearch, &QLineEdit::returnPressed, this, &TfFrameFileViewer::FindText);
+  pSearch = Panel(nullptr, new QHBoxLayout);
+  pSearch->layout()->addWidget(lSearch);
+  pSearch->layout()->addWidget(eSearch);
+  dg = new QTableView;
+  fModel = new tRowsModel(this);
+  fDelegate = new tRowsDelegate(this);
+  dg->setModel(fModel);
+  dg->setItemDelegate(fDelegate);
+  dg->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dg->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  dg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dg->verticalHeader()->hide();
+  dg->verticalHeader()->setDefaultSectionSize(20);
+  dg->horizontalHeader()->setStretchLastSection(true);
+  dg->horizontalHeader()->setSectionsClickable(true);
+  dg->horizontalHeader()->setHighlightSections(false);
+  dg->setColumnWidth(0, 95);
+  dg->setShowGrid(true);
+  dg->setWordWrap(false);
+  connect(dg->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfFrameFileViewer::dgHeaderClicked);
+  connect(dg->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& cur) { dgCurrentChanged(cur.row()); });
+  connect(dg, &QTableView::doubleClicked, this, &TfFrameFileViewer::aMarkTreeNodeExecute);
+  dg->setContextMenuPolicy(Qt::ActionsContextMenu);
+  dg->addActions({aReload, aSave, aMarkTreeNode, aShowTree, aMsgTopOrLeft, aUndo, aRedo, aSynchronizeFiles, aSourceCode});
+  RowError = new QPlainTextEdit;
+  RowError->setReadOnly(true);
+  pRowError = RowError;
+  auto* rowsSplit = new QSplitter(Qt::Vertical);
+  auto* rowsTop = Panel(nullptr, new QVBoxLayout);
+  rowsTop->layout()->addWidget(pSearch);
+  rowsTop->layout()->addWidget(dg);
+  rowsSplit->addWidget(rowsTop);
+  rowsSplit->addWidget(RowError);
+  rowsSplit->setStretchFactor(0, 5);
+  rowsSplit->setStretchFactor(1, 1);
+  pMessageRec = rowsSplit;
+
+  // Page control: row editor and segment form; the validation log.
+  eRowText = new QLineEdit;
+  bRowEditOK = new QPushButton("OK");
+  bRowEditCancel = new QPushButton("Cancel");
+  connect(eRowText, &QLineEdit::textChanged, this, &TfFrameFileViewer::eRowTextChange);
+  connect(bRowEditOK, &QPushButton::clicked, this, &TfFrameFileViewer::bRowEditOKClick);
+  connect(bRowEditCancel, &QPushButton::clicked, this, &TfFrameFileViewer::bRowEditCancelClick);
+  pEditor = Panel(nullptr, new QHBoxLayout);
+  pEditor->layout()->addWidget(eRowText);
+  pEditor->layout()->addWidget(bRowEditOK);
+  pEditor->layout()->addWidget(bRowEditCancel);
+  sbSegments = new QScrollArea;
+  auto* box = new tSegmentFormBox;
+  myPaintBox = box;
+  sbSegments->setWidget(box);
+  sbSegments->setWidgetResizable(false);
+  sbSegments->setContextMenuPolicy(Qt::ActionsContextMenu);
+  sbSegments->addAction(aFormInfo);
+  auto* segmentTab = Panel(nullptr, new QVBoxLayout);
+  segmentTab->layout()->addWidget(pEditor);
+  segmentTab->layout()->addWidget(sbSegments);
+  mLog = new QPlainTextEdit;
+  mLog->setReadOnly(true);
+  pc = new QTabWidget;
+  pc->addTab(segmentTab, "Segment");
+  pc->addTab(mLog, "log");
+
+  splRows = new QSplitter(Qt::Horizontal);
+  splRows->addWidget(pMessageRec);
+  splRows->addWidget(pc);
+  splRows->setStretchFactor(0, 1);
+  splRows->setStretchFactor(1, 1);
+  splStructureTree = new QSplitter(Qt::Horizontal);
+  splStructureTree->addWidget(pTree);
+  splStructureTree->addWidget(splRows);
+  splStructureTree->setStretchFactor(0, 1);
+  splStructureTree->setStretchFactor(1, 4);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(ToolBar);
+  layout->addWidget(splStructureTree, 1);
+
+  TimerFormular = new QTimer(this);
+  TimerFormular->setInterval(300);
+  TimerFormular->setSingleShot(true);
+  connect(TimerFormular, &QTimer::timeout, this, &TfFrameFileViewer::TimerFormularTimer);
+  bRowEditOK->hide();
+  bRowEditCancel->hide();
+}
+
+// ---- life cycle
+
+void TfFrameFileViewer::Init(edifact::tEDIFact* aEdiFact) {
+  TimerFormular->stop();
+  fPosMode = 0;
+  fViewMode = 0;
+  fInUpdate = false;
+  MDError->clear();
+  RowError->clear();
+  std::vector<std::string> names;
+  tEdiParser::AssignEncodings(names);
+  for (QComboBox* cb : {cbEncodingLoad, cbEncodingSave}) {
+    cb->clear();
+    for (const auto& n : names) cb->addItem(Q(n));
+  }
+  fEdiFact = aEdiFact;
+  fModel->Reset();  // the grid lets go of the old rows first
+  fInterchange = std::make_unique<tInterchange>(aEdiFact, std::string());
+  fModel->Reset();
+  fVisualizer = std::make_unique<tViewVCL>();
+  fVisualizer->OnUpdateRow = [this](tVisSegment* s) { VisualizerRowUpdated(s); };
+  LoadRowColors();
+  ApplyLanguage();
+  UpdateEditState();
+}
+
+void TfFrameFileViewer::DeInit() {
+  TimerFormular->stop();
+  fTimerUpdateRow = nullptr;
+  fCurrent = nullptr;
+  tvInt->clear();
+  tvMsg->clear();
+  if (fVisualizer) fVisualizer->ShowRow(nullptr, sbSegments, static_cast<tSegmentFormBox*>(myPaintBox));
+  fInterchange.reset();
+  fModel->Reset();
+}
+
+void TfFrameFileViewer::ClearScreen() {
+  TimerFormular->stop();
+  fTimerUpdateRow = nullptr;
+  fCurrent = nullptr;
+  {
+    const QSignalBlocker b1(tvInt), b2(tvMsg);
+    tvInt->clear();
+    tvMsg->clear();
+  }
+  MDError->clear();
+  mLog->clear();
+  if (fVisualizer) fVisualizer->ShowRow(nullptr, sbSegments, static_cast<tSegmentFormBox*>(myPaintBox));
+  SetRowTextQuiet(QString());
+  fSelectedRow = 0;
+  fModel->Reset();
+  dg->viewport()->update();
+  QApplication::processEvents();
+}
+
+void TfFrameFileViewer::doEinlesen() {
+  ClearScreen();
+  if (!fInterchange) return;
+  fInterchange->LoadFromFile(fFilename.toStdString());
+  fInterchange->Validate();
+  UpdateEditState();
+  ShowInterchange();
+}
+
+// ---- showing
+
+void TfFrameFileViewer::SetGridRowCount() { fModel->Reset(); }
+
+void TfFrameFileViewer::ShowInterchange() {
+  SetGridRowCount();
+  const QSignalBlocker blockGrid(dg->selectionModel());
+  dg->setCurrentIndex(fModel->index(0, 1));
+  fSelectedRow = 0;
+  ShowRowDetails(0);
+  fVisualizer->InterchangeTreeView(fInterchange.get(), tvInt, true);
+  tvInt->expandAll();
+  QList<QTreeWidgetItem*> all;
+  for (QTreeWidgetItemIterator it(tvInt); *it; ++it) all.push_back(*it);
+  if (all.size() > 2)
+    tvInt->setCurrentItem(all[2]);
+  else
+    tvIntChange();
+}
+
+void TfFrameFileViewer::ShowRowDetails(int aRow) {
+  bRowEditOK->hide();
+  bRowEditCancel->hide();
+  if (!fInterchange || aRow < 0 || aRow >= fInterchange->Rows.Count()) return;
+  tTextRow* row = fInterchange->Rows[aRow];
+  QPalette pal = RowError->palette();
+  pal.setColor(QPalette::Text, row->Valid() ? palette().color(QPalette::Highlight) : QColor(Qt::red));
+  RowError->setPalette(pal);
+  SetMemo(RowError, Q(row->Error));
+  SetRowTextQuiet(Q(row->Text));
+  fTimerUpdateRow = row;
+  TimerFormular->stop();
+  TimerFormular->start();
+}
+
+void TfFrameFileViewer::TimerFormularTimer() {
+  TimerFormular->stop();
+  if (aMarkTreeNode->isChecked()) aMarkTreeNodeExecute();
+  fVisualizer->ShowRow(fTimerUpdateRow, sbSegments, static_cast<tSegmentFormBox*>(myPaintBox));
+  fTimerUpdateRow = nullptr;
+}
+
+void TfFrameFileViewer::SetRowTextQuiet(const QString& text) {
+  fInUpdate = true;
+  try {
+    eRowText->setText(text);
+  } catch (...) {
+    fInUpdate = false;
+    throw;
+  }
+  fInUpdate = false;
+}
+
+void TfFrameFileViewer::tvIntChange() {
+  fCurrent = nullptr;
+  QTreeWidgetItem* item = tvInt->currentItem();
+  if (item && fInterchange) {
+    switch (item->data(0, trLevel).toInt()) {
+      case itlInterchange:
+        if (!fInterchange->Groups.Empty() && !fInterchange->Groups[0]->Messages.Empty())
+          fCurrent = fInterchange->Groups[0]->Messages[0];
+        break;
+      case itlGroup:
+        if (auto* g = ObjectOf<tMessageGroup>(item); g && !g->Messages.Empty()) fCurrent = g->Messages[0];
+        break;
+      default:
+        fCurrent = ObjectOf<tMessage>(item);
+        break;
+    }
+  }
+  const QSignalBlocker block(tvMsg);
+  if (fCurrent) {
+    tvMsg->clear();
+    fVisualizer->MessageTreeView(fCurrent->ClonedMessageDefinition.get(), tvMsg, true, fInterchange->IsVDA);
+    // The validation trace of the message: its rows with their places and findings.
+    QStringList log;
+    for (const tTextRow* r : fCurrent->Rows) {
+      QString line = QString::number(r->MessageIdx) + " " + Q(r->VisInfo.LevelStr(true)) + " " +
+                     Q(r->VisInfo.CardinalityStr()) + " " + Q(r->Tag());
+      if (r->ClonedMessageEntry) line += " -> " + Q(r->ClonedMessageEntry->Description);
+      if (!r->Error.empty()) line += "  " + Q(r->Error).replace("\r\n", "; ");
+      log << line;
+    }
+    mLog->setPlainText(log.join('\n'));
+  } else {
+    tvMsg->clear();
+    mLog->clear();
+  }
+  ShowSelectionErrors();
+}
+
+void TfFrameFileViewer::tvMsgChange() { ShowSelectionErrors(); }
+
+void TfFrameFileViewer::ShowSelectionErrors() {
+  QString text;
+  QTreeWidgetItem* item = tvInt->currentItem();
+  if (tvInt->hasFocus() && item && fInterchange) {
+    switch (item->data(0, trLevel).toInt()) {
+      case itlInterchange:
+        text = "Interchange:\n" + Q(fInterchange->Errors());
+        break;
+      case itlGroup:
+        if (auto* g = ObjectOf<tMessageGroup>(item)) text = "Group " + Q(g->Ident) + "\n" + Q(g->Errors());
+        break;
+      default:
+        if (auto* m = ObjectOf<tMessage>(item)) text = "Message " + Q(m->Description()) + "\n" + Q(m->Error);
+        break;
+    }
+  } else if (auto* node = ObjectOf<tClonedMessageEntry>(tvMsg->currentItem()); node && !node->Error.empty()) {
+    text = Q(node->Description) + "\n" + Q(node->Error);
+  }
+  SetMemo(MDError, text.replace("\r\n", "\n"));
+}
+
+// ---- grid
+
+QColor TfFrameFileViewer::RowColor(const tTextRow& row) const {
+  const tVisInfo& v = row.VisInfo;
+  const bool odd = (v.Cardinality == carSelector ? v.Iteration : row.InterchangeIdx) % 2 != 0;
+  switch (v.Cardinality) {
+    case carStructure:
+      return odd ? colorStructureOdd : colorStructure;
+    case carMaster:
+      return odd ? colorMasterOdd : colorMaster;
+    case carSelector:
+      return odd ? colorSelectorOdd : colorSelector;
+    case carMulti:
+      return odd ? colorMultiOdd : colorMulti;
+    default:
+      return odd ? colorUnknownOdd : colorUnknown;
+  }
+}
+
+QString TfFrameFileViewer::PosText(const tTextRow& row) const {
+  switch (fPosMode) {
+    case 1:
+      return QString::number(row.InterchangeIdx);
+    case 2:
+      return row.MessageIdx > 0 ? QString::number(row.MessageIdx) : QString();
+    case 3:
+      return Q(row.VisInfo.CardinalityStr());
+    default: {
+      QString s = Q(row.VisInfo.LevelStr(false));
+      if (row.VisInfo.IsSelector && !row.VisInfo.IsChildSelector) s += " #" + QString::number(row.VisInfo.Iteration);
+      return s;
+    }
+  }
+}
+
+void TfFrameFileViewer::dgCurrentChanged(int newRow) {
+  if (newRow == fSelectedRow || newRow < 0) return;
+  ApplyPendingEdit();
+  fSelectedRow = newRow;
+  ShowRowDetails(fSelectedRow);
+}
+
+void TfFrameFileViewer::ApplyPendingEdit() {
+  if (!bRowEditOK->isVisibleTo(this)) return;
+  if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return;
+  fInterchange->UpdateRow(fSelectedRow, eRowText->text().toStdString());
+  bRowEditOK->hide();
+  bRowEditCancel->hide();
+  fModel->Refresh();
+  UpdateEditState();
+  if (fCurrent) fVisualizer->MessageTreeView_Update(fCurrent->ClonedMessageDefinition.get(), tvMsg, true, fInterchange->IsVDA);
+  fVisualizer->InterchangeTreeView_Update(fInterchange.get(), tvInt, true);
+}
+
+void TfFrameFileViewer::dgHeaderClicked(int section) {
+  if (section == 0)
+    fPosMode = (fPosMode + 1) % 4;
+  else
+    fViewMode = 1 - fViewMode;
+  emit fModel->headerDataChanged(Qt::Horizontal, 0, 1);
+  fModel->Refresh();
+  dg->viewport()->update();
+}
+
+void TfFrameFileViewer::FindText() {
+  if (!fInterchange) return;
+  const std::string needle = eSearch->text().toStdString();
+  const int start = std::max(dg->currentIndex().row(), 0);
+  for (int i = start; i < fInterchange->Rows.Count(); ++i) {
+    if (fInterchange->Rows[i]->Text.find(needle) == std::string::npos) continue;
+    dg->setCurrentIndex(fModel->index(i, 1));
+    dg->scrollTo(fModel->index(i, 1));
+    return;
+  }
+}
+
+void TfFrameFileViewer::Search(const QString& Text) {
+  eSearch->setText(Text);
+  FindText();
+}
+
+// ---- editing
+
+void TfFrameFileViewer::eRowTextChange(const QString& text) {
+  if (fInUpdate || !fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return;
+  tTextRow* row = fInterchange->Rows[fSelectedRow];
+  if (row->Segment) {
+    const std::string t = text.toStdString();
+    tClonedSegmentDefinition* seg = row->ClonedSegmentDefinition();
+    const std::string error = row->Error;
+    seg->Validate(t.empty() ? std::string_view(" ") : std::string_view(t));
+    row->Error = error;  // the row keeps its findings until the edit is applied
+    fVisualizer->RefreshRow(row);
+  }
+  bRowEditOK->show();
+  bRowEditCancel->show();
+  UpdateEditState();
+}
+
+void TfFrameFileViewer::VisualizerRowUpdated(tVisSegment* seg) {
+  if (!seg || !seg->ClonedSegmentDefinition) return;
+  SetRowTextQuiet(Q(seg->ClonedSegmentDefinition->GetText()));
+  bRowEditOK->show();
+  bRowEditCancel->show();
+  UpdateEditState();
+}
+
+void TfFrameFileViewer::bRowEditOKClick() {
+  if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return;
+  fInterchange->UpdateRow(fSelectedRow, eRowText->text().toStdString());
+  ShowRowDetails(fSelectedRow);
+  fModel->Refresh();
+  dg->viewport()->update();
+  UpdateEditState();
+  if (fCurrent) fVisualizer->MessageTreeView_Update(fCurrent->ClonedMessageDefinition.get(), tvMsg, true, fInterchange->IsVDA);
+  fVisualizer->InterchangeTreeView_Update(fInterchange.get(), tvInt, true);
+}
+
+void TfFrameFileViewer::bRowEditCancelClick() {
+  if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return;
+  tTextRow* row = fInterchange->Rows[fSelectedRow];
+  if (row->Segment) {
+    const std::string error = row->Error;
+    row->ClonedSegmentDefinition()->Validate();
+    row->Error = error;
+  }
+  ShowRowDetails(fSelectedRow);
+  UpdateEditState();
+}
+
+void TfFrameFileViewer::UpdateEditState() {
+  const bool changes = fInterchange && fInterchange->Changes->Count() > 0;
+  aUndo->setEnabled(changes);
+  aRedo->setEnabled(fInterchange && fInterchange->Changes->ReDoCount() > 0);
+  if (fInterchange) {
+    const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);
+    cbEncodingLoad->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Load));
+    cbEncodingSave->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Save));
+  }
+}
+
+void TfFrameFileViewer::aUndoExecute() {
+  if (!fInterchange) return;
+  fInterchange->Undo();
+  fInterchange->Validate();
+  ShowInterchange();
+  UpdateEditState();
+}
+
+void TfFrameFileViewer::aReloadExecute() {
+  if (fInterchange && fInterchange->Changes->Count() > 0 && !AskYesNo(cAskLooseChangesText, cAskLooseChangesCaption))
+    return;
+  doEinlesen();
+}
+
+void TfFrameFileViewer::aSaveExecute() {
+  if (!fInterchange) return;
+  fInterchange->SaveToFile(fFilename.toStdString());
+  UpdateEditState();
+}
+
+void TfFrameFileViewer::aSaveAsExecute() {
+  if (!fInterchange) return;
+  if (bRowEditOK->isVisibleTo(this)) bRowEditOKClick();
+  const QString name = AskSaveAsName();
+  if (name.isEmpty()) return;
+  fFilename = name;
+  fInterchange->SaveToFile(fFilename.toStdString());
+  if (auto* w = window(); w && w != this) w->setWindowTitle(fFilename);
+  ShowInterchange();
+  UpdateEditState();
+}
+
+// ---- trees
+
+void TfFrameFileViewer::aOpenAllExecute() { tvMsg->expandAll(); }
+
+void TfFrameFileViewer::aCloseAllExecute() { tvMsg->collapseAll(); }
+
+void TfFrameFileViewer::aOpenUsedExecute() {
+  tvMsg->collapseAll();
+  for (QTreeWidgetItemIterator it(tvMsg); *it; ++it) {
+    auto* node = ObjectOf<tClonedMessageEntry>(*it);
+    if (node && !node->MessageRows.Empty() && (*it)->parent()) (*it)->parent()->setExpanded(true);
+  }
+}
+
+void TfFrameFileViewer::aMarkRowsExecute() {
+  auto* node = ObjectOf<tClonedMessageEntry>(tvMsg->currentItem());
+  if (!node || node->MessageRows.Empty()) return;
+  const int first = node->MessageRows.FirstIndex(), last = node->MessageRows.LastIndex();
+  dg->setCurrentIndex(fModel->index(first, 0));
+  dg->selectionModel()->select(QItemSelection(fModel->index(first, 0), fModel->index(last, 1)),
+                               QItemSelectionModel::ClearAndSelect);
+}
+
+void TfFrameFileViewer::aMarkTreeNodeExecute() {
+  if (!fInterchange) return;
+  const int r = dg->currentIndex().row();
+  if (r < 0 || r >= fInterchange->Rows.Count()) return;
+  tTextRow* row = fInterchange->Rows[r];
+  if (row->ClonedMessageEntry && row->MessageBase) {
+    if (row->MessageBase != fCurrent) {
+      for (QTreeWidgetItemIterator it(tvInt); *it; ++it)
+        if ((*it)->data(0, trLevel).toInt() == itlMessage && ObjectOf<tMessage>(*it) == row->MessageBase) {
+          tvInt->setCurrentItem(*it);
+          break;
+        }
+    }
+    if (auto* item = static_cast<QTreeWidgetItem*>(row->ClonedMessageEntry->Ref)) {
+      const QSignalBlocker block(tvMsg);
+      tvMsg->setCurrentItem(item);
+      tvMsg->scrollToItem(item);
+      ShowSelectionErrors();
+    }
+    return;
+  }
+  const std::string tag = row->Tag();
+  if (tag == "UNA" || tag == "UNB" || tag == "UNZ") {
+    if (tvInt->topLevelItemCount() > 0) tvInt->setCurrentItem(tvInt->topLevelItem(0));
+    tvInt->setFocus();
+  } else if (tag == "UNG" || tag == "UNE") {
+    tvInt->setFocus();
+    if (QTreeWidgetItem* cur = tvInt->currentItem(); cur && cur->data(0, trLevel).toInt() > itlGroup && cur->parent())
+      tvInt->setCurrentItem(cur->parent());
+  }
+}
+
+void TfFrameFileViewer::SelectMessage(const tMessage* msg) {
+  if (!msg || !fInterchange) return;
+  for (QTreeWidgetItemIterator it(tvInt); *it; ++it) {
+    if ((*it)->data(0, trLevel).toInt() != itlMessage) continue;
+    auto* m = ObjectOf<tMessage>(*it);
+    if (!m || m->MsgIndex != msg->MsgIndex) continue;
+    if (tvInt->currentItem() == *it) return;
+    const int index = m->Rows.Empty() ? 0 : m->Rows.First()->InterchangeIdx;
+    tvInt->setCurrentItem(*it);
+    dg->setCurrentIndex(fModel->index(index, 1));
+    if (index > 30) dg->verticalScrollBar()->setValue(index - 3);
+    return;
+  }
+}
+
+// ---- layout
+
+void TfFrameFileViewer::DoShowTree(bool aVisible) {
+  aShowTree->setChecked(aVisible);
+  pTree->setVisible(aVisible);
+  if (!aVisible) aMarkTreeNode->setChecked(false);
+}
+
+void TfFrameFileViewer::DoShowForm(bool aVisible) {
+  aShowForm->setChecked(aVisible);
+  pc->setVisible(aVisible);
+}
+
+void TfFrameFileViewer::DoShowMsgTopOrLeft(bool aVer) {
+  aMsgTopOrLeft->setChecked(aVer);
+  splRows->setOrientation(aVer ? Qt::Horizontal : Qt::Vertical);
+  const int total = aVer ? splRows->width() : splRows->height();
+  splRows->setSizes({total / 2, total / 2});
+}
+
+void TfFrameFileViewer::DoShowErrorPanel(bool aVisible) {
+  pRowError->setVisible(aVisible);
+  pMDError->setVisible(aVisible);
+}
+
+void TfFrameFileViewer::LoadRowColors() {
+  tSettingEntry* colors = RowColorSettings();
+  QColor* targets[] = {&colorStructure, &colorStructureOdd, &colorMaster, &colorMasterOdd, &colorSelector,
+                       &colorSelectorOdd, &colorMulti, &colorMultiOdd, &colorUnknown, &colorUnknownOdd};
+  for (int i = 0; i < 10 && i < colors->Childs().Count(); ++i) *targets[i] = colors->Childs()[i]->ColorValue();
+  dg->viewport()->update();
+}
+
+QString TfFrameFileViewer::LongestLevelText() const {
+  QString longest = "1:1:1 #2";
+  if (!fInterchange || fInterchange->Groups.Empty() || fInterchange->Groups[0]->Messages.Empty()) return longest;
+  const tMessageBase* m = fCurrent ? fCurrent : fInterchange->Groups[0]->Messages[0];
+  for (const tTextRow* r : m->Rows) {
+    QString s = Q(r->VisInfo.LevelStr(false));
+    if (r->VisInfo.IsSelector) s += "#" + QString::number(r->VisInfo.Iteration);
+    if (s.length() > longest.length()) longest = s;
+  }
+  return longest;
+}
+
+void TfFrameFileViewer::StandardSizing() {
+  const tFontAndStyle& look = FontAndStyle();
+  QFont f = font();
+  dg->setFont(f);
+  dg->verticalHeader()->setDefaultSectionSize(look.GridRowHeight());
+  dg->setColumnWidth(0, static_cast<int>(LongestLevelText().length() * look.FontAvgWidth()) + 8);
+  const int v = static_cast<int>(look.FontAvgWidth() * 30);
+  splStructureTree->setSizes({v, static_cast<int>(v * 1.8) + v * 3});
+}
+
+void TfFrameFileViewer::FixedRecordSizing() {
+  const tFontAndStyle& look = FontAndStyle();
+  for (QWidget* w : std::initializer_list<QWidget*>{dg, eRowText}) {
+    QFont f = w->font();
+    if (f.family() != look.BlockFontName()) {
+      f.setFamily(look.BlockFontName());
+      f.setStyleHint(QFont::Monospace);
+      w->setFont(f);
+      QApplication::processEvents();
+    }
+  }
+  const QFontMetrics fm(dg->font());
+  dg->setColumnWidth(0, fm.horizontalAdvance(LongestLevelText()) + 8);
+  const int rowsWidth = fm.horizontalAdvance(QString(132, '0')) + dg->columnWidth(0) +
+                        (dg->width() - dg->viewport()->width()) + 3 + 10;
+  const int pageWidth = static_cast<int>(look.BlockFontAvgWidth() * 50);
+  const int treeWidth = pTree->isVisible() ? pTree->width() : 0;
+  splRows->setSizes({rowsWidth, pageWidth});
+  if (QWidget* w = window(); w != this && w->isWindow()) w->resize(rowsWidth + pageWidth + treeWidth, w->height());
+}
+
+void TfFrameFileViewer::AdjustScreenToFontSize() {
+  LoadRowColors();
+  ApplyLanguage();
+  const tFontAndStyle& look = FontAndStyle();
+  QFont f = font();
+  f.setPointSize(look.FontSize());
+  setFont(f);
+  for (QWidget* w : {pSearch, pEditor}) w->setFixedHeight(look.PanelHeight());
+  lSearch->setFixedWidth(static_cast<int>(lSearch->text().length() * look.FontAvgWidth()) + 4);
+  dg->verticalHeader()->setDefaultSectionSize(look.GridRowHeight());
+  if (fInterchange && dg->currentIndex().row() < fInterchange->Rows.Count() && fInterchange->Rows.Count() > 0) {
+    if (fInterchange->IsVDA)
+      FixedRecordSizing();
+    else
+      StandardSizing();
+    ShowRowDetails(std::max(dg->currentIndex().row(), 0));
+  } else {
+    StandardSizing();
+  }
+}
+
+void TfFrameFileViewer::ApplyLanguage() {
+  const bool de = FontAndStyle().German();
+  struct tText {
+    QAction* action;
+    const char *deCaption, *deHint, *enCaption, *enHint;
+  };
+  const tText texts[] = {
+      {aMarkRows, "Markiere Zeilen", "", "mark rows", ""},
+      {aCloseAll, "Alle schließen", "", "close all", ""},
+      {aOpenAll, "Alle öffnen", "", "open all", ""},
+      {aOpenUsed, "Alle Verwendeten", "", "open used", ""},
+      {aReload, "Neu Laden", "Nachricht erneut laden", "reload", "reload the message"},
+      {aSave, "Speichern", "Datei Speichern", "save", "save file"},
+      {aSaveAs, "Speichern unter", "Datei unter anderem Namen speichern", "save as", "save file as"},
+      {aFormInfo, "Info", "", "info", ""},
+      {aMarkTreeNode, "Zeige Eintrag", "Nachrichtenzeile im Baum anzeigen", "show tree node",
+       "show message row in message tree"},
+      {aUndo, "Rückgängig", "", "undo", ""},
+      {aRedo, "Wiederherstellen", "", "redo", ""},
+      {aSynchronizeFiles, "Synchronisieren", "In allen Fenstern mit gleicher Message auf die gleiche Zeile springen",
+       "sync files", "syncs all windows to the same row based on the segment"},
+      {aSourceCode, "Quellcode", "Erzeuge Quellcode für Parser", "Sourcecode", "Generate sourcecode"},
+      {aMsgTopOrLeft, "Ausrichtung", "Zeigt die Nachrichtenzeilen oben oder links an.", "Alignment",
+       "Shows the message-rows on the left side or on the top."},
+      {aShowTree, "Strukturbaum anzeigen", "", "Show Messagetree", ""},
+      {aShowForm, "Felder anzeigen", "", "Show Fields", ""},
+  };
+  for (const tText& t : texts) {
+    t.action->setText(QString::fromUtf8(de ? t.deCaption : t.enCaption));
+    const QString hint = QString::fromUtf8(de ? t.deHint : t.enHint);
+    t.action->setToolTip(hint.isEmpty() ? t.action->text() : hint);
+  }
+  lSearch->setText(de ? "suche" : "search");
+  cAskLooseChangesText = de ? QString::fromUtf8("Die Änderungen an der Nachricht gehen verloren!\nTrotzdem neu laden?")
+                            : QString("There are changes that will be lost!\nLoad anyway");
+  cAskLooseChangesCaption = de ? QString::fromUtf8("Sicherheitshinweis!") : QString("Warning! Changes will be lost");
+  aSourceCode->setVisible(false);
+}
+
+}  // namespace velmora::gui

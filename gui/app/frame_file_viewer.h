@@ -1,0 +1,173 @@
+#pragma once
+
+// The file viewer frame: one parsed and validated interchange with its structure trees, the
+// rows grid, the error texts, the row editor and the field form of the selected segment.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace velmora::edifact {
+class tEDIFact;
+}
+namespace velmora::message {
+class tInterchange;
+class tMessageBase;
+class tMessage;
+class tTextRow;
+class tVisSegment;
+}  // namespace velmora::message
+
+namespace velmora::gui {
+
+class tViewVCL;
+class tRowsModel;
+class tRowsDelegate;
+
+class TfFrameFileViewer : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfFrameFileViewer(QWidget* parent = nullptr);
+  ~TfFrameFileViewer() override;
+
+  void Init(edifact::tEDIFact* aEdiFact);
+  void DeInit();
+  void ClearScreen();
+  // Reads Filename, validates and shows it.
+  void doEinlesen();
+  void Search(const QString& Text);
+  void AdjustScreenToFontSize();
+  void SelectMessage(const message::tMessage* msg);
+  void DoShowMsgTopOrLeft(bool aVer);
+  void DoShowTree(bool aVisible);
+  void DoShowForm(bool aVisible);
+  void DoShowErrorPanel(bool aVisible);
+
+  message::tInterchange* Interchange() const { return fInterchange.get(); }
+  QString Filename() const { return fFilename; }
+  void SetFilename(const QString& f) { fFilename = f; }
+  int SelectedRow() const { return fSelectedRow; }
+  int PosMode() const { return fPosMode; }
+  int ViewMode() const { return fViewMode; }
+  message::tMessageBase* Current() const { return fCurrent; }
+
+  // Row background by cardinality and parity.
+  QColor RowColor(const message::tTextRow& row) const;
+  // The text of the first grid column for a row in the current position mode.
+  QString PosText(const message::tTextRow& row) const;
+
+  // Controls, for the window around the frame and for tests.
+  QTreeWidget* tvInt = nullptr;
+  QTreeWidget* tvMsg = nullptr;
+  QPlainTextEdit* MDError = nullptr;
+  QLabel* lSearch = nullptr;
+  QLineEdit* eSearch = nullptr;
+  QTableView* dg = nullptr;
+  QPlainTextEdit* RowError = nullptr;
+  QTabWidget* pc = nullptr;
+  QLineEdit* eRowText = nullptr;
+  QPushButton* bRowEditOK = nullptr;
+  QPushButton* bRowEditCancel = nullptr;
+  QScrollArea* sbSegments = nullptr;
+  QWidget* myPaintBox = nullptr;
+  QPlainTextEdit* mLog = nullptr;
+  QComboBox* cbEncodingLoad = nullptr;
+  QComboBox* cbEncodingSave = nullptr;
+  QToolBar* ToolBar = nullptr;
+  QAction *aReload, *aSave, *aSaveAs, *aOpenAll, *aOpenUsed, *aCloseAll, *aMarkRows, *aMarkTreeNode, *aShowTree,
+      *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode;
+
+  // The timer that builds the segment form 300 ms after the last row change.
+  QTimer* TimerFormular = nullptr;
+  tViewVCL* Visualizer() const { return fVisualizer.get(); }
+
+  // Asked before a reload loses recorded changes; replaceable for tests.
+  std::function<bool(const QString& text, const QString& caption)> AskYesNo;
+  // Asks for the Save As file name; empty cancels. Replaceable for tests.
+  std::function<QString()> AskSaveAsName;
+
+ public slots:
+  void ShowInterchange();
+  void ShowRowDetails(int aRow);
+  void UpdateEditState();
+  void FindText();
+  void bRowEditOKClick();
+  void bRowEditCancelClick();
+  void aReloadExecute();
+  void aSaveExecute();
+  void aSaveAsExecute();
+  void aUndoExecute();
+  void aOpenAllExecute();
+  void aOpenUsedExecute();
+  void aCloseAllExecute();
+  void aMarkRowsExecute();
+  void aMarkTreeNodeExecute();
+
+ private slots:
+  void tvIntChange();
+  void tvMsgChange();
+  void dgCurrentChanged(int newRow);
+  void dgHeaderClicked(int section);
+  void eRowTextChange(const QString& text);
+  void TimerFormularTimer();
+  void VisualizerRowUpdated(message::tVisSegment* seg);
+
+ private:
+  void BuildControls();
+  void ApplyLanguage();
+  void LoadRowColors();
+  void ShowSelectionErrors();
+  void SetRowTextQuiet(const QString& text);
+  void ApplyPendingEdit();
+  void StandardSizing();
+  void FixedRecordSizing();
+  QString LongestLevelText() const;
+  void SetGridRowCount();
+
+  int fPosMode = 0;
+  int fViewMode = 0;
+  int fSelectedRow = 0;
+  edifact::tEDIFact* fEdiFact = nullptr;                 // borrowed
+  std::unique_ptr<message::tInterchange> fInterchange;  // owned
+  message::tMessageBase* fCurrent = nullptr;             // borrowed from the interchange
+  std::unique_ptr<tViewVCL> fVisualizer;                 // owned
+  QString fFilename;
+  bool fInUpdate = false;
+  QString cAskLooseChangesText, cAskLooseChangesCaption;
+  message::tTextRow* fTimerUpdateRow = nullptr;  // borrowed
+  QColor colorUnknown, colorUnknownOdd, colorStructure, colorStructureOdd, colorMaster, colorMasterOdd,
+      colorSelector, colorSelectorOdd, colorMulti, colorMultiOdd;
+
+  tRowsModel* fModel = nullptr;        // owned through Qt
+  tRowsDelegate* fDelegate = nullptr;  // owned through Qt
+  QSplitter* splStructureTree = nullptr;
+  QSplitter* splRows = nullptr;
+  QWidget* pTree = nullptr;
+  QWidget* pMessageRec = nullptr;
+  QWidget* pRowError = nullptr;
+  QWidget* pMDError = nullptr;
+  QWidget* pSearch = nullptr;
+  QWidget* pEditor = nullptr;
+
+  friend class tRowsModel;
+  friend class tRowsDelegate;
+};
+
+}  // namespace velmora::gui

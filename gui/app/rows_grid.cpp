@@ -1,0 +1,168 @@
+#include "app/rows_grid.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "app/frame_file_viewer.h"
+#include "message/interchange.h"
+
+namespace velmora::gui {
+
+using namespace velmora::message;
+
+namespace {
+
+const tTextRow* RowAt(const TfFrameFileViewer* frame, int row) {
+  const tInterchange* ic = frame->Interchange();
+  return ic && row >= 0 && row < ic->Rows.Count() ? ic->Rows[row] : nullptr;
+}
+
+const char* const kPosHeaders[] = {"Level", "Line", "Msg", "Card"};
+
+}  // namespace
+
+// ---- model
+
+tRowsModel::tRowsModel(TfFrameFileViewer* frame) : QAbstractTableModel(frame), fFrame(frame) {}
+
+tRowsDelegate::tRowsDelegate(TfFrameFileViewer* frame) : QStyledItemDelegate(frame), fFrame(frame) {}
+
+int tRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : fCount; }
+
+int tRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+void tRowsModel::Reset() {
+  beginResetModel();
+  const tInterchange* ic = fFrame->Interchange();
+  fCount = ic && ic->Rows.Count() > 0 ? ic->Rows.Count() : 1;
+  endResetModel();
+}
+
+void tRowsModel::Refresh() {
+  if (fCount > 0) emit dataChanged(index(0, 0), index(fCount - 1, 1));
+}
+
+QVariant tRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= fCount) return {};
+  const tTextRow* row = RowAt(fFrame, index.row());
+  if (!row) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return index.column() == 0 ? fFrame->PosText(*row) : QString::fromStdString(row->Text);
+    case Qt::ToolTipRole:
+      return row->Error.empty() ? QVariant() : QVariant(QString::fromStdString(row->Error));
+    case Qt::BackgroundRole:
+      return index.column() == 1 ? QVariant(fFrame->RowColor(*row)) : QVariant();
+    default:
+      return {};
+  }
+}
+
+QVariant tRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section == 0) return QString(kPosHeaders[fFrame->PosMode() & 3]);
+  if (section == 1) return QString("Line");
+  return {};
+}
+
+// ---- painting
+
+void tRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!RowAt(fFrame, index.row())) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  painter->save();
+  if (index.column() == 0)
+    PaintPosition(painter, option, index.row());
+  else
+    PaintText(painter, option, index.row());
+  painter->restore();
+}
+
+void tRowsDelegate::PaintPosition(QPainter* p, const QStyleOptionViewItem& option, int rowIdx) const {
+  const tTextRow& row = *RowAt(fFrame, rowIdx);
+  const bool selected = option.state & QStyle::State_Selected;
+  if (selected) p->fillRect(option.rect, option.palette.highlight());
+  const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+  const QRect r = option.rect.adjusted(3, 1, -3, -1);
+  p->setFont(option.font);
+  p->setPen(text);
+  if (fFrame->PosMode() == 0) {
+    p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.VisInfo.LevelStr(false)));
+    if (row.VisInfo.IsSelector && !row.VisInfo.IsChildSelector) {
+      p->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
+      p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, "#" + QString::number(row.VisInfo.Iteration));
+    }
+    return;
+  }
+  p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, fFrame->PosText(row));
+}
+
+void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, int rowIdx) const {
+  const tTextRow& row = *RowAt(fFrame, rowIdx);
+  const tVisInfo& vis = row.VisInfo;
+  const bool selected = option.state & QStyle::State_Selected;
+  p->fillRect(option.rect, selected ? option.palette.highlight() : QBrush(fFrame->RowColor(row)));
+  QRect r = option.rect;
+
+  if (fFrame->ViewMode() == 0) {
+    const int top = r.top() - 1, bottom = r.bottom() + 1, middle = r.center().y();
+    auto draw = [&](tVisualLevelInfo v, int x, bool messageLevel) {
+      switch (v) {
+        case visLine:
+          p->drawLine(x, top, x, bottom);
+          break;
+        case visStart:
+          p->drawLine(x + 5, middle, x, middle);
+          p->drawLine(x, middle, x, bottom);
+          break;
+        case visEnd:
+          p->drawLine(x, top, x, middle);
+          p->drawLine(x, middle, x + 5, middle);
+          break;
+        case visStartEnd:
+          if (messageLevel) p->drawLine(x + 5, middle, x, middle);
+          break;
+        default:
+          break;
+      }
+    };
+    for (int i = 0; i < vis.Indent; ++i) {
+      const int x = r.left() + 14 * i + 7;
+      const auto k = static_cast<std::size_t>(i);
+      p->setPen(QColor(Qt::lightGray));
+      if (k < vis.VisualSeg.size()) draw(vis.VisualSeg[k], x, false);
+      p->setPen(option.palette.color(QPalette::WindowText));
+      if (k < vis.Visual.size()) draw(vis.Visual[k], x, true);
+    }
+    r.adjust(3, 1, -3, -1);
+    r.setLeft(r.left() + 14 * std::max(vis.Indent, 0));
+  }
+
+  const QString text = QString::fromStdString(row.Text);
+  const QString tag = text.left(3);
+  const QFontMetrics fm(option.font);
+  p->setFont(option.font);
+  const QColor tagColor = row.Valid() ? option.palette.color(QPalette::Disabled, QPalette::Text) : QColor(Qt::red);
+  p->setPen(tagColor);
+  p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, tag);
+  r.setLeft(r.left() + fm.horizontalAdvance(tag) + 3);
+
+  QString rest;
+  if (vis.IsSelector && !vis.IsChildSelector) {
+    p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, "+");
+    r.setLeft(r.left() + fm.horizontalAdvance("+"));
+    const QString sel = QString::fromStdString(vis.Selection);
+    p->setPen(option.palette.color(QPalette::Highlight));
+    p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, sel);
+    r.setLeft(r.left() + fm.horizontalAdvance(sel));
+    rest = text.mid(vis.SelectorEnd - 1);
+  } else {
+    rest = text.mid(3);
+  }
+  p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+  p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(rest, Qt::ElideRight, std::max(r.width(), 0)));
+}
+
+}  // namespace velmora::gui

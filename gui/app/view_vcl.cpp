@@ -1,0 +1,304 @@
+#include "app/view_vcl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "app/font_and_style.h"
+#include "edifact/element_definition.h"
+#include "edifact/segment_definition.h"
+#include "message/cloned_message.h"
+#include "message/cloned_segment.h"
+#include "message/interchange.h"
+#include "message/vis_tree.h"
+
+namespace velmora::gui {
+
+using namespace velmora::message;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+template <typename T>
+T* ObjectOf(const QTreeWidgetItem* item) {
+  return item ? reinterpret_cast<T*>(item->data(0, trObject).value<quintptr>()) : nullptr;
+}
+
+QTreeWidgetItem* NewNode(QTreeWidgetItem* parent, QTreeWidget* tv, const QString& text, const void* object,
+                         int level, int image) {
+  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tv);
+  item->setText(0, text);
+  item->setData(0, trObject, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+  item->setData(0, trLevel, level);
+  item->setIcon(0, GlobalImage(image));
+  return item;
+}
+
+// Font metrics of the form's canvas.
+class tWidgetMeasure : public tVisMeasure {
+ public:
+  explicit tWidgetMeasure(const QFont& f) : fNormal(f), fBold(f) { fBold.setBold(true); }
+  int TextWidth(std::string_view text, bool bold) const override {
+    return QFontMetrics(bold ? fBold : fNormal).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+  }
+  int LineHeight() const override { return std::max(FontAndStyle().FontHeight(), QFontMetrics(fNormal).height()); }
+  int WrappedHeight(std::string_view text, int width) const override {
+    const QRect r = QFontMetrics(fNormal).boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap,
+                                                       QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    return r.height();
+  }
+
+ private:
+  QFont fNormal, fBold;
+};
+
+QRect R(const tVisRect& r) { return QRect(QPoint(r.fx, r.fy), QPoint(r.fxx - 1, r.fyy - 1)); }
+
+}  // namespace
+
+// ---- pictures
+
+QIcon GlobalImage(int index) {
+  static QHash<int, QIcon> cache;
+  auto it = cache.find(index);
+  if (it != cache.end()) return *it;
+  // Kind by the group of three, state by the position in it: plain, good, bad.
+  static const char* const kLetters = "IGMRSGSSS";
+  const int kind = index / 3;
+  const int state = index % 3;
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor fill = state == 0 ? QColor(200, 200, 205) : state == 1 ? QColor(110, 190, 110) : QColor(225, 80, 70);
+  p.setBrush(fill);
+  p.setPen(fill.darker(150));
+  if (kind == 4 || kind == 5)
+    p.drawEllipse(1, 1, 14, 14);  // groups
+  else
+    p.drawRoundedRect(1, 1, 14, 14, 3, 3);
+  p.setPen(Qt::black);
+  QFont f;
+  f.setPixelSize(10);
+  f.setBold(kind == 5 || kind == 7);  // mandatory group or segment
+  p.setFont(f);
+  if (kind < 9) p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QChar(kLetters[kind])));
+  p.end();
+  return cache[index] = QIcon(pm);
+}
+
+// ---- trees
+
+void tViewVCL::InterchangeTreeView(tInterchange* Interchange, QTreeWidget* tv, bool Mark) {
+  tv->clear();
+  if (!Interchange) return;
+  auto* root = NewNode(nullptr, tv, QFileInfo(Q(Interchange->Filename)).fileName(), Interchange, itlInterchange,
+                       InterchangeTreeImage(itlInterchange, Interchange->Valid, Mark));
+  for (const auto& g : Interchange->Groups) {
+    auto* gn = NewNode(root, tv, Q(g->Ident), g.get(), itlGroup, InterchangeTreeImage(itlGroup, g->Valid, Mark));
+    for (const auto& m : g->Messages)
+      NewNode(gn, tv, Q(m->Description()), m.get(), itlMessage, InterchangeTreeImage(itlMessage, m->Valid, Mark));
+  }
+}
+
+void tViewVCL::InterchangeTreeView_Update(tInterchange* Interchange, QTreeWidget* tv, bool Mark) {
+  QTreeWidgetItemIterator it(tv);
+  for (; *it; ++it) {
+    QTreeWidgetItem* item = *it;
+    switch (item->data(0, trLevel).toInt()) {
+      case itlInterchange:
+        if (Interchange) item->setIcon(0, GlobalImage(InterchangeTreeImage(itlInterchange, Interchange->Valid, Mark)));
+        break;
+      case itlGroup:
+        if (auto* g = ObjectOf<tMessageGroup>(item)) item->setIcon(0, GlobalImage(InterchangeTreeImage(itlGroup, g->Valid, Mark)));
+        break;
+      default:
+        if (auto* m = ObjectOf<tMessage>(item)) item->setIcon(0, GlobalImage(InterchangeTreeImage(itlMessage, m->Valid, Mark)));
+        break;
+    }
+  }
+}
+
+void tViewVCL::AddMessageNodes(tClonedMessageDefinition* MD, QTreeWidget* tv, bool Mark, bool isVDA) {
+  std::vector<QTreeWidgetItem*> items(static_cast<std::size_t>(MD->Count()), nullptr);
+  for (int i = 0; i < MD->Count(); ++i) {
+    tClonedMessageEntry* node = (*MD)[i];
+    QTreeWidgetItem* parent = node->Parent ? items[static_cast<std::size_t>(node->Parent->ListIndex)] : nullptr;
+    QTreeWidgetItem* item = NewNode(parent, tv, Q(MessageTreeText(*node, isVDA)), node, node->Level,
+                                    MessageTreeImage(*node, Mark));
+    items[static_cast<std::size_t>(i)] = item;
+    node->Ref = item;
+  }
+}
+
+void tViewVCL::MessageTreeView(tClonedMessageDefinition* MD, QTreeWidget* tv, bool Mark, bool isVDA) {
+  if (!MD || !MD->MessageDefinition) return;
+  tv->clear();
+  AddMessageNodes(MD, tv, Mark, isVDA);
+}
+
+void tViewVCL::MessageTreeView_Update(tClonedMessageDefinition* MD, QTreeWidget* tv, bool Mark, bool isVDA) {
+  if (!MD) return;
+  int count = 0;
+  for (QTreeWidgetItemIterator it(tv); *it; ++it) ++count;
+  if (count != MD->Count()) {
+    QTreeWidgetItem* selected = tv->currentItem();
+    const int selectedIndex = selected ? selected->data(0, trLevel).isValid() ? tv->indexOfTopLevelItem(selected) : -1 : -1;
+    std::vector<int> path;
+    for (QTreeWidgetItem* i = selected; i; i = i->parent())
+      path.insert(path.begin(), i->parent() ? i->parent()->indexOfChild(i) : tv->indexOfTopLevelItem(i));
+    MessageTreeView(MD, tv, Mark, isVDA);
+    QTreeWidgetItem* again = nullptr;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+      again = k == 0 ? tv->topLevelItem(path[k]) : (again ? again->child(path[k]) : nullptr);
+      if (!again) break;
+    }
+    if (again) tv->setCurrentItem(again);
+    (void)selectedIndex;
+    return;
+  }
+  int i = 0;
+  for (QTreeWidgetItemIterator it(tv); *it; ++it, ++i) {
+    tClonedMessageEntry* node = (*MD)[i];
+    (*it)->setData(0, trObject, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+    (*it)->setIcon(0, GlobalImage(MessageTreeImage(*node, Mark)));
+    node->Ref = *it;
+  }
+}
+
+// ---- the segment form
+
+void tViewVCL::ShowRow(tTextRow* aRow, QScrollArea* aScrollBox, tSegmentFormBox* pb) {
+  aScrollBox->setVisible(false);
+  for (QWidget* w : pb->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
+  fRow = aRow;
+  fBox = pb;
+  pb->Layout = &Layout;
+  if (!aRow || !aRow->Segment) {
+    Layout.Build(nullptr, tWidgetMeasure(pb->font()));
+    pb->resize(0, 0);
+    return;
+  }
+  Layout.Build(aRow->ClonedSegmentDefinition(), tWidgetMeasure(pb->font()));
+
+  for (tVisElement* e : Layout.Segment.AllElements()) {
+    if (!e->HasDefinition()) continue;
+    const QRect r = R(e->PosControl);
+    QWidget* control;
+    if (e->HasCodeList()) {
+      auto* cb = new QComboBox(pb);
+      cb->setEditable(false);
+      cb->addItem(QString());
+      for (const auto* code : e->ClonedElementDefinition->Element->CodeLists)
+        cb->addItem(Q(code->Value()), Q(code->GetLookupText()));
+      cb->setGeometry(r.x(), r.y(), r.width() + 20, r.height());
+      connect(cb, &QComboBox::activated, this, [this, e, cb](int) { CodeChosen(e, cb->currentText()); });
+      control = cb;
+    } else {
+      auto* ed = new QLineEdit(pb);
+      ed->setGeometry(r);
+      connect(ed, &QLineEdit::editingFinished, this, [this, e, ed] { ElementEdited(e, ed->text()); });
+      control = ed;
+    }
+    control->setObjectName(Q(e->Tag()));
+    e->Control = control;
+    control->show();
+  }
+  RefreshRow(aRow);
+  pb->setGeometry(0, 0, Layout.MaxWidth, Layout.MaxHeight);
+  pb->update();
+  aScrollBox->setVisible(true);
+}
+
+void tViewVCL::RefreshRow(tTextRow* aRow) {
+  if (!aRow || aRow != fRow) return;
+  for (tVisElement* e : Layout.Segment.AllElements()) {
+    auto* control = static_cast<QWidget*>(e->Control);
+    if (!control || !e->ClonedElementDefinition) continue;
+    const tClonedElementDefinition& d = *e->ClonedElementDefinition;
+    const QString value = Q(d.Text);
+    if (auto* cb = qobject_cast<QComboBox*>(control)) {
+      int idx = cb->findText(value);
+      if (idx < 0) {
+        cb->addItem(value);
+        idx = cb->count() - 1;
+      }
+      cb->setCurrentIndex(idx);
+    } else if (auto* ed = qobject_cast<QLineEdit*>(control)) {
+      if (ed->text() != value) ed->setText(value);
+    }
+    QPalette pal = control->palette();
+    const QPalette base = QApplication::palette(control);
+    QColor bg = base.color(QPalette::Base);
+    if (d.Mandatory()) bg = base.color(QPalette::ToolTipBase);
+    if (!d.Valid()) bg = QColor(Qt::red).lighter(160);
+    pal.setColor(QPalette::Base, bg);
+    pal.setColor(QPalette::Button, bg);
+    control->setPalette(pal);
+    control->setToolTip(d.Valid() ? QString() : Q(d.Error));
+  }
+  if (fBox) fBox->update();
+}
+
+void tViewVCL::ElementEdited(tVisElement* e, const QString& text) {
+  if (!e->ClonedElementDefinition || Q(e->ClonedElementDefinition->Text) == text) return;
+  e->ClonedElementDefinition->Text = text.toStdString();
+  if (OnUpdateRow) OnUpdateRow(&Layout.Segment);
+}
+
+void tViewVCL::CodeChosen(tVisElement* e, const QString& code) {
+  if (!e->ClonedElementDefinition) return;
+  e->ClonedElementDefinition->SetAndValidateText(code.toStdString());
+  if (OnUpdateRow) OnUpdateRow(&Layout.Segment);
+  if (fBox) fBox->update();
+}
+
+void tSegmentFormBox::paintEvent(QPaintEvent*) {
+  if (!Layout || !Layout->Segment.ClonedSegmentDefinition) return;
+  QPainter p(this);
+  const QPalette pal = palette();
+  QFont normal = font();
+  QFont bold = font();
+  bold.setBold(true);
+  const tVisSegment& seg = Layout->Segment;
+  // Mandatory composites on the tooltip colour.
+  for (const auto& entry : seg.Entries)
+    if (auto* c = dynamic_cast<const tVisComposite*>(entry.get()))
+      if (c->ClonedCompositeDefinition && c->ClonedCompositeDefinition->FromSegmentEntry &&
+          c->ClonedCompositeDefinition->FromSegmentEntry->Mandatory)
+        p.fillRect(R(c->Bounds), pal.color(QPalette::ToolTipBase));
+  std::vector<const tVisBase*> items{&seg};
+  for (const auto& entry : seg.Entries) {
+    items.push_back(entry.get());
+    if (auto* c = dynamic_cast<const tVisComposite*>(entry.get()))
+      for (const auto& comp : c->Elements) items.push_back(comp.get());
+  }
+  auto elided = [&](const QFont& f, const QString& s, int w) { return QFontMetrics(f).elidedText(s, Qt::ElideRight, w); };
+  p.setPen(pal.color(QPalette::WindowText));
+  p.setFont(bold);
+  for (const tVisBase* b : items)
+    p.drawText(R(b->PosTag), Qt::AlignLeft | Qt::AlignVCenter, elided(bold, Q(b->Tag()), b->PosTag.width()));
+  p.setFont(normal);
+  for (const tVisBase* b : items)
+    p.drawText(R(b->PosName), Qt::AlignLeft | Qt::AlignVCenter, elided(normal, Q(b->Name()), b->PosName.width()));
+  p.setPen(Qt::blue);
+  for (const tVisBase* b : items)
+    if (auto* e = dynamic_cast<const tVisElement*>(b))
+      if (e->ClonedElementDefinition && !e->ClonedElementDefinition->LookupText.empty())
+        p.drawText(R(e->PosLookup), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(normal, Q(e->ClonedElementDefinition->LookupText), std::max(e->PosLookup.width(), 40)));
+  p.setPen(QColor(Qt::gray));
+  for (const tVisBase* b : items) {
+    const QString d = Q(b->Description());
+    if (!d.isEmpty()) p.drawText(R(b->PosDescription), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, d);
+  }
+}
+
+}  // namespace velmora::gui
