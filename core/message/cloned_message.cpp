@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "edifact/message_definition.h"
+#include "edifact/segment_definition.h"
 
 namespace velmora::message {
 
@@ -60,19 +61,40 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
 
   // Section nodes, each inserted before the first node of its section; from the first
   // section node on, every node of a section is one level deeper.
-  // An entry without a section belongs to the section of the entry before it, the first
-  // ones to the header: most segment tables (all without UNS) mark no sections at all, and
-  // their entries would otherwise hang under no section and match no row.
+  //
+  // Sections of tables that mark none (most of the older ones, and all without UNS): the
+  // header runs up to the first top-level UNS; with two, the first opens the detail and the
+  // second the summary; a single UNS stands alone in the detail and opens the summary after
+  // it (so that matching, which takes the sections by position, reaches the rows after a
+  // UNS+S). In a table that marks some, an unmarked entry belongs to the section before it.
+  std::vector<int> effective(n, 0);
+  bool marked = false;
+  for (const auto& me : from->Entries) marked = marked || (me.Section != edifact::tMessageSection::undef);
+  std::vector<std::size_t> uns;
+  if (!marked)
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& me = from->Entries[i];
+      if (me.Level == 0 && me.Segment && me.Segment->Tag() == "UNS") uns.push_back(i);
+    }
+  for (std::size_t i = 0, current = 1; i < n; ++i) {
+    int sec = static_cast<int>(from->Entries[i].Section);
+    if (!marked) {
+      sec = 1;
+      if (uns.size() == 1) sec = i < uns[0] ? 1 : i == uns[0] ? 2 : 3;
+      if (uns.size() >= 2) sec = i < uns[0] ? 1 : i < uns[1] ? 2 : 3;
+    } else if (sec < 1 || sec > 3) {
+      sec = static_cast<int>(current);
+    }
+    current = static_cast<std::size_t>(sec);
+    effective[i] = sec;
+  }
   tTmp* sections[4] = {};
   static const char* const kSectionNames[4] = {"", "Header", "Detail", "Summary"};
   bool anySection = false;
-  int current = 1;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     tTmp* node = nodes[i].get();
     if (!node->ME) continue;  // a section node just inserted
-    int sec = static_cast<int>(node->ME->Section);
-    if (sec < 1 || sec > 3) sec = current;
-    current = sec;
+    const int sec = effective[static_cast<std::size_t>(node->ME - from->Entries.data())];
     if (!sections[sec]) {
       auto sn = std::make_unique<tTmp>();
       sn->Description = kSectionNames[sec];

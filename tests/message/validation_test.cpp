@@ -339,3 +339,28 @@ TEST_F(Validation, TablesWithoutSectionsMatchAsOneHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table that marks no sections but has two UNS: header up to the first, detail up to the
+// second, summary after it; only the UNS+S row stays unattached, as in marked tables.
+TEST_F(Validation, TwoControlSegmentsSplitAnUnmarkedTable) {
+  tInterchange ic(db, "");
+  ic.LoadFromFile(std::string(VELMORA_EXAMPLES) + "/REMADV_1990.edi");
+  ic.Validate();
+  ASSERT_TRUE(ic.Valid) << ic.Errors();
+  const tMessage& m = *ic.Groups[0]->Messages[0];
+  EXPECT_EQ(m.Release->Name, "90.1");
+  int unattached = 0;
+  for (const tTextRow* r : m.Rows) {
+    if (r->ClonedMessageEntry) continue;
+    ++unattached;
+    EXPECT_EQ(r->Text, "UNS+S");
+  }
+  EXPECT_EQ(unattached, 1);
+  const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
+  EXPECT_EQ(tree.GetDetail()->Description, "Detail");
+  EXPECT_EQ(tree.GetSummary()->Description, "Summary");
+}
+
+}  // namespace
