@@ -38,12 +38,6 @@ using namespace velmora::message;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-template <typename T>
-T* ObjectOf(const QTreeWidgetItem* item) {
-  return item ? reinterpret_cast<T*>(item->data(0, trObject).value<quintptr>()) : nullptr;
-}
 
 void SetMemo(QPlainTextEdit* m, const QString& text) {
   m->setPlainText(text);

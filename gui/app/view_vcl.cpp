@@ -24,12 +24,6 @@ using namespace velmora::message;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-template <typename T>
-T* ObjectOf(const QTreeWidgetItem* item) {
-  return item ? reinterpret_cast<T*>(item->data(0, trObject).value<quintptr>()) : nullptr;
-}
 
 QTreeWidgetItem* NewNode(QTreeWidgetItem* parent, QTreeWidget* tv, const QString& text, const void* object,
                          int level, int image) {

@@ -10,9 +10,11 @@
 
 #include "message/vis_segment.h"
 
+#include <QTreeWidgetItem>
+#include <string>
+
 class QScrollArea;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace velmora::message {
 class tInterchange;
@@ -25,6 +27,13 @@ namespace velmora::gui {
 
 // Item data roles of the tree nodes: the object a node carries.
 enum tTreeRole { trObject = Qt::UserRole + 1, trLevel };
+
+// A core text as a Qt text.
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The object a tree node carries.
+template <typename T>
+T* ObjectOf(const QTreeWidgetItem* item);
 
 // The shared pictures of trees, tool bars and menus, by number.
 QIcon GlobalImage(int index);
@@ -64,5 +73,10 @@ class tViewVCL : public QObject {
   message::tTextRow* fRow = nullptr;  // borrowed: the row shown
   tSegmentFormBox* fBox = nullptr;    // borrowed
 };
+
+template <typename T>
+T* ObjectOf(const QTreeWidgetItem* item) {
+  return item ? reinterpret_cast<T*>(item->data(0, trObject).value<quintptr>()) : nullptr;
+}
 
 }  // namespace velmora::gui
