@@ -20,13 +20,6 @@ std::int64_t rCol::ToIdxSubSec(std::int32_t sub) const {
   return Pack(static_cast<std::int64_t>(Section) - sub, Format, Field);
 }
 
-void rCol::FromIdx(std::int64_t idx) {
-  const auto v = static_cast<std::uint64_t>(idx);
-  Section = static_cast<std::int16_t>(static_cast<std::uint16_t>(v >> 48));
-  Format = static_cast<std::int16_t>(static_cast<std::uint16_t>(v >> 32));
-  Field = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-}
-
 std::string rCol::Ident() const {
   return std::to_string(Section) + "." + std::to_string(Field) + "." + std::to_string(Format);
 }

@@ -20,7 +20,13 @@ struct rCol {
   // The index as seen by the record class of an inner section (section reduced by sub).
   std::int64_t ToIdxSubSec(std::int32_t sub) const;
   // Plain bit fields: bits 48-63, 32-47 and 0-31; for non-negative parts the inverse of ToIdx.
-  void FromIdx(std::int64_t idx);
+  // Inline: record classes decode an index for every cell they are asked for.
+  void FromIdx(std::int64_t idx) {
+    const auto v = static_cast<std::uint64_t>(idx);
+    Section = static_cast<std::int16_t>(static_cast<std::uint16_t>(v >> 48));
+    Format = static_cast<std::int16_t>(static_cast<std::uint16_t>(v >> 32));
+    Field = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+  }
   static rCol OfIdx(std::int64_t idx) {
     rCol c;
     c.FromIdx(idx);

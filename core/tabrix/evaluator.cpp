@@ -71,22 +71,16 @@ void tEvaluator::Prepare() {
 bool tEvaluator::Evaluate() {
   tSymbol* r = root();
   if (!r) return true;
+  fLi = &Locale();
   Travertiere(*r);
   return r->Val().Result;
 }
 
 tVariant tEvaluator::FieldValue(const tSymbol& s) { return fOnGetValue(s.Ref().Col.ToIdx()); }
 
-const tVariant& tEvaluator::Operand(tSymbol& s, tVariant& hold) {
-  switch (s.Typ()) {
-    case tSymbolTyp::sVariable:
-      hold = FieldValue(s);
-      return hold;
-    case tSymbolTyp::sLiteral:
-      return s.Val().Wert;
-    default:
-      throw tFilterError("rVal ben\xC3\xB6tigt Variable oder Literal");
-  }
+const tVariant& tEvaluator::Literal(const tSymbol& s) {
+  if (s.Typ() != tSymbolTyp::sLiteral) throw tFilterError("rVal ben\xC3\xB6tigt Variable oder Literal");
+  return s.Val().Wert;
 }
 
 void tEvaluator::Bedingung(tSymbol& s) {
@@ -94,10 +88,12 @@ void tEvaluator::Bedingung(tSymbol& s) {
   tSymbol& lsym = *s.Child(0);
   tSymbol& rsym = *s.Child(2);
   const tComperator comp = s.Child(1)->Val().Comp;
-  const rLocaleInfo& li = Locale();
-  tVariant lhold, rhold;
-  const tVariant& left = Operand(lsym, lhold);
-  const tVariant& right = Operand(rsym, rhold);
+  const rLocaleInfo& li = fLi ? *fLi : Locale();
+  // Cells are read straight into their holders; literals are used where they stand.
+  const tVariant lhold = IsField(lsym) ? FieldValue(lsym) : tVariant();
+  const tVariant rhold = IsField(rsym) ? FieldValue(rsym) : tVariant();
+  const tVariant& left = IsField(lsym) ? lhold : Literal(lsym);
+  const tVariant& right = IsField(rsym) ? rhold : Literal(rsym);
 
   bool result = false;
   if (comp == tComperator::cmpLike) {

@@ -62,12 +62,14 @@ class tEvaluator : public tTraversor {
   void Bedingung(tSymbol& s) override;
 
  private:
-  // The value of a variable or literal symbol: a literal's own value, a variable's cell in
-  // hold. Raises "rVal benötigt Variable oder Literal" for any other symbol.
-  const tVariant& Operand(tSymbol& s, tVariant& hold);
+  static bool IsField(const tSymbol& s) { return s.Typ() == tSymbolTyp::sVariable; }
+  // The value of a literal symbol; raises "rVal benötigt Variable oder Literal" for a symbol
+  // that is neither field nor literal.
+  static const tVariant& Literal(const tSymbol& s);
 
   tOnGetValue fOnGetValue;
   tOnPrepare fOnPrepare;
+  const rLocaleInfo* fLi = nullptr;  // Locale(), taken once per Evaluate
 };
 
 // The evaluator bound to a list: variables name fields of the list by their exact display

@@ -24,11 +24,13 @@ struct rAggregate {
   double DSum = 0;
   double Mean = 0, M2 = 0;  // running mean and squared deviations of all rows (nulls as 0)
 
-  void Add(const tVariant& v, bool numeric, bool sd, const rLocaleInfo& li) {
+  void Add(const tVariant& v, bool minMax, bool numeric, bool sd, const rLocaleInfo& li) {
     ++Rows;
     if (!v.IsVoid()) {
-      if (Min.IsVoid() || CompareVariants(v, Min, li) < 0) Min = v;
-      if (Max.IsVoid() || CompareVariants(v, Max, li) > 0) Max = v;
+      if (minMax) {
+        if (Min.IsVoid() || CompareVariants(v, Min, li) < 0) Min = v;
+        if (Max.IsVoid() || CompareVariants(v, Max, li) > 0) Max = v;
+      }
       if (numeric) {
         AnySum = true;
         std::int64_t r = 0;
@@ -52,6 +54,99 @@ struct rAggregate {
     if (!AnySum) return tVariant::Null();
     return IntegerSum ? tVariant(ISum) : tVariant(DSum);
   }
+};
+
+// The aggregate columns of a grouping, gathered row by row: one accumulator per source field,
+// shared by its functions.
+class tAggregator {
+ public:
+  tAggregator(const tGroupFuncFields& ff, const tTabrixListBase& source)
+      : fFuncs(ff), fSource(source), fLi(source.Locale()) {
+    for (std::int32_t j = 0; j < ff.Count(); ++j) {
+      const TTabrixFieldInfo* src = ff[j].fSourcefield;
+      auto it = std::find_if(fPlans.begin(), fPlans.end(), [&](const rPlan& p) { return p.Field == src; });
+      if (it == fPlans.end()) {
+        const TTabrixFieldTypes type = src->FieldType();
+        fPlans.push_back({src, src->Col().ToIdx(), type == TTabrixFieldTypes::aInteger || type == TTabrixFieldTypes::aFloat});
+        it = fPlans.end() - 1;
+      }
+      const TTabrixGroupFunction f = ff[j].GroupFunction;
+      it->MinMax |= f == TTabrixGroupFunction::afMin || f == TTabrixGroupFunction::afMax;
+      it->Sum |= it->Numeric && (f == TTabrixGroupFunction::afSum || f == TTabrixGroupFunction::afAvg);
+      it->SD |= f == TTabrixGroupFunction::afSD;
+      fPlanOf.push_back(static_cast<std::size_t>(it - fPlans.begin()));
+    }
+    // Fields whose functions need no values (count, custom) are not read.
+    fPlans.erase(std::remove_if(fPlans.begin(), fPlans.end(), [](const rPlan& p) { return !p.MinMax && !p.Sum && !p.SD; }),
+                 fPlans.end());
+    for (std::int32_t j = 0; j < ff.Count(); ++j) {
+      auto it = std::find_if(fPlans.begin(), fPlans.end(), [&](const rPlan& p) { return p.Field == ff[j].fSourcefield; });
+      fPlanOf[static_cast<std::size_t>(j)] = it == fPlans.end() ? kNone : static_cast<std::size_t>(it - fPlans.begin());
+    }
+    fAcc.resize(fPlans.size());
+  }
+
+  void AddRow(std::int64_t row) {
+    for (std::size_t p = 0; p < fPlans.size(); ++p) {
+      const rPlan& plan = fPlans[p];
+      fAcc[p].Add(fSource.GetValue(row, plan.Idx), plan.MinMax, plan.Sum, plan.SD, fLi);
+    }
+  }
+
+  // The aggregates of the rows added since the last call, for a group of rows rows.
+  std::vector<tVariant> Finish(std::int64_t rows) {
+    std::vector<tVariant> out(static_cast<std::size_t>(fFuncs.Count()), tVariant::Null());
+    for (std::int32_t j = 0; j < fFuncs.Count(); ++j) {
+      const std::size_t p = fPlanOf[static_cast<std::size_t>(j)];
+      const bool numeric = p != kNone && fPlans[p].Numeric;
+      static const rAggregate kNoValues;
+      const rAggregate& agg = p != kNone ? fAcc[p] : kNoValues;
+      tVariant& v = out[static_cast<std::size_t>(j)];
+      switch (fFuncs[j].GroupFunction) {
+        case TTabrixGroupFunction::afCount:
+          v = rows;
+          break;
+        case TTabrixGroupFunction::afMin:
+          v = agg.Min;
+          break;
+        case TTabrixGroupFunction::afMax:
+          v = agg.Max;
+          break;
+        case TTabrixGroupFunction::afSum:
+          if (numeric) v = agg.Sum();
+          break;
+        case TTabrixGroupFunction::afAvg:
+          if (numeric) {
+            const tVariant sum = agg.Sum();
+            const double total = sum.IsNull() ? 0.0 : VariantToDouble(sum, fLi);
+            v = rows > 0 ? total / static_cast<double>(rows) : 0.0;
+          }
+          break;
+        case TTabrixGroupFunction::afSD:
+          v = rows > 1 ? std::sqrt(agg.M2 / static_cast<double>(rows - 1)) : 0.0;
+          break;
+        case TTabrixGroupFunction::afCust:
+          break;
+      }
+    }
+    std::fill(fAcc.begin(), fAcc.end(), rAggregate{});
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct rPlan {
+    const TTabrixFieldInfo* Field;
+    std::int64_t Idx;
+    bool Numeric;
+    bool MinMax = false, Sum = false, SD = false;
+  };
+  const tGroupFuncFields& fFuncs;
+  const tTabrixListBase& fSource;
+  const rLocaleInfo& fLi;
+  std::vector<rPlan> fPlans;
+  std::vector<std::size_t> fPlanOf;  // the plan of each aggregate column, kNone without
+  std::vector<rAggregate> fAcc;       // one per plan
 };
 
 }  // namespace
@@ -223,11 +318,16 @@ void tGroupList::Group(tTabrixListBase* aSourceList, bool doSort) {
   BuildFieldInfo();
   if (!fSourceList || fGroupIdx.empty() || fSourceList->Count() <= 0) return;
   if (doSort) fSourceList->ApplyFieldListSorting(0);
+  fKeys = {true, -1, {}};
   try {
+    // The aggregates of a group are gathered when it closes, while its records are still
+    // in the cache; the search for the groups stays a short loop.
+    tAggregator agg(*fFuncFields, *fSourceList);
     auto close = [&](std::int64_t from, std::int64_t to) {
       std::unique_ptr<tGroup> g = NewGroup();
       g->flList->AddRows(from, to);
-      ComputeAggregates(*g);
+      for (std::int64_t i = from; i < to; ++i) agg.AddRow(i);
+      g->fFuncValue = agg.Finish(to - from);
       Add(g.get());
       g.release();  // owned by the list
     };
@@ -241,85 +341,34 @@ void tGroupList::Group(tTabrixListBase* aSourceList, bool doSort) {
     }
     close(a, n);
   } catch (...) {
+    fKeys = {};
     ClearData();  // no half-grouped list
     throw;
   }
+  fKeys = {};
 }
 
 int tGroupList::CompareRows(std::int64_t rowA, std::int64_t rowB) const {
   const rLocaleInfo& li = fSourceList->Locale();
-  for (std::int64_t idx : fGroupIdx) {
+  // While grouping, rowB is the first row of the current group for many rows in a row: its
+  // keys are read once.
+  const bool keep = fKeys.Active;
+  if (keep && fKeys.Row != rowB) {
+    fKeys.Values.clear();
+    for (std::int64_t idx : fGroupIdx) fKeys.Values.push_back(fSourceList->GetValue(rowB, idx));
+    fKeys.Row = rowB;
+  }
+  for (std::size_t j = 0; j < fGroupIdx.size(); ++j) {
     try {
-      const int c = CompareVariants(fSourceList->GetValue(rowA, idx), fSourceList->GetValue(rowB, idx), li);
+      const tVariant a = fSourceList->GetValue(rowA, fGroupIdx[j]);
+      const int c = keep ? CompareVariants(a, fKeys.Values[j], li)
+                         : CompareVariants(a, fSourceList->GetValue(rowB, fGroupIdx[j]), li);
       if (c) return c > 0 ? 1 : -1;
     } catch (const tTabrixConvertError&) {
       // Values that do not compare do not split a group.
     }
   }
   return 0;
-}
-
-void tGroupList::ComputeAggregates(tGroup& g) const {
-  const tGroupFuncFields& ff = *fFuncFields;
-  g.fFuncValue.assign(static_cast<std::size_t>(ff.Count()), tVariant::Null());
-  if (ff.Count() == 0) return;
-  const rLocaleInfo& li = fSourceList->Locale();
-  const std::int64_t rows = g.flList->Count();
-  // One pass over the rows per source field, shared by its functions.
-  std::vector<bool> done(static_cast<std::size_t>(ff.Count()), false);
-  for (std::int32_t j = 0; j < ff.Count(); ++j) {
-    if (done[static_cast<std::size_t>(j)]) continue;
-    const TTabrixFieldInfo* src = ff[j].fSourcefield;
-    const TTabrixFieldTypes type = src->FieldType();
-    const bool numeric = type == TTabrixFieldTypes::aInteger || type == TTabrixFieldTypes::aFloat;
-    bool needValues = false, sd = false;
-    for (std::int32_t m = j; m < ff.Count(); ++m) {
-      if (ff[m].fSourcefield != src) continue;
-      const TTabrixGroupFunction f = ff[m].GroupFunction;
-      needValues |= f == TTabrixGroupFunction::afMin || f == TTabrixGroupFunction::afMax ||
-                    f == TTabrixGroupFunction::afSum || f == TTabrixGroupFunction::afAvg ||
-                    f == TTabrixGroupFunction::afSD;
-      sd |= f == TTabrixGroupFunction::afSD;
-    }
-    rAggregate agg;
-    if (needValues) {
-      const std::int64_t idx = src->Col().ToIdx();
-      for (const rRefsR& r : g.flList->Refs()) {
-        for (std::int64_t i = r.fIdxVon; i < r.fIdxBis; ++i) agg.Add(fSourceList->GetValue(i, idx), numeric, sd, li);
-      }
-    }
-    for (std::int32_t m = j; m < ff.Count(); ++m) {
-      if (ff[m].fSourcefield != src) continue;
-      done[static_cast<std::size_t>(m)] = true;
-      tVariant& out = g.fFuncValue[static_cast<std::size_t>(m)];
-      switch (ff[m].GroupFunction) {
-        case TTabrixGroupFunction::afCount:
-          out = rows;
-          break;
-        case TTabrixGroupFunction::afMin:
-          out = agg.Min;
-          break;
-        case TTabrixGroupFunction::afMax:
-          out = agg.Max;
-          break;
-        case TTabrixGroupFunction::afSum:
-          if (numeric) out = agg.Sum();
-          break;
-        case TTabrixGroupFunction::afAvg:
-          if (numeric) {
-            const tVariant sum = agg.Sum();
-            const double total = sum.IsNull() ? 0.0 : VariantToDouble(sum, li);
-            out = rows > 0 ? total / static_cast<double>(rows) : 0.0;
-          }
-          break;
-        case TTabrixGroupFunction::afSD:
-          out = rows > 1 ? std::sqrt(agg.M2 / static_cast<double>(rows - 1)) : 0.0;
-          break;
-        case TTabrixGroupFunction::afCust:
-          break;
-      }
-    }
-  }
 }
 
 void tGroupList::BuildFieldInfo() {

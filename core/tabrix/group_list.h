@@ -160,12 +160,18 @@ class tGroupList : public tTabrixObjectList<tGroup> {
 
  private:
   void Prepare();
-  void ComputeAggregates(tGroup& g) const;
 
   tTabrixListBase* fSourceList = nullptr;          // borrowed
   std::unique_ptr<TTabrixFieldInfoList> fGroupFields;  // RefOnly, made per grouping
   std::unique_ptr<tGroupFuncFields> fFuncFields;       // owned
   std::vector<std::int64_t> fGroupIdx;                 // column indexes of the grouping fields
+  // The keys of one row, kept by CompareRows while Group runs (the source does not change then).
+  struct rKeptKeys {
+    bool Active = false;
+    std::int64_t Row = -1;
+    std::vector<tVariant> Values;
+  };
+  mutable rKeptKeys fKeys;
 };
 
 }  // namespace velmora::tabrix

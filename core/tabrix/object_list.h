@@ -141,18 +141,28 @@ class tTabrixObjectList : public tTabrixListRep {
       }
     }
     if (fSortFieldIdx.empty()) return;
+    // The first key travels with its row through the sort, so that comparing reads the
+    // entries in the order the sort walks them; further keys are looked up on ties.
+    struct rEntry {
+      tVariant Key;
+      std::size_t Row;
+    };
     const std::size_t k = fSortFieldIdx.size();
-    std::vector<tVariant> keys;
-    keys.reserve(fList.size() * k);
-    for (const T* r : fList) {
-      for (std::int64_t idx : fSortFieldIdx) keys.push_back(r ? r->GetValue(idx) : tVariant::Null());
+    std::vector<rEntry> entries;
+    entries.reserve(fList.size());
+    std::vector<tVariant> more;  // keys 2..k of row i at (i * (k - 1))
+    more.reserve(fList.size() * (k - 1));
+    for (std::size_t i = 0; i < fList.size(); ++i) {
+      const T* r = fList[i];
+      entries.push_back({r ? r->GetValue(fSortFieldIdx[0]) : tVariant::Null(), i});
+      for (std::size_t j = 1; j < k; ++j) more.push_back(r ? r->GetValue(fSortFieldIdx[j]) : tVariant::Null());
     }
-    std::vector<std::size_t> order(fList.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
     const rLocaleInfo& li = Locale();
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      for (std::size_t j = 0; j < k; ++j) {
-        int c = CompareVariants(keys[a * k + j], keys[b * k + j], li);
+    std::stable_sort(entries.begin(), entries.end(), [&](const rEntry& a, const rEntry& b) {
+      int c = CompareVariants(a.Key, b.Key, li);
+      if (c) return fSortFieldDesc[0] ? c > 0 : c < 0;
+      for (std::size_t j = 1; j < k; ++j) {
+        c = CompareVariants(more[a.Row * (k - 1) + j - 1], more[b.Row * (k - 1) + j - 1], li);
         if (fSortFieldDesc[j]) c = -c;
         if (c) return c < 0;
       }
@@ -160,7 +170,7 @@ class tTabrixObjectList : public tTabrixListRep {
     });
     std::vector<T*> sorted;
     sorted.reserve(fList.size());
-    for (std::size_t i : order) sorted.push_back(fList[i]);
+    for (const rEntry& e : entries) sorted.push_back(fList[e.Row]);
     fList = std::move(sorted);
   }
   void Sort() override { SortComp(fComparer); }

@@ -111,6 +111,27 @@ bool SameText(std::string_view a, std::string_view b) {
 
 int CompareLocaleText(std::string_view a, std::string_view b) {
   if (a == b) return 0;
+  // Texts of ASCII characters, the common case, in one pass: their base and lower-case keys
+  // are the lower-case characters, so the first case-insensitive difference decides, then the
+  // shorter text, then the first case difference (lower case first).
+  const std::size_t n = std::min(a.size(), b.size());
+  int caseOrder = 0;
+  bool ascii = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (x == y) continue;
+    const unsigned char lx = x >= 'A' && x <= 'Z' ? x + 32 : x, ly = y >= 'A' && y <= 'Z' ? y + 32 : y;
+    if (lx != ly) return lx < ly ? -1 : 1;
+    if (!caseOrder) caseOrder = lx == x ? -1 : 1;
+  }
+  if (ascii) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return caseOrder;  // not 0: the texts differ
+  }
   for (auto strength : {tKeyCursor::ksBase, tKeyCursor::ksLower, tKeyCursor::ksExact}) {
     if (int c = CompareKeys(a, b, strength)) return c;
   }

@@ -42,7 +42,8 @@ class tVariant {
   tVariant(double v) : fData(v) {}
   tVariant(tDateTime v) : fData(v) {}
   tVariant(bool v) : fData(v) {}
-  tVariant(std::string v) : fData(std::move(v)) {}
+  tVariant(const std::string& v) : fData(v) {}
+  tVariant(std::string&& v) : fData(std::move(v)) {}
   tVariant(const char* v) : fData(std::string(v)) {}
 
   static tVariant Null() { return tVariant(tNull{}); }

@@ -286,3 +286,28 @@ TEST(TextCompare, SameTextAndUpper) {
   EXPECT_FALSE(SameText("abc", "ab"));
   EXPECT_EQ(UpperText("gr\xC3\xB6\xC3\x9F" "e\xFF"), "GR\xC3\x96\xC3\x9F" "E\xFF");
 }
+
+// Texts of ASCII characters take a shortcut; a common non-ASCII first letter sends the same
+// texts through the general comparison, which must give the same order.
+TEST(TextCompare, AsciiTextsOrderAsAllOthers) {
+  const std::string alphabet = "aAbB1 -~";
+  std::vector<std::string> texts = {""};
+  for (std::size_t len = 1; len <= 3; ++len) {
+    std::vector<std::string> next;
+    for (const std::string& t : texts)
+      if (t.size() == len - 1)
+        for (char c : alphabet) next.push_back(t + c);
+    texts.insert(texts.end(), next.begin(), next.end());
+  }
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      const int fast = CompareLocaleText(a, b);
+      ASSERT_EQ(fast, CompareLocaleText("\xC3\xA9" + a, "\xC3\xA9" + b)) << '"' << a << "\" \"" << b << '"';
+      ASSERT_EQ(fast, -CompareLocaleText(b, a));
+    }
+  }
+  EXPECT_EQ(CompareLocaleText("ab", "Ab"), -1);
+  EXPECT_EQ(CompareLocaleText("aB", "Ab"), -1);
+  EXPECT_EQ(CompareLocaleText("Ab", "abc"), -1);
+  EXPECT_EQ(CompareLocaleText("Stadt 9", "Stadt 10"), 1);
+}
