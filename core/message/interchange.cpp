@@ -106,6 +106,9 @@ void tInterchange::NewPendingMessage() {
 void tInterchange::Parse(std::string_view bytes) {
   Groups.ClearData();
   Rows.ClearData();
+  // Recorded edits name rows of the text just discarded; undoing one on new rows would
+  // write an old text into an unrelated row.
+  Changes->ClearData();
   UNB = nullptr;
   UNZ = nullptr;
   fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());

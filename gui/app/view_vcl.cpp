@@ -25,13 +25,18 @@ using namespace velmora::message;
 namespace {
 
 
+void SetImage(QTreeWidgetItem* item, int image) {
+  item->setData(0, trImage, image);
+  item->setIcon(0, GlobalImage(image));
+}
+
 QTreeWidgetItem* NewNode(QTreeWidgetItem* parent, QTreeWidget* tv, const QString& text, const void* object,
                          int level, int image) {
   auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tv);
   item->setText(0, text);
   item->setData(0, trObject, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
   item->setData(0, trLevel, level);
-  item->setIcon(0, GlobalImage(image));
+  SetImage(item, image);
   return item;
 }
 
@@ -108,13 +113,13 @@ void tViewVCL::InterchangeTreeView_Update(tInterchange* Interchange, QTreeWidget
     QTreeWidgetItem* item = *it;
     switch (item->data(0, trLevel).toInt()) {
       case itlInterchange:
-        if (Interchange) item->setIcon(0, GlobalImage(InterchangeTreeImage(itlInterchange, Interchange->Valid, Mark)));
+        if (Interchange) SetImage(item, InterchangeTreeImage(itlInterchange, Interchange->Valid, Mark));
         break;
       case itlGroup:
-        if (auto* g = ObjectOf<tMessageGroup>(item)) item->setIcon(0, GlobalImage(InterchangeTreeImage(itlGroup, g->Valid, Mark)));
+        if (auto* g = ObjectOf<tMessageGroup>(item)) SetImage(item, InterchangeTreeImage(itlGroup, g->Valid, Mark));
         break;
       default:
-        if (auto* m = ObjectOf<tMessage>(item)) item->setIcon(0, GlobalImage(InterchangeTreeImage(itlMessage, m->Valid, Mark)));
+        if (auto* m = ObjectOf<tMessage>(item)) SetImage(item, InterchangeTreeImage(itlMessage, m->Valid, Mark));
         break;
     }
   }
@@ -162,7 +167,7 @@ void tViewVCL::MessageTreeView_Update(tClonedMessageDefinition* MD, QTreeWidget*
   for (QTreeWidgetItemIterator it(tv); *it; ++it, ++i) {
     tClonedMessageEntry* node = (*MD)[i];
     (*it)->setData(0, trObject, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-    (*it)->setIcon(0, GlobalImage(MessageTreeImage(*node, Mark)));
+    SetImage(*it, MessageTreeImage(*node, Mark));
     node->Ref = *it;
   }
 }

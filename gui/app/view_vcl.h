@@ -26,7 +26,7 @@ class tTextRow;
 namespace velmora::gui {
 
 // Item data roles of the tree nodes: the object a node carries.
-enum tTreeRole { trObject = Qt::UserRole + 1, trLevel };
+enum tTreeRole { trObject = Qt::UserRole + 1, trLevel, trImage };
 
 // A core text as a Qt text.
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -185,6 +185,12 @@ TEST_F(VisualAnalysis, UpdateRowAndUndo) {
   ic->Validate();
   EXPECT_TRUE(ic->Valid) << ic->Errors();
 
+  // Reading the text anew forgets the history of the old rows.
+  ic->UpdateRow(5, "DTM+2:20230221:102");
+  ic->Parse(kOrders);
+  EXPECT_EQ(ic->Changes->Count(), 0);
+  ic->Validate();
+
   // Saving clears the history.
   ic->UpdateRow(5, old);
   ASSERT_EQ(ic->Changes->Count(), 1);

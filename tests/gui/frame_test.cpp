@@ -1,0 +1,324 @@
+// The file viewer frame, offscreen: rows grid, trees, error texts, segment form, row editing,
+// undo, reload, save and save as, search, header modes, layout switches.
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/edi_file_viewer.h"
+#include "app/font_and_style.h"
+#include "app/frame_file_viewer.h"
+#include "app/global_setting.h"
+#include "app/view_vcl.h"
+#include "edifact/edifact.h"
+#include "embedded_data.h"
+#include "message/ebcdic_converter.h"
+#include "message/interchange.h"
+
+using namespace velmora;
+using namespace velmora::gui;
+
+namespace {
+
+QString Example(const char* name) { return QString(VELMORA_EXAMPLES) + "/" + name; }
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// A small ORDERS D.96A on one line: two parties with a contact each, one line item.
+const char kOrders[] =
+    "UNA:+.? 'UNB+UNOC:3+SENDER+RECEIVER+230214:1200+1'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'"
+    "DTM+137:20230214:102'NAD+BY+123::9'CTA+IC+:J\xFCrgen'NAD+SU+456::9'CTA+PD+:MARY'"
+    "LIN+1++4000000000017:EN'QTY+21:5'UNS+S'UNT+11+1'UNZ+1+1'";
+
+}  // namespace
+
+class FrameTest : public QObject {
+  Q_OBJECT
+
+ private:
+  edifact::tEDIFact db;
+  QTemporaryDir dir;
+
+  // A window with the file loaded, as after its first activation.
+  std::unique_ptr<TfEDIFileViewer> Open(const QString& file) {
+    auto w = std::make_unique<TfEDIFileViewer>();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->Init(&db);
+    w->SetFilename(file);
+    w->Frame()->doEinlesen();
+    w->AdjustScreenToFontSize();
+    return w;
+  }
+  QString Fixture(const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    WriteAll(path, bytes);
+    return path;
+  }
+  static void SelectRow(TfFrameFileViewer* f, int row) {
+    f->dg->setCurrentIndex(f->dg->model()->index(row, 1));
+  }
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("Korvant");
+    QCoreApplication::setApplicationName("VelmoraFrameTest");
+    FontAndStyle().Load();
+    tGlobalSetting::Setting().SetRootName("Velmora");
+    RowColorSettings();
+    tGlobalSetting::Setting().Load();
+    db.LoadFromMemory(EmbeddedDataFile());
+    QVERIFY(dir.isValid());
+  }
+
+  void gridShowsEveryRowWithItsColours() {
+    auto w = Open(Fixture("orders.edi", kOrders));
+    TfFrameFileViewer* f = w->Frame();
+    QAbstractItemModelTester tester(f->dg->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const message::tInterchange& ic = *f->Interchange();
+    QVERIFY(ic.Valid);
+    QCOMPARE(f->dg->model()->rowCount(), ic.Rows.Count());
+    QCOMPARE(f->dg->model()->index(5, 1).data().toString(), QString("NAD+BY+123::9"));
+    QCOMPARE(f->dg->model()->headerData(0, Qt::Horizontal).toString(), QString("Level"));
+    // By cardinality, odd shades by line number, selector rows by iteration.
+    QCOMPARE(f->RowColor(*ic.Rows[1]), QColor(234, 234, 234));  // UNB, structure, odd line
+    QCOMPARE(f->RowColor(*ic.Rows[2]), QColor(225, 237, 247));  // UNH, master, even line
+    QCOMPARE(f->RowColor(*ic.Rows[3]), QColor(216, 231, 243));  // BGM, master, odd line
+    QCOMPARE(f->RowColor(*ic.Rows[5]), QColor(224, 255, 255));  // NAD BY, selector iteration 0
+    QCOMPARE(f->RowColor(*ic.Rows[7]), QColor(240, 255, 255));  // NAD SU, selector iteration 1
+    QCOMPARE(f->PosText(*ic.Rows[7]), QString(":2:1 #1"));
+  }
+
+  void treesAndErrorTexts() {
+    for (bool broken : {false, true}) {
+      QByteArray bytes = kOrders;
+      if (broken) bytes.replace("QTY+21:5", "QTY+21:5X");
+      auto w = Open(Fixture("trees.edi", bytes));
+      TfFrameFileViewer* f = w->Frame();
+      QTreeWidgetItem* root = f->tvInt->topLevelItem(0);
+      QVERIFY(root);
+      QCOMPARE(root->text(0), QString("trees.edi"));
+      QCOMPARE(root->data(0, trImage).toInt(), broken ? 2 : 1);
+      QTreeWidgetItem* msg = root->child(0)->child(0);
+      QCOMPARE(root->child(0)->text(0), QString("Group 1"));
+      QCOMPARE(msg->text(0), QString("ORDERS D.96A"));
+      QCOMPARE(msg->data(0, trImage).toInt(), broken ? 8 : 7);
+      QCOMPARE(f->tvInt->currentItem(), msg);  // the first message is shown
+      QCOMPARE(f->tvMsg->topLevelItem(0)->text(0), QString("ORDERS"));
+      QCOMPARE(f->tvMsg->topLevelItem(0)->data(0, trImage).toInt(), broken ? 8 : 7);
+      // The row with the finding: its error text, red; the message tree node of QTY marked.
+      SelectRow(f, 10);
+      QCOMPARE(f->RowError->toPlainText(), broken ? QString("C186.6060\tValue 5X is not a number") : QString());
+      QTest::qWait(400);  // the segment form and the tree mark follow after 300 ms
+      QTreeWidgetItem* node = f->tvMsg->currentItem();
+      QVERIFY(node);
+      QCOMPARE(node->text(0), QString("QTY [C10]"));
+      QCOMPARE(node->data(0, trImage).toInt(), broken ? 20 : 19);
+      QVERIFY(f->MDError->toPlainText().contains(broken ? "not a number" : ""));
+    }
+  }
+
+  void segmentFormFollowsTheSelectedRow() {
+    auto w = Open(Fixture("form.edi", kOrders));
+    TfFrameFileViewer* f = w->Frame();
+    SelectRow(f, 4);  // DTM+137:20230214:102
+    SelectRow(f, 5);  // quick moves build only the last row's form
+    QTest::qWait(400);
+    QCOMPARE(f->Visualizer()->Row(), f->Interchange()->Rows[5]);
+    const auto fields = f->myPaintBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(fields.size() >= 5);
+    auto* qualifier = f->myPaintBox->findChild<QComboBox*>("3035");
+    QVERIFY(qualifier);
+    QCOMPARE(qualifier->currentText(), QString("BY"));
+    QVERIFY(f->myPaintBox->width() > 100 && f->myPaintBox->height() > 100);
+
+    // A value edited in the form goes into the row editor, not yet into the row.
+    auto* party = f->myPaintBox->findChild<QLineEdit*>("3039");
+    QVERIFY(party);
+    party->setText("999");
+    emit party->editingFinished();
+    QCOMPARE(f->eRowText->text(), QString("NAD+BY+999::9"));
+    QVERIFY(f->bRowEditOK->isVisibleTo(f));
+    QCOMPARE(f->Interchange()->Changes->Count(), 0);
+    f->bRowEditOKClick();
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[5]->Text), QString("NAD+BY+999::9"));
+    QCOMPARE(f->Interchange()->Changes->Count(), 1);
+  }
+
+  void rowEditorOkCancelUndoAndLeavingARow() {
+    auto w = Open(Fixture("edit.edi", kOrders));
+    TfFrameFileViewer* f = w->Frame();
+    message::tInterchange& ic = *f->Interchange();
+    SelectRow(f, 10);
+    f->eRowText->setText("QTY+21:5X");
+    QVERIFY(f->bRowEditOK->isVisibleTo(f));
+    QVERIFY(f->aUndo->isEnabled() == false);
+    f->bRowEditCancelClick();
+    QVERIFY(!f->bRowEditOK->isVisibleTo(f));
+    QCOMPARE(f->eRowText->text(), QString("QTY+21:5"));
+    QCOMPARE(ic.Changes->Count(), 0);
+
+    f->eRowText->setText("QTY+21:5X");
+    f->bRowEditOKClick();
+    QVERIFY(!ic.Valid);
+    QCOMPARE(QString::fromStdString(ic.Rows[10]->Error), QString("C186.6060\tValue 5X is not a number"));
+    QVERIFY(f->aUndo->isEnabled());
+    f->aUndoExecute();
+    QVERIFY(ic.Valid);
+    QCOMPARE(QString::fromStdString(ic.Rows[10]->Text), QString("QTY+21:5"));
+
+    // Moving to another row applies a pending edit.
+    SelectRow(f, 4);
+    f->eRowText->setText("DTM+137:20230215:102");
+    SelectRow(f, 6);
+    QCOMPARE(QString::fromStdString(ic.Rows[4]->Text), QString("DTM+137:20230215:102"));
+    QCOMPARE(ic.Changes->Count(), 1);  // the undone change is forgotten by the next edit
+    QCOMPARE(ic.Changes->ReDoCount(), 0);
+  }
+
+  void reloadAsksBeforeLosingChanges() {
+    auto w = Open(Fixture("reload.edi", kOrders));
+    TfFrameFileViewer* f = w->Frame();
+    int asked = 0;
+    bool answer = false;
+    f->AskYesNo = [&](const QString& text, const QString&) {
+      ++asked;
+      return answer && text.contains("lost");
+    };
+    f->aReloadExecute();  // no changes: no question
+    QCOMPARE(asked, 0);
+    SelectRow(f, 4);
+    f->eRowText->setText("DTM+137:20230215:102");
+    f->bRowEditOKClick();
+    f->aReloadExecute();  // No keeps everything, the history too
+    QCOMPARE(asked, 1);
+    QCOMPARE(f->Interchange()->Changes->Count(), 1);
+    answer = true;
+    f->aReloadExecute();
+    QCOMPARE(asked, 2);
+    QCOMPARE(f->Interchange()->Changes->Count(), 0);
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[4]->Text), QString("DTM+137:20230214:102"));
+  }
+
+  void saveAndSaveAsInEveryEncoding() {
+    // One line of Latin-1: read one character per byte, saved back byte for byte.
+    const QString file = Fixture("save.edi", kOrders);
+    auto w = Open(file);
+    TfFrameFileViewer* f = w->Frame();
+    message::tInterchange& ic = *f->Interchange();
+    QCOMPARE(ic.Encoding_Load, message::ediEnc_ASCII);
+    QCOMPARE(f->cbEncodingLoad->currentText(), QString("ASCII"));
+    QCOMPARE(f->cbEncodingSave->currentText(), QString("auto"));  // UTF-8 unless chosen otherwise
+    f->cbEncodingSave->setCurrentIndex(message::ediEnc_ASCII);
+    emit f->cbEncodingSave->activated(message::ediEnc_ASCII);
+    f->aSaveExecute();
+    QCOMPARE(ReadAll(file), QByteArray(kOrders) + "\r\n");
+
+    // Typed without OK: Save leaves the edit out, Save As applies it first.
+    SelectRow(f, 4);
+    f->eRowText->setText("DTM+137:20230215:102");
+    f->aSaveExecute();
+    QVERIFY(!ReadAll(file).contains("20230215"));
+    const QString copy = dir.filePath("copy.edi");
+    f->AskSaveAsName = [&] { return copy; };
+    f->aSaveAsExecute();
+    QVERIFY(ReadAll(copy).contains("DTM+137:20230215:102'"));
+    QCOMPARE(f->Filename(), copy);
+
+    // The save encodings.
+    const QByteArray latin = ReadAll(copy);
+    struct Case {
+      message::tEDIEncoding enc;
+      QByteArray expected;
+    } cases[] = {
+        {message::ediEnc_ASCII, latin},
+        {message::ediEnc_UTF8, "\xEF\xBB\xBF" + QString::fromLatin1(latin).toUtf8()},
+        {message::ediEnc_EBCDIC, QByteArray::fromStdString(message::tEBCDICConverter::FromASCII(latin.toStdString()))},
+    };
+    for (const Case& c : cases) {
+      f->cbEncodingSave->setCurrentIndex(static_cast<int>(c.enc));
+      emit f->cbEncodingSave->activated(static_cast<int>(c.enc));
+      const QString out = dir.filePath(QString("enc%1.edi").arg(static_cast<int>(c.enc)));
+      f->AskSaveAsName = [&] { return out; };
+      f->aSaveAsExecute();
+      QCOMPARE(ReadAll(out), c.expected);
+    }
+    // A cancelled dialog changes nothing.
+    f->AskSaveAsName = [] { return QString(); };
+    const QString before = f->Filename();
+    f->aSaveAsExecute();
+    QCOMPARE(f->Filename(), before);
+  }
+
+  void searchHeaderModesAndSwitches() {
+    auto w = Open(Fixture("search.edi", kOrders));
+    TfFrameFileViewer* f = w->Frame();
+    f->Search("NAD+SU");
+    QCOMPARE(f->dg->currentIndex().row(), 7);
+    f->Search("NAD+SU");  // again: the same row, the search starts at the current one
+    QCOMPARE(f->dg->currentIndex().row(), 7);
+    f->Search("nowhere");
+    QCOMPARE(f->dg->currentIndex().row(), 7);
+
+    const char* heads[] = {"Line", "Msg", "Card", "Level"};
+    for (const char* h : heads) {
+      f->dg->horizontalHeader()->sectionClicked(0);
+      QCOMPARE(f->dg->model()->headerData(0, Qt::Horizontal).toString(), QString(h));
+    }
+    f->dg->horizontalHeader()->sectionClicked(1);
+    QCOMPARE(f->ViewMode(), 1);
+
+    f->DoShowTree(false);
+    QVERIFY(!f->aMarkTreeNode->isChecked());
+    f->DoShowTree(true);
+    QVERIFY(!f->aMarkTreeNode->isChecked());
+    f->DoShowForm(false);
+    QVERIFY(!f->pc->isVisibleTo(f));
+  }
+
+  void emptyFileAndFixedRecords() {
+    auto empty = Open(Fixture("empty.edi", QByteArray()));
+    QCOMPARE(empty->Frame()->dg->model()->rowCount(), 1);
+    QCOMPARE(empty->Frame()->dg->model()->index(0, 1).data().toString(), QString());
+
+    auto vda = Open(Example("VDA4905.txt"));
+    TfFrameFileViewer* f = vda->Frame();
+    QVERIFY(f->Interchange()->IsVDA);
+    QCOMPARE(f->dg->font().family(), FontAndStyle().BlockFontName());
+    QCOMPARE(f->eRowText->font().family(), FontAndStyle().BlockFontName());
+  }
+
+  void languageTexts() {
+    auto w = Open(Fixture("lang.edi", kOrders));
+    FontAndStyle().SetLanguage(lDeutsch);
+    w->AdjustScreenToFontSize();
+    QCOMPARE(w->Frame()->aReload->text(), QString("Neu Laden"));
+    QCOMPARE(w->Frame()->lSearch->text(), QString("suche"));
+    FontAndStyle().SetLanguage(lEnglisch);
+    w->AdjustScreenToFontSize();
+    QCOMPARE(w->Frame()->aReload->text(), QString("reload"));
+  }
+};
+
+QTEST_MAIN(FrameTest)
+#include "frame_test.moc"
