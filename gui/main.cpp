@@ -2,30 +2,35 @@
 
 #include <QApplication>
 
-#include "app/edi_file_viewer.h"
 #include "app/font_and_style.h"
 #include "app/global_setting.h"
-#include "edifact/edifact.h"
-#include "embedded_data.h"
+#include "app/single_instance.h"
+#include "app/velmora_main.h"
+#include "app/views.h"
 
-using namespace velmora;
+using namespace velmora::gui;
 
 int main(int argc, char** argv) {
+  // The global objects: the look, the settings store, the window registry, then the row
+  // colours of the file viewer, which need the store.
+  FontAndStyle();
+  tGlobalSetting::Setting();
+  Views();
+  RowColorSettings();
+
   QApplication app(argc, argv);
+  // The settings live under the maker's and the product's names.
   QApplication::setOrganizationName("Korvant");
   QApplication::setApplicationName("Velmora");
-  gui::FontAndStyle().Load();
-  gui::tGlobalSetting::Setting().SetRootName("Velmora");
-  gui::RowColorSettings();
-  gui::tGlobalSetting::Setting().Load();
+  tGlobalSetting::Setting().SetRootName("Velmora");
 
-  edifact::tEDIFact db;
-  db.LoadFromMemory(EmbeddedDataFile());
-  for (int i = 1; i < argc; ++i) {
-    auto* w = new gui::TfEDIFileViewer;
-    w->Init(&db);
-    w->ShowFile(QString::fromLocal8Bit(argv[i]));
-    w->AdjustScreenToFontSize();
-  }
+  // A running instance takes the first parameter over; this one then ends without a window.
+  const QStringList parameters = QApplication::arguments().mid(1);
+  if (!parameters.isEmpty() && tSingleInstance::SendToFirstInstance(TVelmoraMain::AbsoluteOpenText(parameters[0])))
+    return 0;
+
+  TVelmoraMain mainWindow;
+  mainWindow.ListenForOtherInstances();
+  mainWindow.show();
   return QApplication::exec();
 }

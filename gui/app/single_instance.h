@@ -1,0 +1,44 @@
+#pragma once
+
+// One running program per user: the first instance listens on a local socket named after
+// the product and the user; a later instance started with a parameter hands that parameter
+// over and ends. The socket accepts only the same user, both by its file permissions and by
+// the peer's credentials.
+//
+// Wire form: a 32-bit big-endian byte count, then the text in UTF-8; the listener answers
+// with one byte once it has read the text.
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace velmora::gui {
+
+class tSingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  explicit tSingleInstance(QObject* parent = nullptr);
+  ~tSingleInstance() override;
+
+  // "Velmora-<uid>", inside $XDG_RUNTIME_DIR when that exists (else the temporary folder).
+  static QString ServerName();
+  // Hands aText to a running instance; false when none answers.
+  static bool SendToFirstInstance(const QString& aText, int timeoutMs = 3000);
+  // Starts listening; a socket left behind by an ended instance is removed first. False when
+  // another instance listens already (or the socket cannot be made).
+  bool Listen();
+  bool Listening() const;
+
+ signals:
+  // A text handed over by a later instance.
+  void Received(const QString& aText);
+
+ private:
+  void NewConnection();
+  void ReadFrom(QLocalSocket* s);
+  QLocalServer* fServer = nullptr;  // owned through Qt
+};
+
+}  // namespace velmora::gui

@@ -1,0 +1,496 @@
+#include "app/velmora_main.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/about_box.h"
+#include "app/edi_file_viewer.h"
+#include "app/font_and_style.h"
+#include "app/global_setting.h"
+#include "app/setting_dialog.h"
+#include "app/single_instance.h"
+#include "app/styles.h"
+#include "app/views.h"
+#include "edifact/edifact.h"
+#include "embedded_data.h"
+
+namespace velmora::gui {
+
+namespace {
+
+// The texts the font metrics are measured on.
+const QString kHeightText = QString::fromUtf8("WjgXQ²JG");
+const QString kWidthText = "abcdefghijklmnopqrstuvwxyz1234567890ABCQWW";  // 42 characters
+
+// Sets caption and hint; a hint "short|long" gives the tool tip and the status tip.
+void SetTexts(QAction* a, const QString& caption, const QString& hint = QString()) {
+  a->setText(caption);
+  const qsizetype bar = hint.indexOf('|');
+  a->setToolTip(bar < 0 ? (hint.isEmpty() ? QString(caption).remove('&') : hint) : hint.left(bar));
+  a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+}  // namespace
+
+TVelmoraMain::TVelmoraMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("VelmoraMain");
+  fFormShowed = false;
+  Parameters = QCoreApplication::arguments().mid(1);
+
+  AskYesNo = [this](const QString& text, const QString& caption) {
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  AskOpenFileNames = [this] {
+    QFileDialog dlg(this);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    dlg.setNameFilters({"EDI Datei (*.edi)", "all (*)"});
+    dlg.setDefaultSuffix("edi");
+    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
+  };
+  RunSettingsDialog = [](TfSetting& dialog) { return dialog.exec(); };
+  OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  ShowError = [this](const QString& text) { QMessageBox::critical(this, "Velmora", text); };
+
+  StatusBar1 = new QLabel;
+  StatusBar1->setObjectName("StatusBar1");
+  statusBar()->addWidget(StatusBar1, 1);
+
+  TimerStartup = new QTimer(this);
+  TimerStartup->setInterval(100);
+  TimerStartup->setSingleShot(true);
+  connect(TimerStartup, &QTimer::timeout, this, &TVelmoraMain::TimerStartupTimer);
+
+  BuildMenus();
+  setAcceptDrops(true);
+  resize(640, 1);  // as low as menu and status bar allow
+
+  FontAndStyle().Load();
+  tGlobalSetting::Setting().Load();
+  fEDI = std::make_unique<edifact::tEDIFact>();
+  fEDI->OnLog = [this](const std::string& s) { ShowStatus(QString::fromStdString(s)); };
+  Views().OnUpdate = [this] { ViewsChanged(); };
+}
+
+TVelmoraMain::~TVelmoraMain() {
+  Views().OnUpdate = nullptr;
+  // The file windows borrow the release database: they go first.
+  const std::vector<TfEDIFileViewer*> open = Views().ViewsFile();
+  for (TfEDIFileViewer* w : open) delete w;
+}
+
+void TVelmoraMain::BuildMenus() {
+  auto action = [this](void (TVelmoraMain::*slot)()) {
+    auto* a = new QAction(this);
+    connect(a, &QAction::triggered, this, [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
+    return a;
+  };
+  FileOpen1 = action(&TVelmoraMain::FileOpen1Execute);
+  FileOpen1->setShortcut(QKeySequence("Ctrl+O"));
+  aDirectory = action(&TVelmoraMain::aDirectoryExecute);
+  aExamples = action(&TVelmoraMain::aExamplesExecute);
+  FileExit1 = new QAction(this);
+  connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+  aEDIFACTVerzeichnis = action(&TVelmoraMain::aEDIFACTVerzeichnisExecute);
+  aEDIFACTGrid = action(&TVelmoraMain::aEDIFACTGridExecute);
+  aCodeGenerator = action(&TVelmoraMain::aCodeGeneratorExecute);
+  aSettings = action(&TVelmoraMain::aSettingsExecute);
+  aFontInc = action(&TVelmoraMain::aFontIncExecute);
+  aFontDec = action(&TVelmoraMain::aFontDecExecute);
+  aRefresh = action(&TVelmoraMain::aRefreshExecute);
+  aAbout = action(&TVelmoraMain::aAboutExecute);
+  // The directory browser, the release comparison, the code generator and folder analysis
+  // are not part of the program yet.
+  for (QAction* a : {aDirectory, aEDIFACTVerzeichnis, aEDIFACTGrid, aCodeGenerator}) a->setEnabled(false);
+
+  // Clipboard commands for the focused edit; in no menu.
+  auto clipboard = [this](const char* member, const char* keys) {
+    auto* a = new QAction(this);
+    a->setShortcut(QKeySequence(keys));
+    connect(a, &QAction::triggered, this, [member] {
+      if (QWidget* w = QApplication::focusWidget()) QMetaObject::invokeMethod(w, member);
+    });
+    addAction(a);
+    return a;
+  };
+  EditCut1 = clipboard("cut", "Ctrl+X");
+  EditCopy1 = clipboard("copy", "Ctrl+C");
+  EditPaste1 = clipboard("paste", "Ctrl+V");
+
+  QMenuBar* mb = menuBar();
+  File1 = mb->addMenu(QString());
+  File1->addActions({FileOpen1, aDirectory});
+  File1->addSeparator();
+  File1->addAction(aExamples);
+  File1->addSeparator();
+  File1->addAction(FileExit1);
+  mnEdifact = mb->addMenu(QString());
+  mnEdifact->addActions({aEDIFACTVerzeichnis, aEDIFACTGrid});
+  mnEdifact->addSeparator();
+  mnEdifact->addAction(aCodeGenerator);
+  mAnzeige = mb->addMenu(QString());
+  mAnzeige->addAction(aSettings);
+  mStile = mAnzeige->addMenu("Stile");
+  mAnzeige->addSeparator();
+  mAnzeige->addActions({aFontInc, aFontDec, aRefresh});
+  mFenster = mb->addMenu(QString());
+  mFenster->addSeparator();
+  mFenster->addAction(aAbout);
+  Sprache1 = mb->addAction(QString());
+  connect(Sprache1, &QAction::triggered, this, [this] { Guarded([this] { aEnglischExecute(); }); });
+  ApplyLanguage();
+}
+
+void TVelmoraMain::ApplyLanguage() {
+  const bool de = FontAndStyle().German();
+  File1->setTitle(de ? "&Datei" : "&File");
+  File1->menuAction()->setStatusTip(de ? "Dateibefehle" : "Fileoperations");
+  mFenster->setTitle(de ? "&Fenster" : "&Window");
+  SetTexts(Sprache1, de ? "&English" : "&Deutsch", de ? "switch to english" : "Sprache auf deutsch umschalten");
+  SetTexts(FileOpen1, de ? QString::fromUtf8("Ö&ffnen") : "&Open");
+  SetTexts(aDirectory, "Verzeichnis");
+  mnEdifact->setTitle(de ? "&Edifakt" : "&Edifact");
+  SetTexts(aEDIFACTVerzeichnis, de ? "Informationen" : "&Info");
+  SetTexts(aEDIFACTGrid, de ? "Versionen" : "&Releases");
+  SetTexts(aCodeGenerator, de ? "Quellcode-Generator" : "Code-Generator");
+  SetTexts(FileExit1, de ? "&Beenden" : "&Quit");
+  SetTexts(EditCut1, de ? "&Ausschneiden" : "&Cut",
+           de ? QString::fromUtf8("Ausschneiden|Markiertes Objekt in die Zwischenablage verschieben") : QString());
+  SetTexts(EditCopy1, de ? "&Kopieren" : "C&opy",
+           de ? QString::fromUtf8("Kopieren|Markiertes Objekt in die Zwischenablage kopieren") : QString());
+  SetTexts(EditPaste1, de ? QString::fromUtf8("&Einfügen") : "&Paste",
+           de ? QString::fromUtf8("Einfügen|Inhalt der Zwischenablage einfügen") : QString());
+  SetTexts(aAbout, de ? "&Info" : "&About");
+  mAnzeige->setTitle(de ? "&Anzeige" : "&View");
+  SetTexts(aFontInc, de ? QString::fromUtf8("vergrößern") : "increase",
+           de ? QString::fromUtf8("Schrift vergrößern") : "increase fontsize");
+  SetTexts(aFontDec, de ? "verkleinern" : "decrease", de ? "Schrift verkleinern" : "decrease fontsize");
+  SetTexts(aRefresh, de ? "Aktualisieren" : "Refresh");
+  SetTexts(aExamples, de ? "Beispiele" : "Examples");
+  SetTexts(aSettings, de ? "Einstellungen" : "Settings");
+  mStile->setTitle("Stile");
+}
+
+// ---- showing and activation
+
+void TVelmoraMain::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!fEDI) return;
+  ApplyLanguage();
+  ComputeFontMetrics(FontAndStyle().FontSize());
+  if (fFormShowed) return;
+  ver = FileVersionText();
+  setWindowTitle("Velmora " + ver);
+  Guarded([this] { LoadReleaseDatabase(); });
+  if (!Parameters.isEmpty()) TimerStartup->start();
+  fFormShowed = true;
+  ApplyMenuFont();
+}
+
+bool TVelmoraMain::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  return QMainWindow::event(e);
+}
+
+void TVelmoraMain::FormActivate() {
+  const QString style = FontAndStyle().Style();
+  if (style != ActiveStyleName() && !ApplyStyle(style) && fReportedStyle != style) {
+    fReportedStyle = style;
+    ShowStatus((FontAndStyle().German() ? QString::fromUtf8("Stil nicht gefunden: ") : "Style not found: ") +
+               style);
+  }
+  if (mStile->isEmpty()) FillStylesMenu();
+}
+
+void TVelmoraMain::FillStylesMenu() {
+  fStyleGroup = new QActionGroup(this);
+  fStyleGroup->setExclusive(true);
+  for (const QString& name : StyleNames()) {
+    QAction* a = mStile->addAction(name);
+    a->setCheckable(true);
+    a->setChecked(name == ActiveStyleName());
+    fStyleGroup->addAction(a);
+    connect(a, &QAction::triggered, this, [this, a] {
+      const QString chosen = a->text().remove('&');
+      if (!ApplyStyle(chosen)) return;
+      FontAndStyle().SetStyle(chosen);
+      FontAndStyle().Save();
+    });
+  }
+}
+
+QString TVelmoraMain::FileVersionText() {
+#ifdef VELMORA_VERSION
+  QStringList parts = QString(VELMORA_VERSION).split('.');
+  while (parts.size() < 4) parts << "0";
+  return parts.mid(0, 4).join('.');
+#else
+  return "No version specification";
+#endif
+}
+
+// ---- status and metrics
+
+void TVelmoraMain::ShowStatus(const QString& aText) {
+  StatusBar1->setText(aText);
+  // A way to watch the program from outside (the tests of the instance hand-over use it).
+  static const bool echo = qEnvironmentVariableIsSet("VELMORA_ECHO_STATUS");
+  if (echo) {
+    std::fprintf(stdout, "%s\n", aText.toUtf8().constData());
+    std::fflush(stdout);
+  }
+}
+
+QString TVelmoraMain::StatusText() const { return StatusBar1->text(); }
+
+void TVelmoraMain::ComputeFontMetrics(int aFontSize) {
+  tFontAndStyle& look = FontAndStyle();
+  const QFontMetrics block(QFont(look.BlockFontName(), aFontSize));
+  const int blockHeight = block.height();
+  const int blockWidth = block.horizontalAdvance(kWidthText);
+  const QFontMetrics normal(QFont(look.Fontname(), aFontSize));
+  Q_UNUSED(kHeightText);  // a font's line height covers the tallest and deepest of its letters
+  const int fontHeight = normal.height();
+  const int width = normal.horizontalAdvance(kWidthText);
+  look.SetFontInfo(aFontSize, fontHeight, fontHeight + static_cast<int>(0.4 * fontHeight),
+                   fontHeight + static_cast<int>(1.2 * fontHeight), blockHeight, static_cast<double>(width / 42),
+                   static_cast<double>(blockWidth / 42));
+}
+
+void TVelmoraMain::ApplyMenuFont() {
+  const tFontAndStyle& look = FontAndStyle();
+  QFont f = menuBar()->font();
+  f.setPointSize(look.FontSize());
+  menuBar()->setFont(f);
+  for (QMenu* m : {File1, mnEdifact, mAnzeige, mStile, mFenster}) m->setFont(f);
+  statusBar()->setFont(f);
+  StatusBar1->setFont(f);
+  statusBar()->setFixedHeight(look.FontHeight() + 2);
+}
+
+// ---- release database and start-up parameters
+
+void TVelmoraMain::LoadReleaseDatabase() {
+  const bool de = FontAndStyle().German();
+  ShowStatus(de ? "Lade EDIFACT Daten" : "Load EDIFACT files");
+  fEDI->LoadFromMemory(EmbeddedDataFile());
+  if (QFileInfo(QDir::current().filePath("Codelist.csv")).isFile())
+    fEDI->LoadCustomCodeList(QDir::current().filePath("Codelist.csv").toStdString());
+  ShowStatus(QString::number(fEDI->Releases.Count()) +
+             (de ? " EDIFACT Versionen wurden geladen." : " EDIFACT releases loaded."));
+}
+
+void TVelmoraMain::TimerStartupTimer() {
+  TimerStartup->stop();
+  if (Parameters.isEmpty()) return;
+  const QString first = Parameters[0].toUpper();
+  if (first == "OVERVIEW") {
+    aEDIFACTGridExecute();
+  } else if (first == "CODE") {
+    NotAvailable("Quellcode-Generator", "code generator");
+  } else if (first == "DIR") {
+    OpenFolderWindow(Parameters.value(1), Parameters.value(2, "*.*"), Parameters.value(3));
+  } else {
+    for (const QString& p : Parameters) {
+      if (QFileInfo(p).isDir())
+        OpenFolderWindow(p, "*.*", QString());
+      else
+        Guarded([this, p] { OpenFile(p); });
+    }
+  }
+}
+
+// ---- opening
+
+bool TVelmoraMain::SplitOpenText(const QString& aText, QString& aFilename, QString& aOperation,
+                                 QString& aParameter) {
+  aFilename = aText;
+  aOperation.clear();
+  aParameter.clear();
+  // From the fourth character on, so that a drive's colon is no separator.
+  const qsizetype colon = aText.indexOf(':', 3);
+  if (colon < 0) return false;
+  aFilename = aText.left(colon);
+  const QString rest = aText.mid(colon + 1);
+  const qsizetype second = rest.indexOf(':');
+  aOperation = second < 0 ? rest : rest.left(second);
+  aParameter = second < 0 ? QString() : rest.mid(second + 1);
+  return true;
+}
+
+QString TVelmoraMain::AbsoluteOpenText(const QString& aText) {
+  QString fileName, operation, parameter;
+  const bool withOperation = SplitOpenText(aText, fileName, operation, parameter);
+  const QFileInfo info(fileName);
+  if (fileName.isEmpty() || info.isAbsolute() || !info.exists()) return aText;
+  return info.absoluteFilePath() + (withOperation ? ":" + operation + ":" + parameter : QString());
+}
+
+void TVelmoraMain::OpenFile(const QString& aText) {
+  QString fileName, operation, parameter;
+  if (SplitOpenText(aText, fileName, operation, parameter))
+    ShowStatus("op: " + operation + " param: " + parameter);
+  const bool de = FontAndStyle().German();
+  if (Views().WindowByFilename(fileName) &&
+      !AskYesNo(de ? QString::fromUtf8("Nochmal öffnen?") : "Reopen?", de ? "Frage" : "Question"))
+    return;
+  TfEDIFileViewer* w = Views().NewFileViewer(fileName);
+  w->Init(fEDI.get());
+  w->ShowFile(fileName);
+  if (operation == "search") w->Search(parameter);
+  w->AdjustScreenToFontSize();
+}
+
+void TVelmoraMain::OpenFolderWindow(const QString& aFolder, const QString& aMask, const QString& aContent) {
+  Q_UNUSED(aMask);
+  Q_UNUSED(aContent);
+  NotAvailable("Ordneranalyse " + aFolder, "folder analysis " + aFolder);
+}
+
+void TVelmoraMain::NotAvailable(const QString& deWhat, const QString& enWhat) {
+  ShowStatus(FontAndStyle().German() ? QString::fromUtf8("Noch nicht verfügbar: ") + deWhat.trimmed()
+                                     : "Not available yet: " + enWhat.trimmed());
+}
+
+void TVelmoraMain::FileOpen1Execute() {
+  for (const QString& f : AskOpenFileNames()) OpenFile(f);
+}
+
+void TVelmoraMain::CopyDataOpenFile(const QString& aText) {
+  ShowStatus("file: " + aText);
+  Guarded([this, aText] { OpenFile(aText); });
+}
+
+bool TVelmoraMain::ListenForOtherInstances() {
+  if (!fInstance) {
+    fInstance = new tSingleInstance(this);
+    connect(fInstance, &tSingleInstance::Received, this, &TVelmoraMain::CopyDataOpenFile);
+  }
+  return fInstance->Listening() || fInstance->Listen();
+}
+
+void TVelmoraMain::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TVelmoraMain::dropEvent(QDropEvent* e) {
+  QStringList names;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile()) names << url.toLocalFile();
+  e->acceptProposedAction();
+  // Opened once the drop is over, so that a question does not hold the drag source.
+  QTimer::singleShot(0, this, [this, names] {
+    for (const QString& n : names) Guarded([this, n] { OpenFile(n); });
+  });
+}
+
+// ---- the window registry
+
+void TVelmoraMain::ViewsChanged() {
+  const int n = static_cast<int>(Views().ViewsFile().size());
+  ShowStatus(FontAndStyle().German() ? "Es sind jetzt " + QString::number(n) + " Dateien vorhanden."
+                                     : QString::number(n) + " file(s) are open.");
+  Views().AdjustWindowMenu(mFenster);
+}
+
+// ---- view commands
+
+void TVelmoraMain::aFontIncExecute() { ChangeFontSize(+1); }
+
+void TVelmoraMain::aFontDecExecute() { ChangeFontSize(-1); }
+
+void TVelmoraMain::ChangeFontSize(int aDelta) {
+  if (fFontSize + aDelta < 4) return;  // nothing is readable below
+  fFontSize += aDelta;
+  ComputeFontMetrics(fFontSize);
+  Views().AdjustScreenToFontSize();
+  ApplyMenuFont();
+  FontAndStyle().Save();
+  ShowStatus("Fontsize: " + QString::number(FontAndStyle().FontSize()));
+}
+
+void TVelmoraMain::aRefreshExecute() {
+  Views().AdjustScreenToFontSize();
+  ApplyMenuFont();
+}
+
+void TVelmoraMain::aEnglischExecute() {
+  tFontAndStyle& look = FontAndStyle();
+  if (look.Language() == lDeutsch) {
+    look.SetLanguage(lEnglisch);
+    ShowStatus("Language is now english");
+  } else {
+    look.SetLanguage(lDeutsch);
+    ShowStatus(QString::fromUtf8("Sprache auf deutsch geändert."));
+  }
+  look.Save();
+  ApplyLanguage();
+  Views().AdjustScreenToFontSize();
+}
+
+void TVelmoraMain::aSettingsExecute() {
+  TfSetting dialog(this);
+  dialog.OnUpdate = [this] { aRefreshExecute(); };
+  dialog.InitScreen();
+  if (RunSettingsDialog(dialog) == QDialog::Accepted) {
+    tGlobalSetting::Setting().Save();
+    aRefreshExecute();
+  } else {
+    // Open windows keep what they show until the next refresh.
+    tGlobalSetting::Setting().Load();
+  }
+}
+
+void TVelmoraMain::aExamplesExecute() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath("Edifact_Examples.zip");
+  QFile f(path);
+  const std::span<const std::uint8_t> zip = EmbeddedExamplesZip();
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(reinterpret_cast<const char*>(zip.data()), static_cast<qint64>(zip.size())) !=
+          static_cast<qint64>(zip.size()))
+    throw std::runtime_error(("Cannot write " + path + ": " + f.errorString()).toStdString());
+  f.close();
+  OpenUrl(QUrl::fromLocalFile(path));
+}
+
+void TVelmoraMain::aAboutExecute() {
+  TfAbout about(ver, this);
+  about.exec();
+}
+
+void TVelmoraMain::aDirectoryExecute() { OpenFolderWindow(QString(), "*.*", QString()); }
+
+void TVelmoraMain::aEDIFACTVerzeichnisExecute() { NotAvailable("Informationen", "directory browser"); }
+
+void TVelmoraMain::aEDIFACTGridExecute() { NotAvailable("Versionen", "release comparison"); }
+
+void TVelmoraMain::aCodeGeneratorExecute() { NotAvailable("Quellcode-Generator", "code generator"); }
+
+void TVelmoraMain::Guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace velmora::gui
