@@ -76,13 +76,15 @@ bool tSingleInstance::SendToFirstInstance(const QString& aText, int timeoutMs) {
 
 bool tSingleInstance::Listen() {
   const QString name = ServerName();
-  if (fServer->listen(name)) return true;
-  if (fServer->serverError() != QAbstractSocket::AddressInUseError) return false;
+  // A running instance keeps its name. (Listening would not fail: with access options the
+  // socket is made aside and renamed over the name.)
   {
     QLocalSocket probe;
     probe.connectToServer(name);
-    if (probe.waitForConnected(500)) return false;  // another instance listens
+    if (probe.waitForConnected(500)) return false;
   }
+  if (fServer->listen(name)) return true;
+  if (fServer->serverError() != QAbstractSocket::AddressInUseError) return false;
   // Left behind by an instance that ended without cleaning up.
   QLocalServer::removeServer(name);
   return fServer->listen(name);

@@ -26,8 +26,8 @@ class tSingleInstance : public QObject {
   static QString ServerName();
   // Hands aText to a running instance; false when none answers.
   static bool SendToFirstInstance(const QString& aText, int timeoutMs = 3000);
-  // Starts listening; a socket left behind by an ended instance is removed first. False when
-  // another instance listens already (or the socket cannot be made).
+  // Starts listening unless another instance answers on the name; a socket left behind by an
+  // ended instance is replaced. False when another instance listens (or listening fails).
   bool Listen();
   bool Listening() const;
 

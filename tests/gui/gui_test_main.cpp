@@ -1,0 +1,56 @@
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+#include "app/font_and_style.h"
+#include "app/global_setting.h"
+#include "app/views.h"
+#include "gui_test.h"
+
+namespace velmora::test {
+
+std::vector<tGuiTestClass>& GuiTestClasses() {
+  static std::vector<tGuiTestClass> classes;
+  return classes;
+}
+
+}  // namespace velmora::test
+
+using namespace velmora;
+
+int main(int argc, char** argv) {
+  // Settings, application data and the instance socket go to a folder of their own.
+  QTemporaryDir home;
+  if (!home.isValid()) return 2;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  // The program's start-up order: global objects, names, the root of the settings tree.
+  gui::FontAndStyle();
+  gui::tGlobalSetting::Setting();
+  gui::Views();
+  gui::RowColorSettings();
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName("Korvant");
+  QApplication::setApplicationName("Velmora");
+  gui::tGlobalSetting::Setting().SetRootName("Velmora");
+
+  int failed = 0;
+  bool ran = false;
+  for (const test::tGuiTestClass& c : test::GuiTestClasses()) {
+    if (argc > 1 && std::strcmp(argv[1], c.name) == 0) {
+      // One class: the remaining arguments are QtTest's.
+      std::vector<char*> args{argv[0]};
+      args.insert(args.end(), argv + 2, argv + argc);
+      return QTest::qExec(c.make().get(), static_cast<int>(args.size()), args.data());
+    }
+  }
+  for (const test::tGuiTestClass& c : test::GuiTestClasses()) {
+    ran = true;
+    failed += QTest::qExec(c.make().get(), argc, argv) != 0;
+  }
+  return ran && failed == 0 ? 0 : 1;
+}

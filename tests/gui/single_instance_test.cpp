@@ -1,0 +1,115 @@
+// One instance per user, between two real processes: a later instance started with files
+// hands the first over to the running one and ends without a window; a socket left behind
+// by a killed instance does not stop the next one.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "gui_test.h"
+
+using velmora::test::Example;
+
+namespace {
+
+// A program run whose status lines are collected (VELMORA_ECHO_STATUS).
+class tRun {
+ public:
+  tRun(const QProcessEnvironment& env, const QStringList& args, const QString& folder = QString()) {
+    fProcess.setProcessEnvironment(env);
+    fProcess.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!folder.isEmpty()) fProcess.setWorkingDirectory(folder);
+    fProcess.start(VELMORA_GUI_BINARY, args);
+  }
+  ~tRun() {
+    if (fProcess.state() != QProcess::NotRunning) {
+      fProcess.kill();
+      fProcess.waitForFinished(5000);
+    }
+  }
+  QString Out() {
+    fOut += QString::fromUtf8(fProcess.readAllStandardOutput());
+    return fOut;
+  }
+  bool Says(const QString& line) { return Out().split('\n').contains(line); }
+  QProcess& Process() { return fProcess; }
+
+ private:
+  QProcess fProcess;
+  QString fOut;
+};
+
+}  // namespace
+
+class SingleInstanceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir;
+  QProcessEnvironment env;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir.isValid());
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    env.insert("TMPDIR", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("VELMORA_ECHO_STATUS", "1");
+  }
+
+  void laterInstanceHandsTheFirstFileOverAndEnds() {
+    tRun first(env, {});
+    QTRY_VERIFY_WITH_TIMEOUT(first.Out().contains("EDIFACT releases loaded."), 20000);
+
+    // Started in the examples folder with a relative name and a second file.
+    QElapsedTimer clock;
+    clock.start();
+    tRun second(env, {"INVOIC_D97A.edi:search:NAD", "ORDERS_D96A.edi"}, VELMORA_EXAMPLES);
+    QVERIFY(second.Process().waitForFinished(10000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.Process().exitCode(), 0);
+    QVERIFY2(!second.Out().contains("EDIFACT"), qPrintable(second.Out()));  // no main window of its own
+
+    const QString handed = QDir(VELMORA_EXAMPLES).absoluteFilePath("INVOIC_D97A.edi");
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("1 file(s) are open."), 10000);
+    QVERIFY2(first.Says("file: " + handed + ":search:NAD"), qPrintable(first.Out()));
+    QVERIFY(first.Says("op: search param: NAD"));
+    QVERIFY(!first.Out().contains("ORDERS_D96A"));  // only the first parameter goes over
+  }
+
+  void instanceStartedWithoutParametersLeavesTheNameToTheFirst() {
+    tRun first(env, {});
+    QTRY_VERIFY_WITH_TIMEOUT(first.Out().contains("EDIFACT releases loaded."), 20000);
+    tRun plain(env, {});  // starts normally, with a window of its own
+    QTRY_VERIFY_WITH_TIMEOUT(plain.Out().contains("EDIFACT releases loaded."), 20000);
+    tRun later(env, {Example("DELFOR_D97A.edi")});
+    QVERIFY(later.Process().waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("file: " + Example("DELFOR_D97A.edi")), 10000);
+    QVERIFY(!plain.Out().contains("DELFOR"));
+  }
+
+  void socketLeftByAKilledInstanceIsTakenOver() {
+    {
+      tRun crashed(env, {});
+      QTRY_VERIFY_WITH_TIMEOUT(crashed.Out().contains("EDIFACT releases loaded."), 20000);
+      crashed.Process().kill();
+      QVERIFY(crashed.Process().waitForFinished(5000));
+    }
+    // The killed instance left its socket behind.
+    QCOMPARE(QDir(dir.path()).entryList({"Velmora-*"}, QDir::System).size(), 1);
+    tRun next(env, {});
+    QTRY_VERIFY_WITH_TIMEOUT(next.Out().contains("EDIFACT releases loaded."), 20000);
+    tRun later(env, {Example("DESADV_D97A.edi")});
+    QVERIFY(later.Process().waitForFinished(10000));
+    QCOMPARE(later.Process().exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(next.Says("file: " + Example("DESADV_D97A.edi")), 10000);
+  }
+};
+
+VELMORA_GUI_TEST(SingleInstanceTest)
+#include "single_instance_test.moc"
