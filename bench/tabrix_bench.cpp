@@ -7,8 +7,9 @@
 //                                    vs std::sort by Ort and one pass (and, on a source
 //                                       already in order, grouping without sorting vs the pass)
 //   building the list                vs the bytes of its values (list_MB / values_MB)
-// After the runs a table gives each operation's time over its floor's.
-//   build-tabrix/bench/velmora_tabrix_bench
+// After the runs a table gives each operation's time over its floor's (the medians with
+// --benchmark_repetitions).
+//   build-tabrix/bench/velmora_tabrix_bench --benchmark_repetitions=3
 
 #include <benchmark/benchmark.h>
 
@@ -271,7 +272,6 @@ void BM_GroupSortedFloor(benchmark::State& state) {
   state.counters["groups"] = static_cast<double>(groups);
 }
 
-BENCHMARK(BM_ListMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterList)->Unit(benchmark::kMillisecond);
@@ -281,6 +281,8 @@ BENCHMARK(BM_GroupList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupSortedList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupSortedFloor)->Unit(benchmark::kMillisecond);
+// Last: the records it frees would otherwise be where the shared list's records are made.
+BENCHMARK(BM_ListMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration for the ratio table.
 class tRatioReporter : public benchmark::ConsoleReporter {
@@ -297,7 +299,12 @@ class tRatioReporter : public benchmark::ConsoleReporter {
                                                          {"BM_GroupSortedList", "BM_GroupSortedFloor"}};
     std::printf("\n%-20s %12s %12s %8s\n", "operation", "time ms", "floor ms", "ratio");
     for (const auto& [op, floor] : pairs) {
-      auto a = fTimes.find(op), b = fTimes.find(floor);
+      // The median of repetitions where there are repetitions.
+      auto find = [&](const std::string& name) {
+        auto it = fTimes.find(name + "_median");
+        return it != fTimes.end() ? it : fTimes.find(name);
+      };
+      auto a = find(op), b = find(floor);
       if (a == fTimes.end() || b == fTimes.end()) continue;
       std::printf("%-20s %12.1f %12.1f %8.2f\n", op, a->second, b->second, a->second / b->second);
     }

@@ -24,8 +24,19 @@
 
 #include "tabrix/list_base.h"
 #include "tabrix/object_base.h"
+#include "tabrix/text_compare.h"
 
 namespace velmora::tabrix {
+
+// An entry of a sort by the field list: the first two keys and the row (see
+// ApplyFieldListSorting); without a second key, Key2 takes no room.
+struct tNoSortKey {};
+template <class TKey, class TKey2>
+struct tSortEntry {
+  TKey Key;
+  [[no_unique_address]] TKey2 Key2;
+  std::size_t Row;
+};
 
 template <class T>
 class tTabrixObjectList : public tTabrixListRep {
@@ -141,36 +152,68 @@ class tTabrixObjectList : public tTabrixListRep {
       }
     }
     if (fSortFieldIdx.empty()) return;
-    // The first key travels with its row through the sort, so that comparing reads the
-    // entries in the order the sort walks them; further keys are looked up on ties.
-    struct rEntry {
-      tVariant Key;
-      std::size_t Row;
-    };
-    const std::size_t k = fSortFieldIdx.size();
-    std::vector<rEntry> entries;
-    entries.reserve(fList.size());
-    std::vector<tVariant> more;  // keys 2..k of row i at (i * (k - 1))
-    more.reserve(fList.size() * (k - 1));
-    for (std::size_t i = 0; i < fList.size(); ++i) {
-      const T* r = fList[i];
-      entries.push_back({r ? r->GetValue(fSortFieldIdx[0]) : tVariant::Null(), i});
-      for (std::size_t j = 1; j < k; ++j) more.push_back(r ? r->GetValue(fSortFieldIdx[j]) : tVariant::Null());
+    const std::size_t n = fList.size(), k = fSortFieldIdx.size();
+    const std::size_t m = k > 2 ? k - 2 : 0;  // keys looked up on ties
+    std::vector<tVariant> firsts, seconds, more;  // more: keys 3..k of row i at (i * m)
+    firsts.reserve(n);
+    if (k > 1) seconds.reserve(n);
+    more.reserve(n * m);
+    for (const T* r : fList) {
+      auto key = [&](std::size_t j) { return r ? r->GetValue(fSortFieldIdx[j]) : tVariant::Null(); };
+      firsts.push_back(key(0));
+      if (k > 1) seconds.push_back(key(1));
+      for (std::size_t j = 2; j < k; ++j) more.push_back(key(j));
     }
     const rLocaleInfo& li = Locale();
-    std::stable_sort(entries.begin(), entries.end(), [&](const rEntry& a, const rEntry& b) {
-      int c = CompareVariants(a.Key, b.Key, li);
-      if (c) return fSortFieldDesc[0] ? c > 0 : c < 0;
-      for (std::size_t j = 1; j < k; ++j) {
-        c = CompareVariants(more[a.Row * (k - 1) + j - 1], more[b.Row * (k - 1) + j - 1], li);
-        if (fSortFieldDesc[j]) c = -c;
-        if (c) return c < 0;
-      }
-      return false;
-    });
+    const bool desc = fSortFieldDesc[0];
     std::vector<T*> sorted;
-    sorted.reserve(fList.size());
-    for (const rEntry& e : entries) sorted.push_back(fList[e.Row]);
+    sorted.reserve(n);
+    // The first two keys travel with their row through the sort, so that comparing reads the
+    // entries in the order the sort walks them. Key is the first key's type, Key2 tVariant
+    // or tNoSortKey.
+    auto run = [&]<class Key, class Key2>(auto keyOf, auto compareFirst) {
+      std::vector<tSortEntry<Key, Key2>> es;
+      es.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (std::is_same_v<Key2, tVariant>) {
+          es.push_back({keyOf(firsts[i]), std::move(seconds[i]), i});
+        } else {
+          es.push_back({keyOf(firsts[i]), {}, i});
+        }
+      }
+      std::vector<tVariant>().swap(firsts);
+      std::vector<tVariant>().swap(seconds);
+      std::stable_sort(es.begin(), es.end(), [&](const auto& a, const auto& b) {
+        int c = compareFirst(a.Key, b.Key);
+        if (c) return desc ? c > 0 : c < 0;
+        if constexpr (std::is_same_v<Key2, tVariant>) {
+          c = CompareVariants(a.Key2, b.Key2, li);
+          if (c) return fSortFieldDesc[1] ? c > 0 : c < 0;
+        }
+        for (std::size_t j = 2; j < k; ++j) {
+          c = CompareVariants(more[a.Row * m + j - 2], more[b.Row * m + j - 2], li);
+          if (c) return fSortFieldDesc[j] ? c > 0 : c < 0;
+        }
+        return false;
+      });
+      for (const auto& e : es) sorted.push_back(fList[e.Row]);
+    };
+    auto asVariant = [](tVariant& v) -> tVariant&& { return std::move(v); };
+    auto compareVariants = [&](const tVariant& a, const tVariant& b) { return CompareVariants(a, b, li); };
+    // Texts only, the common first key: sorted as texts, which CompareVariants compares with
+    // CompareLocaleText, without a variant to look into and move at every step.
+    auto asText = [](tVariant& v) { return v.AsString(); };
+    auto compareTexts = [](const std::string& a, const std::string& b) { return CompareLocaleText(a, b); };
+    const bool texts = std::all_of(firsts.begin(), firsts.end(), [](const tVariant& v) { return v.IsString(); });
+    if (texts && k > 1) {
+      run.template operator()<std::string, tVariant>(asText, compareTexts);
+    } else if (texts) {
+      run.template operator()<std::string, tNoSortKey>(asText, compareTexts);
+    } else if (k > 1) {
+      run.template operator()<tVariant, tVariant>(asVariant, compareVariants);
+    } else {
+      run.template operator()<tVariant, tNoSortKey>(asVariant, compareVariants);
+    }
     fList = std::move(sorted);
   }
   void Sort() override { SortComp(fComparer); }
