@@ -16,7 +16,7 @@ TfEDIFileViewer::TfEDIFileViewer(QWidget* parent) : QWidget(parent), fFrame(new 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(fFrame);
-  resize(1100, 700);
+  resize(1280, 800);
   AskSaveChanges = [this](const QString& text, const QString& caption) {
     return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };

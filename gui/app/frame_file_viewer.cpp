@@ -727,8 +727,12 @@ void TfFrameFileViewer::StandardSizing() {
   dg->setFont(f);
   dg->verticalHeader()->setDefaultSectionSize(look.GridRowHeight());
   dg->setColumnWidth(0, static_cast<int>(LongestLevelText().length() * look.FontAvgWidth()) + 8);
+  // The structure panel V wide, the rows 1.8 V, the field form the rest of 6 V.
   const int v = static_cast<int>(look.FontAvgWidth() * 30);
-  splStructureTree->setSizes({v, static_cast<int>(v * 1.8) + v * 3});
+  const int rows = static_cast<int>(v * 1.8);
+  splStructureTree->setSizes({v, 5 * v});
+  splRows->setSizes({rows, 5 * v - rows});
+  if (QWidget* w = window(); w != this && w->isWindow() && !w->isMaximized()) w->resize(std::max(w->width(), 6 * v), w->height());
 }
 
 void TfFrameFileViewer::FixedRecordSizing() {
