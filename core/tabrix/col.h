@@ -16,9 +16,9 @@ struct rCol {
   std::int32_t Field = 0;
 
   std::int64_t ToIdx() const { return ToIdxSubSec(0); }
-  std::int64_t ToIdxNoSec() const;
+  std::int64_t ToIdxNoSec() const { return Pack(0, Format, Field); }
   // The index as seen by the record class of an inner section (section reduced by sub).
-  std::int64_t ToIdxSubSec(std::int32_t sub) const;
+  std::int64_t ToIdxSubSec(std::int32_t sub) const { return Pack(static_cast<std::int64_t>(Section) - sub, Format, Field); }
   // Plain bit fields: bits 48-63, 32-47 and 0-31; for non-negative parts the inverse of ToIdx.
   // Inline: record classes decode an index for every cell they are asked for.
   void FromIdx(std::int64_t idx) {
@@ -37,6 +37,15 @@ struct rCol {
   void Clear() { *this = rCol{}; }
 
   friend bool operator==(const rCol&, const rCol&) = default;
+
+ private:
+  // Two's-complement packing without signed overflow.
+  static std::int64_t Pack(std::int64_t section, std::int64_t format, std::int64_t field) {
+    std::uint64_t v = static_cast<std::uint64_t>(section) << 48;
+    v += static_cast<std::uint64_t>(format) << 32;
+    v += static_cast<std::uint64_t>(field);
+    return static_cast<std::int64_t>(v);
+  }
 };
 
 }  // namespace velmora::tabrix
