@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/font_and_style.h"
@@ -123,6 +124,8 @@ TfSetting::TfSetting(QWidget* parent) : QDialog(parent) {
   split->addWidget(scroll);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 2);
+  split->setSizes({210, 420});
+  split->setChildrenCollapsible(false);
 
   bOK = new QPushButton("OK");
   bOK->setDefault(true);
@@ -183,6 +186,14 @@ void TfSetting::tvChange() {
   tSettingEntry* entry = EntryOf(tv->currentItem());
   if (!entry) return;
   cLabelWidth = (pContent->width() / 9) * 2;
+  // No name is cut: the labels are at least as wide as the widest name they show.
+  const QFontMetrics fm(font());
+  std::function<void(const tSettingEntry*)> widest = [&](const tSettingEntry* e) {
+    cLabelWidth = std::max(cLabelWidth, fm.horizontalAdvance(e->Settingname()) + 8);
+    for (const tSettingEntry* c : e->Childs()) widest(c);
+  };
+  for (const tSettingEntry* c : entry->Childs()) widest(c);
+  if (entry->SettingType() != tSettingType::setCategory) widest(entry);
   BuildRows(entry, fContentLayout);
 }
 
