@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -732,7 +733,11 @@ void TfFrameFileViewer::StandardSizing() {
   const int rows = static_cast<int>(v * 1.8);
   splStructureTree->setSizes({v, 5 * v});
   splRows->setSizes({rows, 5 * v - rows});
-  if (QWidget* w = window(); w != this && w->isWindow() && !w->isMaximized()) w->resize(std::max(w->width(), 6 * v), w->height());
+  if (QWidget* w = window(); w != this && w->isWindow() && !w->isMaximized()) {
+    int width = std::max(w->width(), 6 * v);
+    if (const QScreen* screen = w->screen()) width = std::min(width, screen->availableGeometry().width());
+    w->resize(width, w->height());
+  }
 }
 
 void TfFrameFileViewer::FixedRecordSizing() {
