@@ -222,8 +222,10 @@ void TfFrameFileViewer::BuildControls() {
   sbSegments->setContextMenuPolicy(Qt::ActionsContextMenu);
   sbSegments->addAction(aFormInfo);
   auto* segmentTab = Panel(nullptr, new QVBoxLayout);
-  segmentTab->layout()->addWidget(pEditor);
-  segmentTab->layout()->addWidget(sbSegments);
+  auto* segmentLayout = static_cast<QVBoxLayout*>(segmentTab->layout());
+  segmentLayout->addWidget(pEditor);
+  segmentLayout->addWidget(sbSegments, 1);
+  segmentLayout->addStretch(0);  // keeps the editor at the top while there is no form
   mLog = new QPlainTextEdit;
   mLog->setReadOnly(true);
   pc = new QTabWidget;

@@ -133,7 +133,7 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
       const auto k = static_cast<std::size_t>(i);
       p->setPen(QColor(Qt::lightGray));
       if (k < vis.VisualSeg.size()) draw(vis.VisualSeg[k], x, false);
-      p->setPen(option.palette.color(QPalette::WindowText));
+      p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(Qt::black));
       if (k < vis.Visual.size()) draw(vis.Visual[k], x, true);
     }
     r.adjust(3, 1, -3, -1);
@@ -144,7 +144,9 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
   const QString tag = text.left(3);
   const QFontMetrics fm(option.font);
   p->setFont(option.font);
-  const QColor tagColor = row.Valid() ? option.palette.color(QPalette::Disabled, QPalette::Text) : QColor(Qt::red);
+  // The row colours are light in every style: text on them is dark, also in dark styles.
+  const QColor tagColor = !row.Valid() ? QColor(Qt::red) : selected ? option.palette.color(QPalette::HighlightedText)
+                                                                     : QColor(128, 128, 128);
   p->setPen(tagColor);
   p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, tag);
   r.setLeft(r.left() + fm.horizontalAdvance(tag) + 3);
@@ -154,14 +156,14 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
     p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, "+");
     r.setLeft(r.left() + fm.horizontalAdvance("+"));
     const QString sel = QString::fromStdString(vis.Selection);
-    p->setPen(option.palette.color(QPalette::Highlight));
+    p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(0, 90, 200));
     p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, sel);
     r.setLeft(r.left() + fm.horizontalAdvance(sel));
     rest = text.mid(vis.SelectorEnd - 1);
   } else {
     rest = text.mid(3);
   }
-  p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+  p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(Qt::black));
   p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(rest, Qt::ElideRight, std::max(r.width(), 0)));
 }
 
