@@ -291,8 +291,8 @@ void tSegmentFormBox::paintEvent(QPaintEvent*) {
   for (const tVisBase* b : items)
     if (auto* e = dynamic_cast<const tVisElement*>(b))
       if (e->ClonedElementDefinition && !e->ClonedElementDefinition->LookupText.empty())
-        p.drawText(R(e->PosLookup), Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(normal, Q(e->ClonedElementDefinition->LookupText), std::max(e->PosLookup.width(), 40)));
+        p.drawText(R(e->PosLookup), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   elided(normal, Q(e->ClonedElementDefinition->LookupText).simplified(), std::max(e->PosLookup.width(), 40)));
   p.setPen(QColor(Qt::gray));
   for (const tVisBase* b : items) {
     const QString d = Q(b->Description());
