@@ -320,24 +320,25 @@ void tGroupList::Group(tTabrixListBase* aSourceList, bool doSort) {
   if (doSort) fSourceList->ApplyFieldListSorting(0);
   fKeys = {true, -1, {}};
   try {
-    // The aggregates of a group are gathered when it closes, while its records are still
-    // in the cache; the search for the groups stays a short loop.
+    // Each row's aggregate values are read right after its keys, while its record is in
+    // the cache (the rows of a sorted source lie anywhere in memory).
     tAggregator agg(*fFuncFields, *fSourceList);
     auto close = [&](std::int64_t from, std::int64_t to) {
       std::unique_ptr<tGroup> g = NewGroup();
       g->flList->AddRows(from, to);
-      for (std::int64_t i = from; i < to; ++i) agg.AddRow(i);
       g->fFuncValue = agg.Finish(to - from);
       Add(g.get());
       g.release();  // owned by the list
     };
     const std::int64_t n = fSourceList->Count();
     std::int64_t a = 0;
+    agg.AddRow(0);
     for (std::int64_t i = 1; i < n; ++i) {
       if (CompareRows(i, a) != 0) {
         close(a, i);
         a = i;
       }
+      agg.AddRow(i);
     }
     close(a, n);
   } catch (...) {
