@@ -253,6 +253,35 @@ TEST_F(Grouping, MemberLists) {
   EXPECT_EQ(e.GetAbsIdx(3), 5);
 }
 
+// A record of one value of any kind, for keys that do not compare.
+class tAnyRow : public tTabrixObjectBase {
+ public:
+  tAnyRow() = default;
+  explicit tAnyRow(tVariant v) : V(std::move(v)) {}
+  static std::string ClassName() { return "tAnyRow"; }
+  static void SetFieldInfo(TTabrixFieldInfoList& fi, std::int32_t section, const std::string& praefix) {
+    fi.Add(std::make_unique<TTabrixFieldInfo>(praefix + "Wert", TTabrixFieldTypes::aString, false, false, 0, section));
+  }
+  tVariant GetValue(std::int64_t) const override { return V; }
+  tVariant V;
+};
+
+TEST(GroupingKeys, ValuesThatDoNotCompareDoNotSplitAGroup) {
+  tTabrixObjectList<tAnyRow> src;
+  for (tVariant v : {tVariant("a"), tVariant("a"), tVariant(std::int32_t{5}), tVariant("a"), tVariant("b")})
+    src.Add(new tAnyRow(v));
+  src.FieldInfo()->SetGroupNames({"Wert"});
+  tGroupList groups;
+  groups.Group(&src, false);
+  ASSERT_EQ(groups.Count(), 2);
+  EXPECT_EQ(groups.GetItem(0)->List().Count(), 4);
+  // The key, hidden in the source, is shown in the group list.
+  EXPECT_FALSE(src.FieldInfo()->ByName("Wert", true)->IsVisible());
+  EXPECT_TRUE(groups.FieldInfo()->ByName("Wert", true)->IsVisible());
+  groups.ClearData();
+  src.ClearData();
+}
+
 TEST(GroupFuncName, ShortNames) {
   const std::pair<F, const char*> cases[] = {{F::afCount, "Amount_Count"}, {F::afMin, "Amount_Min"},
                                              {F::afMax, "Amount_Max"},     {F::afSum, "Amount_Sum"},
