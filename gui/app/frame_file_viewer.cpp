@@ -1,6 +1,7 @@
 #include "app/frame_file_viewer.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -158,6 +159,16 @@ void TfFrameFileViewer::BuildControls() {
   connect(tvMsg, &QTreeWidget::currentItemChanged, this, [this] { tvMsgChange(); });
   tvInt->setContextMenuPolicy(Qt::ActionsContextMenu);
   tvInt->addActions({aReload, aSave, aSaveAs});
+  // Kept for users who look for it there; the encoding lists of the tool bar set the encodings.
+  auto* encodingMenu = new QMenu("Encoding", this);
+  auto* encodingGroup = new QActionGroup(encodingMenu);
+  for (const char* name : {"UTF-8", "ASCII", "Unicode"}) {
+    QAction* a = encodingMenu->addAction(name);
+    a->setCheckable(true);
+    a->setChecked(std::string_view(name) == "UTF-8");
+    encodingGroup->addAction(a);
+  }
+  tvInt->addAction(encodingMenu->menuAction());
   tvMsg->setContextMenuPolicy(Qt::ActionsContextMenu);
   tvMsg->addActions({aOpenAll, aOpenUsed, aCloseAll, aMarkRows, aInfoMessage, aSynchronizeFiles, aSourceCode});
 
