@@ -160,7 +160,7 @@ void TfFrameFileViewer::BuildControls() {
   tvInt->setContextMenuPolicy(Qt::ActionsContextMenu);
   tvInt->addActions({aReload, aSave, aSaveAs});
   // Kept for users who look for it there; the encoding lists of the tool bar set the encodings.
-  auto* encodingMenu = new QMenu("Encoding", this);
+  auto* encodingMenu = mEncoding = new QMenu("Encoding", this);
   auto* encodingGroup = new QActionGroup(encodingMenu);
   for (const char* name : {"UTF-8", "ASCII", "Unicode"}) {
     QAction* a = encodingMenu->addAction(name);
@@ -828,6 +828,7 @@ void TfFrameFileViewer::ApplyLanguage() {
     t.action->setToolTip(hint.isEmpty() ? t.action->text() : hint);
   }
   lSearch->setText(de ? "suche" : "search");
+  mEncoding->setTitle(de ? "Encoding" : "encoding");
   cAskLooseChangesText = de ? QString::fromUtf8("Die Änderungen an der Nachricht gehen verloren!\nTrotzdem neu laden?")
                             : QString("There are changes that will be lost!\nLoad anyway");
   cAskLooseChangesCaption = de ? QString::fromUtf8("Sicherheitshinweis!") : QString("Warning! Changes will be lost");

@@ -13,6 +13,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -91,6 +92,7 @@ class TfFrameFileViewer : public QWidget {
   QComboBox* cbEncodingLoad = nullptr;
   QComboBox* cbEncodingSave = nullptr;
   QToolBar* ToolBar = nullptr;
+  QMenu* mEncoding = nullptr;  // the interchange tree's encoding submenu
   QAction *aReload, *aSave, *aSaveAs, *aOpenAll, *aOpenUsed, *aCloseAll, *aMarkRows, *aMarkTreeNode, *aShowTree,
       *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode;
 
