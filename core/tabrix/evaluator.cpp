@@ -87,14 +87,16 @@ void tEvaluator::Bedingung(tSymbol& s) {
   if (s.ChildCount() != 3) throw tFilterError("Eine Bedingung braucht 3 Symbole!");
   tSymbol& lsym = *s.Child(0);
   tSymbol& rsym = *s.Child(2);
-  const tComperator comp = s.Child(1)->Val().Comp;
-  const rLocaleInfo& li = fLi ? *fLi : Locale();
   // Cells are read straight into their holders; literals are used where they stand.
   const tVariant lhold = IsField(lsym) ? FieldValue(lsym) : tVariant();
   const tVariant rhold = IsField(rsym) ? FieldValue(rsym) : tVariant();
   const tVariant& left = IsField(lsym) ? lhold : Literal(lsym);
   const tVariant& right = IsField(rsym) ? rhold : Literal(rsym);
+  s.Val().Result = Holds(s.Child(1)->Val().Comp, left, right, rsym, fLi ? *fLi : Locale());
+}
 
+bool tEvaluator::Holds(tComperator comp, const tVariant& left, const tVariant& right, tSymbol& rsym,
+                       const rLocaleInfo& li) {
   bool result = false;
   if (comp == tComperator::cmpLike) {
     const std::string text = VariantToText(left, li);
@@ -139,7 +141,7 @@ void tEvaluator::Bedingung(tSymbol& s) {
         break;
     }
   }
-  s.Val().Result = result;
+  return result;
 }
 
 // ---------------------------------------------------------------- tEvaluator4List
@@ -157,11 +159,102 @@ void tEvaluator4List::Prepare() {
     s->Ref().Col = f->Col();
     s->Ref().Prepared = true;
   }
+  fProgram.clear();
+  fConditions.clear();
+  fCompiled = root() && Compile(*root());
+  if (!fCompiled) {
+    fProgram.clear();
+    fConditions.clear();
+  }
+  fStack.assign(fProgram.size(), 0);
+}
+
+bool tEvaluator4List::Compile(tSymbol& s) {
+  switch (s.Typ()) {
+    case tSymbolTyp::sAusdruck: {
+      bool first = true;
+      tStep op = tStep::stAnd;
+      for (std::size_t i = 0; i < s.ChildCount(); ++i) {
+        tSymbol& c = *s.Child(i);
+        if (c.Typ() == tSymbolTyp::sOperator) {
+          op = c.Val().Op == tOperator::opAND ? tStep::stAnd : tStep::stOr;
+          continue;
+        }
+        if (c.Typ() != tSymbolTyp::sAusdruck && c.Typ() != tSymbolTyp::sBedingung &&
+            c.Typ() != tSymbolTyp::sNotOperator)
+          return false;
+        if (!Compile(c)) return false;
+        if (!first) fProgram.push_back({op});
+        first = false;
+      }
+      if (first) fProgram.push_back({tStep::stFalse});
+      return true;
+    }
+    case tSymbolTyp::sNotOperator:
+      if (s.ChildCount() != 1 || !Compile(*s.Child(0))) return false;
+      fProgram.push_back({tStep::stNot});
+      return true;
+    case tSymbolTyp::sBedingung: {
+      if (s.ChildCount() != 3) return false;
+      tSymbol* l = s.Child(0);
+      tSymbol* r = s.Child(2);
+      for (const tSymbol* o : {l, r})
+        if (o->Typ() != tSymbolTyp::sVariable && o->Typ() != tSymbolTyp::sLiteral) return false;
+      fProgram.push_back({tStep::stCondition, static_cast<std::uint32_t>(fConditions.size())});
+      fConditions.push_back({&s, l, r, s.Child(1)->Val().Comp, l->Ref().Col.ToIdx(), r->Ref().Col.ToIdx()});
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool tEvaluator4List::Run() {
+  const rLocaleInfo& li = Locale();
+  std::size_t top = 0;  // results on the stack
+  for (const rStep& step : fProgram) {
+    switch (step.Kind) {
+      case tStep::stCondition: {
+        rCondition& c = fConditions[step.Condition];
+        const tVariant lhold = IsField(*c.Left) ? fObject->GetValue(c.LeftIdx) : tVariant();
+        const tVariant rhold = IsField(*c.Right) ? fObject->GetValue(c.RightIdx) : tVariant();
+        const tVariant& left = IsField(*c.Left) ? lhold : c.Left->Val().Wert;
+        const tVariant& right = IsField(*c.Right) ? rhold : c.Right->Val().Wert;
+        const bool r = Holds(c.Comp, left, right, *c.Right, li);
+        c.Symbol->Val().Result = r;
+        fStack[top++] = r;
+        break;
+      }
+      case tStep::stNot:
+        fStack[top - 1] = !fStack[top - 1];
+        break;
+      case tStep::stAnd:
+        --top;
+        fStack[top - 1] = fStack[top - 1] && fStack[top];
+        break;
+      case tStep::stOr:
+        --top;
+        fStack[top - 1] = fStack[top - 1] || fStack[top];
+        break;
+      case tStep::stFalse:
+        fStack[top++] = false;
+        break;
+    }
+  }
+  const bool result = fStack[0] != 0;
+  root()->Val().Result = result;
+  return result;
 }
 
 bool tEvaluator4List::Evaluate(const tTabrixObjectBase& o) {
   fObject = &o;
-  const bool r = tEvaluator::Evaluate();
+  bool r = true;
+  try {
+    r = fCompiled ? Run() : tEvaluator::Evaluate();
+  } catch (...) {
+    fObject = nullptr;
+    throw;
+  }
   fObject = nullptr;
   return r;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tabrix/filter_parser.h"
 #include "tabrix/list_filter.h"
@@ -60,13 +61,16 @@ class tEvaluator : public tTraversor {
   virtual const rLocaleInfo& Locale() const { return rLocaleInfo::Default(); }
   // Compares the three children of a condition.
   void Bedingung(tSymbol& s) override;
-
- private:
+  // Whether left comp right holds; rsym is the right symbol (a literal keeps its converted
+  // forms and its mask).
+  static bool Holds(tComperator comp, const tVariant& left, const tVariant& right, tSymbol& rsym,
+                    const rLocaleInfo& li);
   static bool IsField(const tSymbol& s) { return s.Typ() == tSymbolTyp::sVariable; }
   // The value of a literal symbol; raises "rVal benötigt Variable oder Literal" for a symbol
   // that is neither field nor literal.
   static const tVariant& Literal(const tSymbol& s);
 
+ private:
   tOnGetValue fOnGetValue;
   tOnPrepare fOnPrepare;
   const rLocaleInfo* fLi = nullptr;  // Locale(), taken once per Evaluate
@@ -80,7 +84,9 @@ class tEvaluator4List : public tEvaluator, public tTabrixRecordFilter {
   explicit tEvaluator4List(tTabrixListBase& list) : fList(&list) {}
 
   using tEvaluator::Evaluate;
-  // Evaluates the tree for the record o.
+  // Evaluates the tree for the record o: as the walk does, through a program made from the
+  // tree once (the conditions in walk order, then NOT, AND and OR on their results); the
+  // root and the conditions get their results, the other symbols keep theirs.
   bool Evaluate(const tTabrixObjectBase& o) override;
 
   tTabrixListBase* List() const { return fList; }
@@ -93,8 +99,29 @@ class tEvaluator4List : public tEvaluator, public tTabrixRecordFilter {
   const rLocaleInfo& Locale() const override;
 
  private:
+  enum class tStep : std::uint8_t { stCondition, stNot, stAnd, stOr, stFalse };
+  struct rStep {
+    tStep Kind;
+    std::uint32_t Condition = 0;  // stCondition: its entry in fConditions
+  };
+  struct rCondition {
+    tSymbol* Symbol;
+    tSymbol* Left;
+    tSymbol* Right;
+    tComperator Comp;
+    std::int64_t LeftIdx, RightIdx;  // of fields
+  };
+  // Appends the steps of a term or an expression; false for a tree the walk would refuse
+  // (evaluation then walks, raising the walk's error).
+  bool Compile(tSymbol& s);
+  bool Run();
+
   tTabrixListBase* fList;                       // borrowed
   const tTabrixObjectBase* fObject = nullptr;  // the record being evaluated (borrowed)
+  std::vector<rStep> fProgram;
+  std::vector<rCondition> fConditions;
+  std::vector<char> fStack;  // results while running, as deep as the program is long
+  bool fCompiled = false;
 };
 
 // The factory of list evaluators: the default filter factory of every Tabrix list.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -337,6 +338,18 @@ TEST(FilterDefault, EveryListFiltersWithTheLanguage) {
   t.ClearData();
 }
 
+// The generic evaluator with the locale of a list.
+class tWalkingEvaluator : public tEvaluator {
+ public:
+  explicit tWalkingEvaluator(const rLocaleInfo& li) : fLocale(li) {}
+
+ protected:
+  const rLocaleInfo& Locale() const override { return fLocale; }
+
+ private:
+  const rLocaleInfo& fLocale;
+};
+
 // Texts of any shape end in a result or a filter error, never in a crash, a hang or another
 // exception.
 TEST_F(Filter, HostileTexts) {
@@ -346,6 +359,36 @@ TEST_F(Filter, HostileTexts) {
   std::mt19937 rng(20261215);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1), len(0, 40);
   std::uniform_int_distribution<int> byte(0, 255);
+  // The list evaluator runs a program made from the tree; the generic evaluator walks the
+  // tree. Both must give every record the same result or the same failure.
+  const tCsvRow* current = nullptr;
+  auto outcome = [](auto&& evaluate) -> std::string {
+    try {
+      return evaluate() ? "1" : "0";
+    } catch (const tTabrixError& e) {
+      return e.what();
+    }
+  };
+  auto sameAsTheWalk = [&](const std::string& s) {
+    tEvaluator4List list(t);
+    tWalkingEvaluator walk(t.Locale());
+    walk.SetOnGetValue([&](std::int64_t idx) { return current->GetValue(idx); });
+    walk.SetOnPrepare([&](tSymbol& sym, const tRef& r) {
+      tRef out = r;
+      if (const TTabrixFieldInfo* f = t.FieldInfo()->ByName(sym.Val().Wert.AsString(), true)) out.Col = f->Col();
+      return out;
+    });
+    try {
+      list.Parse(s);
+    } catch (const tTabrixError&) {
+      return;
+    }
+    walk.Parse(s);
+    for (const tCsvRow* r : t) {
+      current = r;
+      EXPECT_EQ(outcome([&] { return list.Evaluate(*r); }), outcome([&] { return walk.Evaluate(); })) << s;
+    }
+  };
   auto tryText = [&](const std::string& s) {
     try {
       t.SetFilter(s);
@@ -353,6 +396,7 @@ TEST_F(Filter, HostileTexts) {
     } catch (const tTabrixError&) {
       EXPECT_FALSE(t.Filtered());
     }
+    sameAsTheWalk(s);
   };
   for (int i = 0; i < 20000; ++i) {
     std::string s;
@@ -364,6 +408,29 @@ TEST_F(Filter, HostileTexts) {
     }
     tryText(s);
   }
+  // Well-formed expressions of every shape, so that most of them reach evaluation.
+  const char* fields[] = {"Name", "Menge", "Preis", "Datum", "Ort.Ort", "Ort.PLZ"};
+  const char* comps[] = {"=", "<>", "<", ">=", "LIKE"};
+  const char* literals[] = {"\"x\"", "\"5\"", "\"2,5\"", "\"M*\"", "\"abc\"", "\"\""};
+  std::uniform_int_distribution<int> die(0, 5);
+  std::function<std::string(int)> expr = [&](int depth) {
+    std::string e;
+    const int terms = 1 + die(rng) % 3;
+    for (int k = 0; k < terms; ++k) {
+      if (k) e += die(rng) % 2 ? " AND " : " OR ";
+      const int kind = depth > 3 ? 0 : die(rng);
+      if (kind == 4) {
+        e += "NOT ";
+      } else if (kind == 5) {
+        e += "(" + expr(depth + 1) + ")";
+        continue;
+      }
+      e += std::string(fields[die(rng)]) + " " + comps[die(rng) % 5] + " " +
+           (die(rng) == 0 ? fields[die(rng)] : literals[die(rng)]);
+    }
+    return e;
+  };
+  for (int i = 0; i < 3000; ++i) sameAsTheWalk(expr(0));
   tryText(std::string("Name = \"a\0b\"", 12));
   for (const char* unit : {"(", "NOT ", "NOT (", "( NOT "}) {
     std::string s;
