@@ -47,10 +47,21 @@ std::string tElementDefinition::TypeStr() const {
 }
 
 tCodeListDefinition* tElementDefinition::GetCodeList(const std::string& value) const {
-  for (auto it = CodeLists.rbegin(); it != CodeLists.rend(); ++it) {
-    if ((*it)->Value() == value) return *it;
+  if (CodeLists.size() < 16) {
+    for (auto it = CodeLists.rbegin(); it != CodeLists.rend(); ++it) {
+      if ((*it)->Value() == value) return *it;
+    }
+    return nullptr;
   }
-  return nullptr;
+  if (!fCodeIndex || fCodeIndex->Count != CodeLists.size()) {
+    auto index = std::make_shared<tCodeIndex>();
+    index->Count = CodeLists.size();
+    index->ByValue.reserve(CodeLists.size());
+    for (tCodeListDefinition* c : CodeLists) index->ByValue[c->Value()] = c;  // the last one wins
+    fCodeIndex = std::move(index);
+  }
+  const auto it = fCodeIndex->ByValue.find(value);
+  return it == fCodeIndex->ByValue.end() ? nullptr : it->second;
 }
 
 void tElementDefinition::AssignCodeLists(std::vector<std::string>& s) const {

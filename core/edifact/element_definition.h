@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "edifact/source_ref.h"
@@ -70,6 +73,15 @@ class tElementDefinition {
   void AssignCodeListsLookupText(std::vector<std::string>& s) const;
   std::string CodeListsAsString() const;
   bool Equal(const tElementDefinition* other) const;
+
+ private:
+  // Value look-up of long code lists (some have a thousand codes and every row of a large
+  // file asks); made on first use, made again when codes were attached since.
+  struct tCodeIndex {
+    std::size_t Count = 0;  // CodeLists.size() when made
+    std::unordered_map<std::string, tCodeListDefinition*> ByValue;  // copies: text table strings may move
+  };
+  mutable std::shared_ptr<tCodeIndex> fCodeIndex;
 };
 
 // About 600,000 of these are loaded at every start: keep it small.
