@@ -2,7 +2,8 @@
 // finding each segment terminator once), on generated ORDERS D.96A interchanges of 10 MB
 // and 100 MB. The check reads, decodes, parses and validates (with the visual analysis) as
 // velmora-cli check does; the release database is loaded once beforehand, and its load is
-// measured by velmora_bench. peak_heap is the check's heap peak over what was live before.
+// measured by velmora_bench. peak_rss_mb is the process's resident peak so far (the release
+// database included); velmora-cli check under /usr/bin/time gives the same per file.
 //   build/release/bench/velmora_interchange_bench
 
 #include <benchmark/benchmark.h>
@@ -13,11 +14,11 @@
 #include <map>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "edifact/edifact.h"
 #include "embedded_data.h"
-#include "heap_counter.h"
 #include "interchange_generator.h"
 #include "message/interchange.h"
 
@@ -62,23 +63,19 @@ void BM_CheckFile(benchmark::State& state) {
   static velmora::edifact::tEDIFact db;
   if (db.Releases.Count() == 0) db.LoadFromMemory(velmora::EmbeddedDataFile());
   const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
-  std::size_t peak = 0;
   bool valid = false;
   for (auto _ : state) {
-    velmora::bench::HeapResetPeak();
-    const std::size_t before = velmora::bench::HeapLive();
-    {
-      velmora::message::tInterchange ic(&db, file);
-      ic.LoadFromFile(file);
-      ic.Validate();
-      valid = ic.Valid;
-      peak = velmora::bench::HeapPeak() - before;
-    }
+    velmora::message::tInterchange ic(&db, file);
+    ic.LoadFromFile(file);
+    ic.Validate();
+    valid = ic.Valid;
   }
   if (!valid) state.SkipWithError("the generated interchange is not valid");
   const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
   state.SetBytesProcessed(bytes * state.iterations());
-  state.counters["peak_heap_x"] = static_cast<double>(peak) / static_cast<double>(bytes);
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_mb"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
 }  // namespace
