@@ -379,6 +379,7 @@ void TfFrameFileViewer::SetRowTextQuiet(const QString& text) {
   fInUpdate = true;
   try {
     eRowText->setText(text);
+    eRowText->setCursorPosition(0);  // the start of the row, not its trailing blanks
   } catch (...) {
     fInUpdate = false;
     throw;
@@ -771,7 +772,11 @@ void TfFrameFileViewer::FixedRecordSizing() {
   const int pageWidth = static_cast<int>(look.BlockFontAvgWidth() * 50);
   const int treeWidth = pTree->isVisible() ? pTree->width() : 0;
   splRows->setSizes({rowsWidth, pageWidth});
-  if (QWidget* w = window(); w != this && w->isWindow()) w->resize(rowsWidth + pageWidth + treeWidth, w->height());
+  if (QWidget* w = window(); w != this && w->isWindow() && !w->isMaximized()) {
+    int width = rowsWidth + pageWidth + treeWidth;
+    if (const QScreen* screen = w->screen()) width = std::min(width, screen->availableGeometry().width());
+    w->resize(width, w->height());
+  }
 }
 
 void TfFrameFileViewer::AdjustScreenToFontSize() {
