@@ -518,8 +518,11 @@ void TfFrameFileViewer::FindText() {
   const int start = std::max(dg->currentIndex().row(), 0);
   for (int i = start; i < fInterchange->Rows.Count(); ++i) {
     if (fInterchange->Rows[i]->Text.find(needle) == std::string::npos) continue;
-    dg->setCurrentIndex(fModel->index(i, 1));
-    dg->scrollTo(fModel->index(i, 1));
+    const QModelIndex found = fModel->index(i, 1);
+    dg->setCurrentIndex(found);
+    dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
+    // A window shown just now lays its grid out later: scroll once more when it has.
+    QTimer::singleShot(0, dg, [this, found] { dg->scrollTo(found, QAbstractItemView::PositionAtCenter); });
     return;
   }
 }
