@@ -131,17 +131,21 @@ TEST(VdaReader, Messages) {
     const char* Version;
     const char* Records;
   };
-  const sCase cases[] = {{"VDA4905", "1", "511M1 512M9999 513M9999 514C9999 515C9999 517C9999 518C9999 519M1"},
-                         {"VDA4913", "4", "711M1 712M9999 713M9999 714M9999 715C9999 716C9999 719M1"}};
+  // Records and repeating groups ("SG1"), each with M or C, its maximum and its parent.
+  const sCase cases[] = {
+      {"VDA4905", "1", "511M1 SG1M9999 512M1^1 513M9999^1 514C9999^1 515C9999^1 517C9999^1 518C9999^1 519M1"},
+      {"VDA4913", "4", "711M1 SG1M9999 712M1^1 SG2M9999^1 713M1^3 SG3M9999^3 714M1^5 715C9999^5 716C9999^5 719M1"}};
   for (std::size_t i = 0; i < m.size(); ++i) {
     EXPECT_EQ(m[i].Name, cases[i].Name);
     EXPECT_EQ(m[i].Version, cases[i].Version);
     std::string records;
     for (const auto& e : m[i].Entries) {
-      records += (records.empty() ? "" : " ") + e.Tag + (e.Mandatory ? "M" : "C") + std::to_string(e.Max);
-      EXPECT_EQ(e.Group, -1);
-      EXPECT_EQ(e.Parent, -1);
-      EXPECT_EQ(e.Description, SegmentOf(e.Tag).Name);
+      const std::string name = e.Tag.empty() ? "SG" + std::to_string(e.Group) : e.Tag;
+      records += (records.empty() ? "" : " ") + name + (e.Mandatory ? "M" : "C") + std::to_string(e.Max);
+      if (e.Parent >= 0) records += "^" + std::to_string(e.Parent);
+      if (!e.Tag.empty()) {
+        EXPECT_EQ(e.Description, SegmentOf(e.Tag).Name);
+      }
     }
     EXPECT_EQ(records, cases[i].Records);
   }

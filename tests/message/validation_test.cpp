@@ -364,3 +364,21 @@ TEST_F(Validation, TwoControlSegmentsSplitAnUnmarkedTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records of every article of a delivery instruction repeat one group.
+TEST_F(Validation, EveryArticleOfAVDAFileIsMatched) {
+  tInterchange ic(db, "");
+  ic.LoadFromFile(std::string(VELMORA_EXAMPLES) + "/VDA4905.txt");
+  ic.Validate();
+  ASSERT_TRUE(ic.Valid) << ic.Errors();
+  std::string levels;
+  for (const tTextRow* r : ic.Rows) levels += r->fTag + r->VisInfo.LevelStr(false) + " ";
+  EXPECT_EQ(levels, "511:1 512:1:1 513:1:1 514:1:1 515:1:1 517:1:1 518:1:1 512:2:1 513:2:1 517:2:1 519:1 ");
+  const tClonedMessageEntry* article = ic.Rows[7]->ClonedMessageEntry->Parent;
+  EXPECT_EQ(article->Name(), "SG1");
+  EXPECT_EQ(article->MaxLoop, 2);
+}
+
+}  // namespace

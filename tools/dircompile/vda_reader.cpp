@@ -37,12 +37,16 @@ enum eColumn : std::size_t {
 constexpr int kRecordLength = 128;
 constexpr int kMany = 9999;
 
-// How often a record type stands in one transmission of a standard. The layout
-// table gives the fields only; these are the occurrence rules of each standard.
+// How often a record type stands in one transmission of a standard, and the groups that
+// repeat (the articles of a delivery instruction, the transports, delivery notes and
+// articles of a delivery note). The layout table gives the fields only; these are the
+// occurrence rules of each standard.
 struct sRecordUse {
-  std::string_view Record;
+  std::string_view Record;  // empty for a group line
   bool Mandatory;
   int Max;
+  int Depth = 0;                      // 0 at top level, one more inside each group
+  std::string_view GroupName = {};    // for a group line
 };
 
 struct sStandard {
@@ -58,12 +62,13 @@ const std::vector<sStandard>& Standards() {
        "VDA4905",
        "Delivery instruction",
        {{"511", true, 1},
-        {"512", true, kMany},
-        {"513", true, kMany},
-        {"514", false, kMany},
-        {"515", false, kMany},
-        {"517", false, kMany},
-        {"518", false, kMany},
+        {"", true, kMany, 0, "Article"},
+        {"512", true, 1, 1},
+        {"513", true, kMany, 1},
+        {"514", false, kMany, 1},
+        {"515", false, kMany, 1},
+        {"517", false, kMany, 1},
+        {"518", false, kMany, 1},
         {"519", true, 1}}},
       // 717 (packaging/additional data) and 718 (production numbers) have no layout;
       // the message covers the record types that have one.
@@ -71,11 +76,14 @@ const std::vector<sStandard>& Standards() {
        "VDA4913",
        "Delivery note and transport data",
        {{"711", true, 1},
-        {"712", true, kMany},
-        {"713", true, kMany},
-        {"714", true, kMany},
-        {"715", false, kMany},
-        {"716", false, kMany},
+        {"", true, kMany, 0, "Transport"},
+        {"712", true, 1, 1},
+        {"", true, kMany, 1, "Delivery note"},
+        {"713", true, 1, 2},
+        {"", true, kMany, 2, "Article"},
+        {"714", true, 1, 3},
+        {"715", false, kMany, 3},
+        {"716", false, kMany, 3},
         {"719", true, 1}}},
   };
   return standards;
@@ -195,7 +203,21 @@ class tVdaReader {
       msg.Name = standard.Message;
       msg.Description = standard.Description;
       bool complete = true;
+      std::vector<int> open;  // the group line of each depth
+      int groups = 0;
       for (const sRecordUse& use : standard.Records) {
+        open.resize(static_cast<std::size_t>(use.Depth));
+        sMessageEntry e;
+        e.Mandatory = use.Mandatory;
+        e.Max = use.Max;
+        e.Parent = open.empty() ? -1 : open.back();
+        if (use.Record.empty()) {
+          e.Group = ++groups;
+          e.Description = use.GroupName;
+          open.push_back(static_cast<int>(msg.Entries.size()));
+          msg.Entries.push_back(std::move(e));
+          continue;
+        }
         auto it = Records.find(std::string(use.Record));
         if (it == Records.end() || it->second.Standard != standard.Standard) {
           complete = false;
@@ -208,11 +230,8 @@ class tVdaReader {
         }
         msg.Ref.StartRow = std::min(msg.Ref.StartRow, seg.Ref.StartRow);
         msg.Ref.EndRow = std::max(msg.Ref.EndRow, seg.Ref.EndRow);
-        sMessageEntry e;
         e.Tag = seg.Tag;
         e.Description = seg.Name;
-        e.Mandatory = use.Mandatory;
-        e.Max = use.Max;
         msg.Entries.push_back(std::move(e));
       }
       if (complete) R.Messages.push_back(std::move(msg));
