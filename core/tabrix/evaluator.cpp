@@ -11,6 +11,32 @@ namespace {
 
 [[noreturn]] void ChildTypeError() { throw tFilterError("Ausdruck, Bedingung, Operator oder Not-Operator erwartet"); }
 
+// Bit c + 1 set for the comparison results c (-1, 0, +1) that satisfy comp; none for LIKE.
+std::uint8_t AcceptMask(tComperator comp) {
+  switch (comp) {
+    case tComperator::cmpEqual:
+      return 0b010;
+    case tComperator::cmpNotEqual:
+      return 0b101;
+    case tComperator::cmpGreater:
+      return 0b100;
+    case tComperator::cmpLess:
+      return 0b001;
+    case tComperator::cmpGreaterEqual:
+      return 0b110;
+    case tComperator::cmpLessEqual:
+      return 0b011;
+    case tComperator::cmpLike:
+      break;
+  }
+  return 0;
+}
+
+inline bool Accepted(std::uint8_t mask, int c) { return (mask >> ((c > 0) - (c < 0) + 1)) & 1; }
+
+// Whether the comparison result c satisfies comp; LIKE never does.
+bool Ordered(tComperator comp, int c) { return Accepted(AcceptMask(comp), c); }
+
 }  // namespace
 
 // ---------------------------------------------------------------- tTraversor
@@ -118,28 +144,7 @@ bool tEvaluator::Holds(tComperator comp, const tVariant& left, const tVariant& r
     } else {
       c = CompareVariants(left, right, li);
     }
-    switch (comp) {
-      case tComperator::cmpEqual:
-        result = c == 0;
-        break;
-      case tComperator::cmpNotEqual:
-        result = c != 0;
-        break;
-      case tComperator::cmpGreater:
-        result = c > 0;
-        break;
-      case tComperator::cmpLess:
-        result = c < 0;
-        break;
-      case tComperator::cmpGreaterEqual:
-        result = c >= 0;
-        break;
-      case tComperator::cmpLessEqual:
-        result = c <= 0;
-        break;
-      case tComperator::cmpLike:
-        break;
-    }
+    result = Ordered(comp, c);
   }
   return result;
 }
@@ -201,7 +206,8 @@ bool tEvaluator4List::Compile(tSymbol& s) {
       for (const tSymbol* o : {l, r})
         if (o->Typ() != tSymbolTyp::sVariable && o->Typ() != tSymbolTyp::sLiteral) return false;
       fProgram.push_back({tStep::stCondition, static_cast<std::uint32_t>(fConditions.size())});
-      fConditions.push_back({&s, l, r, s.Child(1)->Val().Comp, l->Ref().Col.ToIdx(), r->Ref().Col.ToIdx()});
+      fConditions.push_back({&s, l, r, s.Child(1)->Val().Comp, l->Ref().Col.ToIdx(), r->Ref().Col.ToIdx(),
+                             IsField(*l) && r->Typ() == tSymbolTyp::sLiteral, AcceptMask(s.Child(1)->Val().Comp)});
       return true;
     }
     default:
@@ -210,17 +216,41 @@ bool tEvaluator4List::Compile(tSymbol& s) {
 }
 
 bool tEvaluator4List::Run() {
-  const rLocaleInfo& li = Locale();
+  const rLocaleInfo* li = nullptr;  // taken when a comparison needs it
+  auto locale = [&]() -> const rLocaleInfo& { return li ? *li : *(li = &Locale()); };
   std::size_t top = 0;  // results on the stack
+  tCellView view;
   for (const rStep& step : fProgram) {
     switch (step.Kind) {
       case tStep::stCondition: {
         rCondition& c = fConditions[step.Condition];
-        const tVariant lhold = IsField(*c.Left) ? fObject->GetValue(c.LeftIdx) : tVariant();
-        const tVariant rhold = IsField(*c.Right) ? fObject->GetValue(c.RightIdx) : tVariant();
-        const tVariant& left = IsField(*c.Left) ? lhold : c.Left->Val().Wert;
-        const tVariant& right = IsField(*c.Right) ? rhold : c.Right->Val().Wert;
-        const bool r = Holds(c.Comp, left, right, *c.Right, li);
+        bool r = false;
+        if (c.FieldAndLiteral && fObject->GetValueView(c.LeftIdx, view)) {
+          // The frequent cases in place: a text equal to a text literal, an integer against
+          // the literal converted to an integer; the others as HoldsView compares them.
+          const tVariant& lit = c.Right->Val().Wert;
+          if (view.Kind == tVariantKind::vkString && lit.IsString() &&
+              (c.Comp == tComperator::cmpEqual || c.Comp == tComperator::cmpNotEqual)) {
+            r = (view.Str == lit.AsString()) == (c.Comp == tComperator::cmpEqual);
+          } else if ((view.Kind == tVariantKind::vkInteger || view.Kind == tVariantKind::vkInt64) && lit.IsString() &&
+                     c.Comp != tComperator::cmpLike) {
+            const tVariant& conv = c.Right->ConvertedFor(view, locale());
+            if (conv.Kind() == tVariantKind::vkInt64) {
+              const std::int64_t y = conv.AsInt64();
+              r = Accepted(c.Accepts, (view.Int > y) - (view.Int < y));
+            } else {
+              r = Accepted(c.Accepts, CompareVariants(view, conv, locale()));
+            }
+          } else {
+            r = HoldsView(c.Comp, view, *c.Right, locale());
+          }
+        } else {
+          const tVariant lhold = IsField(*c.Left) ? fObject->GetValue(c.LeftIdx) : tVariant();
+          const tVariant rhold = IsField(*c.Right) ? fObject->GetValue(c.RightIdx) : tVariant();
+          const tVariant& left = IsField(*c.Left) ? lhold : c.Left->Val().Wert;
+          const tVariant& right = IsField(*c.Right) ? rhold : c.Right->Val().Wert;
+          r = Holds(c.Comp, left, right, *c.Right, locale());
+        }
         c.Symbol->Val().Result = r;
         fStack[top++] = r;
         break;
@@ -244,6 +274,29 @@ bool tEvaluator4List::Run() {
   const bool result = fStack[0] != 0;
   root()->Val().Result = result;
   return result;
+}
+
+bool tEvaluator4List::HoldsView(tComperator comp, const tCellView& left, tSymbol& rsym, const rLocaleInfo& li) {
+  const tVariant& right = rsym.Val().Wert;
+  if (!right.IsString() || (comp == tComperator::cmpLike && left.Kind != tVariantKind::vkString))
+    return Holds(comp, left.ToVariant(), right, rsym, li);
+  if (left.Kind != tVariantKind::vkString) {
+    // Null below every literal; a number, date-time or Boolean against the literal converted
+    // once to its kind.
+    const int c = left.Kind <= tVariantKind::vkNull ? -1 : CompareVariants(left, rsym.ConvertedFor(left, li), li);
+    return Ordered(comp, c);
+  }
+  // A text against a text, as Holds compares them.
+  switch (comp) {
+    case tComperator::cmpLike:
+      return rsym.LiteralMask().Matches(left.Str);
+    case tComperator::cmpEqual:
+      return left.Str == right.AsString();
+    case tComperator::cmpNotEqual:
+      return left.Str != right.AsString();
+    default:
+      return Ordered(comp, CompareLocaleText(left.Str, right.AsString()));
+  }
 }
 
 bool tEvaluator4List::Evaluate(const tTabrixObjectBase& o) {

@@ -110,11 +110,16 @@ class tEvaluator4List : public tEvaluator, public tTabrixRecordFilter {
     tSymbol* Right;
     tComperator Comp;
     std::int64_t LeftIdx, RightIdx;  // of fields
+    bool FieldAndLiteral;            // a field on the left, a literal on the right
+    std::uint8_t Accepts;            // of the ordering comparators: bit c + 1 set when c satisfies Comp
   };
   // Appends the steps of a term or an expression; false for a tree the walk would refuse
   // (evaluation then walks, raising the walk's error).
   bool Compile(tSymbol& s);
   bool Run();
+  // A field against a literal, the field's cell seen in place: the same result as Holds on
+  // the cell's variant.
+  static bool HoldsView(tComperator comp, const tCellView& left, tSymbol& rsym, const rLocaleInfo& li);
 
   tTabrixListBase* fList;                       // borrowed
   const tTabrixObjectBase* fObject = nullptr;  // the record being evaluated (borrowed)

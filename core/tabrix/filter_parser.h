@@ -98,6 +98,10 @@ class tSymbol {
   // kept (a literal does not change while a filter is evaluated). Raises
   // tTabrixConvertError, every time, when the text does not convert.
   const tVariant& ConvertedFor(const tVariant& cell, const rLocaleInfo& li);
+  // The same for a cell of kind `kind` seen in place.
+  const tVariant& ConvertedFor(const tCellView& cell, const rLocaleInfo& li) {
+    return fConvertedKind == cell.Kind ? fConverted : ConvertedFor(cell.ToVariant(), li);
+  }
   // For literals on the right of LIKE: the mask of the literal's text, "%" read as "*".
   const tMask& LiteralMask();
 

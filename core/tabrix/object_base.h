@@ -35,6 +35,11 @@ class tTabrixObjectBase {
   virtual void SetValue(std::int64_t idx, const tVariant& Value);
   // "na" for every column.
   virtual tVariant GetValue(std::int64_t idx) const;
+  // The cell GetValue(idx) gives, seen in place (see tCellView); false when the record class
+  // offers no view of that column, and then the caller reads GetValue. The base offers none.
+  // A class that gives views must give exactly what its GetValue gives, and a class that
+  // changes the GetValue of one that gives views must change or refuse its views too.
+  virtual bool GetValueView(std::int64_t idx, tCellView& out) const;
   // The detail list number Detailidx of this record (owned by the record), or nullptr.
   virtual tTabrixListBase* GetDetail(std::int16_t Detailidx) const;
 

@@ -126,6 +126,28 @@ bool tVariant::IsNumeric() const {
   return k == tVariantKind::vkInteger || k == tVariantKind::vkInt64 || k == tVariantKind::vkDouble;
 }
 
+tVariant tCellView::ToVariant() const {
+  switch (Kind) {
+    case tVariantKind::vkEmpty:
+      return {};
+    case tVariantKind::vkNull:
+      return tVariant::Null();
+    case tVariantKind::vkInteger:
+      return static_cast<std::int32_t>(Int);
+    case tVariantKind::vkInt64:
+      return Int;
+    case tVariantKind::vkDouble:
+      return Dbl;
+    case tVariantKind::vkDateTime:
+      return tDateTime{Dbl};
+    case tVariantKind::vkBoolean:
+      return Bool;
+    case tVariantKind::vkString:
+      return std::string(Str);
+  }
+  return {};
+}
+
 std::string VariantToText(const tVariant& v, const rLocaleInfo& li) {
   switch (v.Kind()) {
     case tVariantKind::vkEmpty:
@@ -215,6 +237,33 @@ int CompareVariants(const tVariant& a, const tVariant& b, const rLocaleInfo& li)
     return (x > y) - (x < y);
   }
   return Sign3(NumberOf(a), NumberOf(b));
+}
+
+int CompareVariants(const tCellView& a, const tVariant& b, const rLocaleInfo& li) {
+  const bool ia = IsIntegerKind(a.Kind);
+  double x = 0;
+  switch (a.Kind) {
+    case tVariantKind::vkInteger:
+    case tVariantKind::vkInt64:
+      x = static_cast<double>(a.Int);
+      break;
+    case tVariantKind::vkDouble:
+    case tVariantKind::vkDateTime:
+      x = a.Dbl;
+      break;
+    case tVariantKind::vkBoolean:
+      x = a.Bool ? 1.0 : 0.0;
+      break;
+    default:  // empty, null and texts as the variant compares them
+      return CompareVariants(a.ToVariant(), b, li);
+  }
+  if (b.IsVoid()) return 1;
+  if (b.IsString()) return CompareVariants(a.ToVariant(), b, li);
+  if (ia && IsIntegerKind(b.Kind())) {
+    const std::int64_t y = IntegerOf(b);
+    return (a.Int > y) - (a.Int < y);
+  }
+  return Sign3(x, NumberOf(b));
 }
 
 }  // namespace velmora::tabrix

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "tabrix/locale_info.h"
@@ -72,6 +73,28 @@ class tVariant {
   tData fData;
 };
 
+// A cell value seen in place instead of copied into a tVariant: the kind and value GetValue
+// would give, a text as a view of the record's own string (valid while the record is
+// unchanged). Lets the filter compare cells without building a variant for each.
+struct tCellView {
+  tVariantKind Kind = tVariantKind::vkEmpty;
+  std::int64_t Int = 0;  // vkInteger (within 32 bits), vkInt64
+  double Dbl = 0;        // vkDouble, vkDateTime
+  bool Bool = false;     // vkBoolean
+  std::string_view Str;  // vkString
+
+  void SetNull() { Kind = tVariantKind::vkNull; }
+  void SetInteger(std::int32_t v) { Kind = tVariantKind::vkInteger, Int = v; }
+  void SetInt64(std::int64_t v) { Kind = tVariantKind::vkInt64, Int = v; }
+  void SetDouble(double v) { Kind = tVariantKind::vkDouble, Dbl = v; }
+  void SetDateTime(double v) { Kind = tVariantKind::vkDateTime, Dbl = v; }
+  void SetBoolean(bool v) { Kind = tVariantKind::vkBoolean, Bool = v; }
+  void SetString(std::string_view v) { Kind = tVariantKind::vkString, Str = v; }
+
+  // The value as the variant GetValue gives (a text copied).
+  tVariant ToVariant() const;
+};
+
 // The value's text: "" for empty and null, decimal integers, doubles with up to 15
 // significant digits and the locale's decimal separator, date-times as the locale's date and
 // time, Booleans "True"/"False".
@@ -93,6 +116,9 @@ std::int64_t VariantToInt64(const tVariant& v, const rLocaleInfo& li = rLocaleIn
 // against a number, date-time or Boolean is converted to that kind first; a text that does not
 // convert raises tTabrixConvertError. NaN is smaller than every number and equal to NaN.
 int CompareVariants(const tVariant& a, const tVariant& b, const rLocaleInfo& li = rLocaleInfo::Default());
+
+// CompareVariants(a.ToVariant(), b) without the variant.
+int CompareVariants(const tCellView& a, const tVariant& b, const rLocaleInfo& li = rLocaleInfo::Default());
 
 // The text converted to the kind that CompareVariants converts it to against other (a number,
 // date-time or Boolean): raises tTabrixConvertError when it does not convert.

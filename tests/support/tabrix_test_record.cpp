@@ -22,6 +22,19 @@ tVariant tCsvPlace::GetValue(std::int64_t idx) const {
   }
 }
 
+bool tCsvPlace::GetValueView(std::int64_t idx, tCellView& out) const {
+  switch (rCol::OfIdx(idx).Field) {
+    case 0:
+      out.SetString(Ort);
+      return true;
+    case 1:
+      PLZ == 0 ? out.SetNull() : out.SetInteger(PLZ);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void tCsvPlace::SetValue(std::int64_t idx, const tVariant& Value) {
   switch (rCol::OfIdx(idx).Field) {
     case 0:
@@ -70,6 +83,30 @@ tVariant tCsvRow::GetValue(std::int64_t idx) const {
       return Aktiv;
     default:
       return tTabrixObjectBase::GetValue(idx);
+  }
+}
+
+bool tCsvRow::GetValueView(std::int64_t idx, tCellView& out) const {
+  const rCol c = rCol::OfIdx(idx);
+  if (c.Section >= 1) return Place.GetValueView(c.ToIdxSubSec(1), out);
+  switch (c.Field) {
+    case fiName:
+      out.SetString(Name);
+      return true;
+    case fiMenge:
+      Menge == 0 ? out.SetNull() : out.SetInteger(Menge);
+      return true;
+    case fiPreis:
+      Preis == 0.0 ? out.SetNull() : out.SetDouble(Preis);
+      return true;
+    case fiDatum:
+      Datum == 0 ? out.SetNull() : out.SetDateTime(Datum);
+      return true;
+    case fiAktiv:
+      out.SetBoolean(Aktiv);
+      return true;
+    default:
+      return false;
   }
 }
 

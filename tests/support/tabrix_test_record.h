@@ -20,6 +20,7 @@ class tCsvPlace : public tabrix::tTabrixObjectBase {
   static void SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int32_t aSection,
                            const std::string& aPraefix);
   tabrix::tVariant GetValue(std::int64_t idx) const override;
+  bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
   void SetValue(std::int64_t idx, const tabrix::tVariant& Value) override;
 
   std::string Ort;
@@ -40,6 +41,7 @@ class tCsvRow : public tabrix::tTabrixObjectBase {
   static void SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int32_t aSection,
                            const std::string& aPraefix);
   tabrix::tVariant GetValue(std::int64_t idx) const override;
+  bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
   void SetValue(std::int64_t idx, const tabrix::tVariant& Value) override;
   void LoadData(tabrix::tTabrixReader& r, std::int32_t size) override;
   void SaveData(tabrix::tTabrixWriter& w, std::int32_t size) const override;

@@ -350,6 +350,14 @@ class tWalkingEvaluator : public tEvaluator {
   const rLocaleInfo& fLocale;
 };
 
+// The test record without views of its cells: the list evaluator reads them all through
+// GetValue.
+class tCsvRowWithoutViews : public tCsvRow {
+ public:
+  explicit tCsvRowWithoutViews(const tCsvRow& r) : tCsvRow(r) {}
+  bool GetValueView(std::int64_t, tCellView&) const override { return false; }
+};
+
 // Texts of any shape end in a result or a filter error, never in a crash, a hang or another
 // exception.
 TEST_F(Filter, HostileTexts) {
@@ -370,7 +378,7 @@ TEST_F(Filter, HostileTexts) {
     }
   };
   auto sameAsTheWalk = [&](const std::string& s) {
-    tEvaluator4List list(t);
+    tEvaluator4List list(t), withoutViews(t);
     tWalkingEvaluator walk(t.Locale());
     walk.SetOnGetValue([&](std::int64_t idx) { return current->GetValue(idx); });
     walk.SetOnPrepare([&](tSymbol& sym, const tRef& r) {
@@ -384,9 +392,13 @@ TEST_F(Filter, HostileTexts) {
       return;
     }
     walk.Parse(s);
+    withoutViews.Parse(s);
     for (const tCsvRow* r : t) {
       current = r;
-      EXPECT_EQ(outcome([&] { return list.Evaluate(*r); }), outcome([&] { return walk.Evaluate(); })) << s;
+      const std::string result = outcome([&] { return list.Evaluate(*r); });
+      EXPECT_EQ(result, outcome([&] { return walk.Evaluate(); })) << s;
+      const tCsvRowWithoutViews copy(*r);
+      EXPECT_EQ(result, outcome([&] { return withoutViews.Evaluate(copy); })) << s;
     }
   };
   auto tryText = [&](const std::string& s) {
@@ -441,6 +453,60 @@ TEST_F(Filter, HostileTexts) {
   for (int k = 0; k < 20000; ++k) wide += "Name = \"1\" OR ";
   tryText(wide + "Menge > \"3\"");
   EXPECT_EQ(Ids(t), "1245");
+}
+
+// Cells seen in place are the cells GetValue gives, and filtering with them gives what
+// filtering through GetValue gives, also for empty, zero (null) and Boolean cells and for
+// literals that do not convert.
+TEST_F(Filter, CellViewsAgreeWithGetValue) {
+  t.Add(new tCsvRow("", 0, 0.0, 0, true, "", 0));
+  t.Add(new tCsvRow("T", -3, -0.5, -1.25, false, "1", 99999));
+  for (const tCsvRow* r : t) {
+    for (std::int16_t section : {0, 1, 2})
+      for (std::int16_t format : {0, 1, 4})
+        for (std::int32_t field = 0; field <= 6; ++field) {
+          const std::int64_t idx = CsvCol(field, section, format);
+          tCellView view;
+          const bool known = section == 0 ? field <= tCsvRow::fiAktiv : field <= 1;
+          EXPECT_EQ(r->GetValueView(idx, view), known) << idx;
+          if (known) {
+            EXPECT_EQ(view.ToVariant(), r->GetValue(idx)) << idx;
+          }
+        }
+  }
+  const char* fields[] = {"Name", "Menge", "Preis", "Datum", "Aktiv", "Ort.Ort", "Ort.PLZ"};
+  const char* comps[] = {"=", "<>", "<", ">", "<=", ">=", "LIKE"};
+  const char* literals[] = {"\"\"", "\"T\"", "\"0\"", "\"-3\"", "\"2,5\"", "\"15.03.2023\"", "\"M*\"", "\"Meier\"",
+                            "\"true\""};
+  std::mt19937 rng(4711);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  for (int i = 0; i < 2000; ++i) {
+    std::string s;
+    for (std::size_t k = 0, n = 1 + pick(3); k < n; ++k) {
+      if (k) s += pick(2) ? " AND " : " OR ";
+      if (pick(4) == 0) s += "NOT ";
+      s += std::string(fields[pick(std::size(fields))]) + " " + comps[pick(std::size(comps))] + " " +
+           (pick(6) == 0 ? fields[pick(std::size(fields))] : literals[pick(std::size(literals))]);
+    }
+    tEvaluator4List views(t), withoutViews(t);
+    views.Parse(s);
+    withoutViews.Parse(s);
+    for (const tCsvRow* r : t) {
+      const tCsvRowWithoutViews copy(*r);
+      std::string a, b;
+      try {
+        a = views.Evaluate(*r) ? "1" : "0";
+      } catch (const tTabrixError& e) {
+        a = e.what();
+      }
+      try {
+        b = withoutViews.Evaluate(copy) ? "1" : "0";
+      } catch (const tTabrixError& e) {
+        b = e.what();
+      }
+      EXPECT_EQ(a, b) << s;
+    }
+  }
 }
 
 }  // namespace
