@@ -202,6 +202,9 @@ void TVelmoraMain::showEvent(QShowEvent* e) {
   if (!Parameters.isEmpty()) TimerStartup->start();
   fFormShowed = true;
   ApplyMenuFont();
+  // Window managers that never activate a window (or none at all) must not leave the
+  // stored style unapplied and the styles menu empty.
+  FormActivate();
 }
 
 bool TVelmoraMain::event(QEvent* e) {

@@ -287,7 +287,7 @@ void tSegmentFormBox::paintEvent(QPaintEvent*) {
   p.setFont(normal);
   for (const tVisBase* b : items)
     p.drawText(R(b->PosName), Qt::AlignLeft | Qt::AlignVCenter, elided(normal, Q(b->Name()), b->PosName.width()));
-  p.setPen(Qt::blue);
+  p.setPen(pal.color(QPalette::Link));  // blue, lighter in dark styles
   for (const tVisBase* b : items)
     if (auto* e = dynamic_cast<const tVisElement*>(b))
       if (e->ClonedElementDefinition && !e->ClonedElementDefinition->LookupText.empty())
