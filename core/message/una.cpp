@@ -34,8 +34,38 @@ std::string_view tUNA::NextComponent(std::string_view data, std::string& value) 
   return NextToken(data, value, ComponentDataElementSeperator);
 }
 
-void tUNA::Splitt(std::string_view data, tTokenList& sl) const {
+template <typename F>
+void tUNA::ScanTokens(std::string_view data, F&& f) const {
   std::string token;
+  auto isDelimiter = [this](char32_t c) {
+    return c == DataElementSeperator || c == ComponentDataElementSeperator || c == SegmentTerminator;
+  };
+  if (ReleaseCharacter < 0x80 && DataElementSeperator < 0x80 && ComponentDataElementSeperator < 0x80 &&
+      SegmentTerminator < 0x80) {
+    // No byte of a multi-byte character can be a delimiter: runs of bytes at a time.
+    std::size_t i = 0;
+    while (i < data.size()) {
+      std::size_t j = i;
+      while (j < data.size() && static_cast<unsigned char>(data[j]) != ReleaseCharacter &&
+             !isDelimiter(static_cast<unsigned char>(data[j])))
+        ++j;
+      token.append(data.substr(i, j - i));
+      if (j == data.size()) break;
+      const auto c = static_cast<unsigned char>(data[j]);
+      if (c == ReleaseCharacter) {
+        if (j + 1 >= data.size()) return void(f(token, 0));  // escapes nothing at the end
+        const std::size_t len = utf8::CharLen(data, j + 1);
+        token.append(data.substr(j + 1, len));
+        i = j + 1 + len;
+        continue;
+      }
+      if (!f(token, c)) return;
+      token.clear();
+      i = j + 1;
+    }
+    f(token, 0);
+    return;
+  }
   bool escaped = false;
   std::size_t i = 0;
   while (i < data.size()) {
@@ -48,16 +78,25 @@ void tUNA::Splitt(std::string_view data, tTokenList& sl) const {
       escaped = false;
     } else if (c == ReleaseCharacter) {
       escaped = true;
-    } else if (c == DataElementSeperator || c == ComponentDataElementSeperator) {
-      sl.push_back({std::move(token), c == DataElementSeperator ? 1 : 2});
+    } else if (isDelimiter(c)) {
+      if (!f(token, c)) return;
       token.clear();
-    } else if (c == SegmentTerminator) {
-      break;
     } else {
       token.append(ch);
     }
   }
-  if (!token.empty()) sl.push_back({std::move(token), 3});
+  f(token, 0);
+}
+
+void tUNA::Splitt(std::string_view data, tTokenList& sl) const {
+  ScanTokens(data, [&](std::string& token, char32_t c) {
+    if (c != 0 && c != SegmentTerminator) {
+      sl.push_back({std::move(token), c == DataElementSeperator ? 1 : 2});
+      return true;
+    }
+    if (!token.empty()) sl.push_back({std::move(token), 3});
+    return false;
+  });
 }
 
 std::string tUNA::EscapeStr(std::string_view s) const {
@@ -77,28 +116,14 @@ std::string tUNA::EscapeStr(std::string_view s) const {
 }
 
 std::string tUNA::SelectorText(std::string_view data) const {
-  std::string token;
+  std::string result;
   int separators = 0;
-  bool escaped = false;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    std::size_t len;
-    const char32_t c = utf8::Decode(data, i, len);
-    const std::string_view ch = data.substr(i, len);
-    i += len;
-    if (escaped) {
-      token.append(ch);
-      escaped = false;
-    } else if (c == ReleaseCharacter) {
-      escaped = true;
-    } else if (c == DataElementSeperator || c == ComponentDataElementSeperator || c == SegmentTerminator) {
-      if (++separators == 2) return token;
-      token.clear();
-    } else {
-      token.append(ch);
-    }
-  }
-  return token;
+  ScanTokens(data, [&](std::string& token, char32_t c) {
+    if (c != 0 && ++separators < 2) return true;
+    result = std::move(token);
+    return false;
+  });
+  return result;
 }
 
 }  // namespace velmora::message

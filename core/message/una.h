@@ -44,6 +44,11 @@ class tUNA {
 
  private:
   std::string_view NextToken(std::string_view data, std::string& value, char32_t separator) const;
+  // Calls f(token, c) for each token of data, release characters removed, with the
+  // delimiter c that ended it (a separator or the terminator; 0 at the end of the data);
+  // f returns false to stop.
+  template <typename F>
+  void ScanTokens(std::string_view data, F&& f) const;
 };
 
 }  // namespace velmora::message
