@@ -21,18 +21,33 @@ std::string DecodedText(const std::string& bytes, const tVDAParser& ic) {
   return bytes;
 }
 
-// The 1-based line of the file where each row's text starts; a row whose text is not found
-// as it stands keeps the line of the row before.
+// The 1-based line of the file where each row's text starts. A text wrapped over lines (its
+// line breaks are not part of it) is found by its start; a row not found at all keeps the
+// line of the row before.
 std::vector<int> RowLines(const std::string& text, const tInterchange& ic) {
   std::vector<int> lines;
   std::size_t pos = 0;
   int line = 1;
   for (const tTextRow* row : ic.Rows) {
-    const std::size_t at = row->Text.empty() ? std::string::npos : text.find(row->Text, pos);
+    const std::string& t = row->Text;
+    std::size_t at = std::string::npos, matched = 0;
+    if (!t.empty()) {
+      at = text.find(t, pos);
+      matched = t.size();
+      for (std::size_t k : {std::size_t{64}, std::size_t{32}, std::size_t{16}, std::size_t{8}, std::size_t{3}}) {
+        if (at != std::string::npos || k >= t.size()) continue;
+        at = text.find(std::string_view(t).substr(0, k), pos);
+        matched = k;
+      }
+    }
     if (at != std::string::npos) {
       for (std::size_t i = pos; i < at; ++i)
         if (text[i] == '\n') ++line;
-      pos = at;
+      lines.push_back(line);
+      for (std::size_t i = at; i < at + matched; ++i)
+        if (text[i] == '\n') ++line;
+      pos = at + matched;
+      continue;
     }
     lines.push_back(line);
   }

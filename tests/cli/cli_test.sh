@@ -54,6 +54,11 @@ sed 's/UNT+4/UNT+5/; s/BGM+220+PO1+9/BGM+220+PO1+77/' "$out/ok.edi" >"$out/bad.e
 grep -qx "$out/bad.edi:3: BGM: 1225 CodeList 77 not found" "$out/o" &&
   grep -qx "$out/bad.edi:5: UNT: Number of Segments is wrong: 4 instead of 5" "$out/o"; c=$?
 check "check of an invalid file" 1 $rc $c
+# A segment wrapped over two lines is reported at the line where it starts.
+printf "UNB+UNOC:3+S+R+230214:1200+1'\nUNH+1+ORDERS:D:96A:UN'\nBGM+220+\nPO1+77'\nDTM+137:20230214:102'\nUNT+4+1'\nUNZ+1+1'\n" >"$out/wrapped.edi"
+"$cli" check "$out/wrapped.edi" >"$out/o" 2>"$out/e"; rc=$?
+grep -qx "$out/wrapped.edi:3: BGM: 1225 CodeList 77 not found" "$out/o"; c=$?
+check "line of a wrapped segment" 1 $rc $c
 "$cli" check "$out/missing.edi" >"$out/o" 2>"$out/e"; rc=$?
 grep -q 'missing.edi' "$out/e"; c=$?
 check "check of a missing file" 2 $rc $c
