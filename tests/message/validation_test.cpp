@@ -8,24 +8,17 @@
 #include "edifact/edifact.h"
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
-#include "support/data_file_suite.h"
+#include "support/interchange_suite.h"
 
 using namespace velmora::message;
+using velmora::test::Replaced;
 using namespace velmora::edifact;
 namespace fs = std::filesystem;
 
 namespace {
 
-class Validation : public velmora::test::tDataFileSuite {
+class Validation : public velmora::test::tInterchangeSuite {
  protected:
-
-  std::unique_ptr<tInterchange> Validated(std::string_view bytes) {
-    auto ic = std::make_unique<tInterchange>(db, "test.edi");
-    ic->Parse(bytes);
-    ic->Validate();
-    return ic;
-  }
-
   // A row of an otherwise empty interchange, recognised as a segment of the release.
   tTextRow* Row(tInterchange& ic, const std::string& release, const std::string& text) {
     tTextRow* row = ic.Rows.New();
@@ -156,11 +149,6 @@ const char* const kOrders =
     "CNT+2:1'\r\n"
     "UNT+10+1'\r\n"
     "UNZ+1+1'\r\n";
-
-std::string Replaced(std::string s, const std::string& from, const std::string& to) {
-  s.replace(s.find(from), from.size(), to);
-  return s;
-}
 
 TEST_F(Validation, ValidOrdersMessage) {
   auto ic = Validated(kOrders);

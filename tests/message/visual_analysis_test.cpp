@@ -5,9 +5,10 @@
 
 #include "message/cloned_message.h"
 #include "message/interchange.h"
-#include "support/data_file_suite.h"
+#include "support/interchange_suite.h"
 
 using namespace velmora::message;
+using velmora::test::Replaced;
 
 namespace {
 
@@ -30,21 +31,7 @@ const char* const kOrders =
     "UNT+16+1'"
     "UNZ+1+1'";
 
-std::string Replaced(std::string s, const std::string& from, const std::string& to) {
-  const auto p = s.find(from);
-  if (p != std::string::npos) s.replace(p, from.size(), to);
-  return s;
-}
-
-class VisualAnalysis : public velmora::test::tDataFileSuite {
- protected:
-  std::unique_ptr<tInterchange> Validated(std::string_view bytes) {
-    auto ic = std::make_unique<tInterchange>(db, "test.edi");
-    ic->Parse(bytes);
-    ic->Validate();
-    return ic;
-  }
-};
+class VisualAnalysis : public velmora::test::tInterchangeSuite {};
 
 struct RowView {
   const char* text;  // start of the row text
