@@ -172,6 +172,21 @@ void BM_FilterCellReads(benchmark::State& state) {
   }
 }
 
+// The same comparison written by hand over the list's own records: the floor of any filter
+// that reads records where they live.
+void BM_FilterRecordLoop(benchmark::State& state) {
+  rList& l = Shared();
+  for (auto _ : state) {
+    std::vector<tCsvRow*> view;
+    for (tCsvRow* r : l.List) {
+      if (r->Name == "x" && r->Menge > 10) view.push_back(r);
+    }
+    state.counters["rows"] = static_cast<double>(view.size());
+    benchmark::DoNotOptimize(view.data());
+  }
+  state.counters["record_bytes"] = static_cast<double>(sizeof(tCsvRow));
+}
+
 void BM_FilterFloor(benchmark::State& state) {
   const rValues& v = Values();
   for (auto _ : state) {
@@ -189,8 +204,8 @@ void BM_FilterFloor(benchmark::State& state) {
 void PrepareGrouping(tCsvTable& t) {
   TTabrixFieldInfoList& fi = *t.FieldInfo();
   fi.SetGroupNames({"Ort.Ort"});
-  fi.ByName("Preis", true)->SetGroupFuncs({TTabrixGroupFunction::afCount, TTabrixGroupFunction::afSum,
-                                           TTabrixGroupFunction::afAvg});
+  fi.ByName("Preis", true)
+      ->SetGroupFuncs({TTabrixGroupFunction::afCount, TTabrixGroupFunction::afSum, TTabrixGroupFunction::afAvg});
 }
 
 struct rGroupTotals {
@@ -276,6 +291,7 @@ BENCHMARK(BM_SortList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterCellReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterRecordLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupFloor)->Unit(benchmark::kMillisecond);
@@ -295,9 +311,11 @@ class tRatioReporter : public benchmark::ConsoleReporter {
     const std::pair<const char*, const char*> pairs[] = {{"BM_SortList", "BM_SortFloor"},
                                                          {"BM_FilterList", "BM_FilterFloor"},
                                                          {"BM_FilterCellReads", "BM_FilterFloor"},
+                                                         {"BM_FilterRecordLoop", "BM_FilterFloor"},
+                                                         {"BM_FilterList", "BM_FilterRecordLoop"},
                                                          {"BM_GroupList", "BM_GroupFloor"},
                                                          {"BM_GroupSortedList", "BM_GroupSortedFloor"}};
-    std::printf("\n%-20s %12s %12s %8s\n", "operation", "time ms", "floor ms", "ratio");
+    std::printf("\n%-20s %10s  %-20s %10s %8s\n", "operation", "time ms", "floor", "floor ms", "ratio");
     for (const auto& [op, floor] : pairs) {
       // The median of repetitions where there are repetitions.
       auto find = [&](const std::string& name) {
@@ -306,7 +324,7 @@ class tRatioReporter : public benchmark::ConsoleReporter {
       };
       auto a = find(op), b = find(floor);
       if (a == fTimes.end() || b == fTimes.end()) continue;
-      std::printf("%-20s %12.1f %12.1f %8.2f\n", op, a->second, b->second, a->second / b->second);
+      std::printf("%-20s %10.1f  %-20s %10.1f %8.2f\n", op, a->second, floor, b->second, a->second / b->second);
     }
   }
 

@@ -9,7 +9,9 @@ namespace velmora::tabrix {
 
 namespace {
 
-[[noreturn]] void ChildTypeError() { throw tFilterError("Ausdruck, Bedingung, Operator oder Not-Operator erwartet"); }
+[[noreturn]] void ChildTypeError() {
+  throw tFilterError("Ausdruck, Bedingung, Operator oder Not-Operator erwartet");
+}
 
 // Bit c + 1 set for the comparison results c (-1, 0, +1) that satisfy comp; none for LIKE.
 std::uint8_t AcceptMask(tComperator comp) {
@@ -32,10 +34,14 @@ std::uint8_t AcceptMask(tComperator comp) {
   return 0;
 }
 
-inline bool Accepted(std::uint8_t mask, int c) { return (mask >> ((c > 0) - (c < 0) + 1)) & 1; }
+inline bool Accepted(std::uint8_t mask, int c) {
+  return (mask >> ((c > 0) - (c < 0) + 1)) & 1;
+}
 
 // Whether the comparison result c satisfies comp; LIKE never does.
-bool Ordered(tComperator comp, int c) { return Accepted(AcceptMask(comp), c); }
+bool Ordered(tComperator comp, int c) {
+  return Accepted(AcceptMask(comp), c);
+}
 
 }  // namespace
 
@@ -102,7 +108,9 @@ bool tEvaluator::Evaluate() {
   return r->Val().Result;
 }
 
-tVariant tEvaluator::FieldValue(const tSymbol& s) { return fOnGetValue(s.Ref().Col.ToIdx()); }
+tVariant tEvaluator::FieldValue(const tSymbol& s) {
+  return fOnGetValue(s.Ref().Col.ToIdx());
+}
 
 const tVariant& tEvaluator::Literal(const tSymbol& s) {
   if (s.Typ() != tSymbolTyp::sLiteral) throw tFilterError("rVal ben\xC3\xB6tigt Variable oder Literal");
@@ -206,8 +214,23 @@ bool tEvaluator4List::Compile(tSymbol& s) {
       for (const tSymbol* o : {l, r})
         if (o->Typ() != tSymbolTyp::sVariable && o->Typ() != tSymbolTyp::sLiteral) return false;
       fProgram.push_back({tStep::stCondition, static_cast<std::uint32_t>(fConditions.size())});
-      fConditions.push_back({&s, l, r, s.Child(1)->Val().Comp, l->Ref().Col.ToIdx(), r->Ref().Col.ToIdx(),
-                             IsField(*l) && r->Typ() == tSymbolTyp::sLiteral, AcceptMask(s.Child(1)->Val().Comp)});
+      rCondition c{&s,
+                   l,
+                   r,
+                   s.Child(1)->Val().Comp,
+                   l->Ref().Col.ToIdx(),
+                   r->Ref().Col.ToIdx(),
+                   IsField(*l) && r->Typ() == tSymbolTyp::sLiteral,
+                   AcceptMask(s.Child(1)->Val().Comp),
+                   {},
+                   false,
+                   false,
+                   0};
+      if (c.FieldAndLiteral && r->Val().Wert.IsString()) {
+        c.LiteralText = r->Val().Wert.AsString();
+        c.TextEquality = c.Comp == tComperator::cmpEqual || c.Comp == tComperator::cmpNotEqual;
+      }
+      fConditions.push_back(std::move(c));
       return true;
     }
     default:
@@ -215,42 +238,65 @@ bool tEvaluator4List::Compile(tSymbol& s) {
   }
 }
 
+// The frequent cases in place: a text field equal (or not) to a text literal, an integer field
+// against the literal converted to an integer. False when the case is another one.
+inline bool tEvaluator4List::QuickCondition(const rCondition& c, const tTabrixObjectBase& o, bool& r) {
+  tCellView view;
+  if (!c.FieldAndLiteral || !o.GetValueView(c.LeftIdx, view)) return false;
+  if (view.Kind == tVariantKind::vkString && c.TextEquality) {
+    r = (view.Str == c.LiteralText) == (c.Comp == tComperator::cmpEqual);
+    return true;
+  }
+  if ((view.Kind == tVariantKind::vkInteger || view.Kind == tVariantKind::vkInt64) && c.IntLiteralKnown) {
+    r = Accepted(c.Accepts, (view.Int > c.IntLiteral) - (view.Int < c.IntLiteral));
+    return true;
+  }
+  return false;
+}
+
+bool tEvaluator4List::Condition(rCondition& c, const tTabrixObjectBase& o, const rLocaleInfo*& li) {
+  bool quick;
+  if (QuickCondition(c, o, quick)) return quick;
+  return SlowCondition(c, o, li);
+}
+
+bool tEvaluator4List::SlowCondition(rCondition& c, const tTabrixObjectBase& o, const rLocaleInfo*& li) {
+  auto locale = [&]() -> const rLocaleInfo& { return li ? *li : *(li = &Locale()); };
+  tCellView view;
+  if (c.FieldAndLiteral && o.GetValueView(c.LeftIdx, view)) {
+    const tVariant& lit = c.Right->Val().Wert;
+    if (view.Kind == tVariantKind::vkString && lit.IsString() &&
+        (c.Comp == tComperator::cmpEqual || c.Comp == tComperator::cmpNotEqual)) {
+      return (view.Str == lit.AsString()) == (c.Comp == tComperator::cmpEqual);
+    }
+    if ((view.Kind == tVariantKind::vkInteger || view.Kind == tVariantKind::vkInt64) && lit.IsString() &&
+        c.Comp != tComperator::cmpLike) {
+      const tVariant& conv = c.Right->ConvertedFor(view, locale());
+      if (conv.Kind() == tVariantKind::vkInt64) {
+        // Known from now on: the literal converts to this integer whatever the locale.
+        c.IntLiteral = conv.AsInt64();
+        c.IntLiteralKnown = true;
+        return Accepted(c.Accepts, (view.Int > c.IntLiteral) - (view.Int < c.IntLiteral));
+      }
+      return Accepted(c.Accepts, CompareVariants(view, conv, locale()));
+    }
+    return HoldsView(c.Comp, view, *c.Right, locale());
+  }
+  const tVariant lhold = IsField(*c.Left) ? o.GetValue(c.LeftIdx) : tVariant();
+  const tVariant rhold = IsField(*c.Right) ? o.GetValue(c.RightIdx) : tVariant();
+  const tVariant& left = IsField(*c.Left) ? lhold : c.Left->Val().Wert;
+  const tVariant& right = IsField(*c.Right) ? rhold : c.Right->Val().Wert;
+  return Holds(c.Comp, left, right, *c.Right, locale());
+}
+
 bool tEvaluator4List::Run() {
   const rLocaleInfo* li = nullptr;  // taken when a comparison needs it
-  auto locale = [&]() -> const rLocaleInfo& { return li ? *li : *(li = &Locale()); };
-  std::size_t top = 0;  // results on the stack
-  tCellView view;
+  std::size_t top = 0;              // results on the stack
   for (const rStep& step : fProgram) {
     switch (step.Kind) {
       case tStep::stCondition: {
         rCondition& c = fConditions[step.Condition];
-        bool r = false;
-        if (c.FieldAndLiteral && fObject->GetValueView(c.LeftIdx, view)) {
-          // The frequent cases in place: a text equal to a text literal, an integer against
-          // the literal converted to an integer; the others as HoldsView compares them.
-          const tVariant& lit = c.Right->Val().Wert;
-          if (view.Kind == tVariantKind::vkString && lit.IsString() &&
-              (c.Comp == tComperator::cmpEqual || c.Comp == tComperator::cmpNotEqual)) {
-            r = (view.Str == lit.AsString()) == (c.Comp == tComperator::cmpEqual);
-          } else if ((view.Kind == tVariantKind::vkInteger || view.Kind == tVariantKind::vkInt64) && lit.IsString() &&
-                     c.Comp != tComperator::cmpLike) {
-            const tVariant& conv = c.Right->ConvertedFor(view, locale());
-            if (conv.Kind() == tVariantKind::vkInt64) {
-              const std::int64_t y = conv.AsInt64();
-              r = Accepted(c.Accepts, (view.Int > y) - (view.Int < y));
-            } else {
-              r = Accepted(c.Accepts, CompareVariants(view, conv, locale()));
-            }
-          } else {
-            r = HoldsView(c.Comp, view, *c.Right, locale());
-          }
-        } else {
-          const tVariant lhold = IsField(*c.Left) ? fObject->GetValue(c.LeftIdx) : tVariant();
-          const tVariant rhold = IsField(*c.Right) ? fObject->GetValue(c.RightIdx) : tVariant();
-          const tVariant& left = IsField(*c.Left) ? lhold : c.Left->Val().Wert;
-          const tVariant& right = IsField(*c.Right) ? rhold : c.Right->Val().Wert;
-          r = Holds(c.Comp, left, right, *c.Right, locale());
-        }
+        const bool r = Condition(c, *fObject, li);
         c.Symbol->Val().Result = r;
         fStack[top++] = r;
         break;
@@ -274,6 +320,67 @@ bool tEvaluator4List::Run() {
   const bool result = fStack[0] != 0;
   root()->Val().Result = result;
   return result;
+}
+
+void tEvaluator4List::EvaluateMany(const tTabrixObjectBase* const* records, std::size_t n, char* out) {
+  if (!fCompiled) {
+    tTabrixRecordFilter::EvaluateMany(records, n, out);
+    return;
+  }
+  // The program a step at a time over all records: each condition in one tight loop, its
+  // results in a column; NOT, AND and OR combine columns. The symbols keep the results of
+  // the last record, as evaluating the records one by one leaves them.
+  std::size_t last = n;  // the last record that is there
+  while (last > 0 && !records[last - 1]) --last;
+  if (last == 0) {
+    std::fill(out, out + n, 0);
+    return;
+  }
+  --last;
+  if (fColumns.size() < fStack.size()) fColumns.resize(fStack.size());
+  const rLocaleInfo* li = nullptr;
+  std::size_t top = 0;
+  for (const rStep& step : fProgram) {
+    switch (step.Kind) {
+      case tStep::stCondition: {
+        rCondition& c = fConditions[step.Condition];
+        std::vector<char>& col = fColumns[top++];
+        col.resize(n);
+        constexpr std::size_t kAhead = 16;  // records live apart: fetch some ahead
+        for (std::size_t k = 0; k < n; ++k) {
+          if (k + kAhead < n && records[k + kAhead]) __builtin_prefetch(records[k + kAhead]);
+          bool r = false;
+          if (records[k] && !QuickCondition(c, *records[k], r)) r = SlowCondition(c, *records[k], li);
+          col[k] = r;
+        }
+        c.Symbol->Val().Result = col[last] != 0;
+        break;
+      }
+      case tStep::stNot: {
+        char* a = fColumns[top - 1].data();
+        for (std::size_t k = 0; k < n; ++k) a[k] = !a[k];
+        break;
+      }
+      case tStep::stAnd:
+      case tStep::stOr: {
+        --top;
+        char* a = fColumns[top - 1].data();
+        const char* b = fColumns[top].data();
+        if (step.Kind == tStep::stAnd) {
+          for (std::size_t k = 0; k < n; ++k) a[k] = a[k] & b[k];
+        } else {
+          for (std::size_t k = 0; k < n; ++k) a[k] = a[k] | b[k];
+        }
+        break;
+      }
+      case tStep::stFalse:
+        fColumns[top++].assign(n, 0);
+        break;
+    }
+  }
+  const char* result = fColumns[0].data();
+  for (std::size_t k = 0; k < n; ++k) out[k] = records[k] ? result[k] : 0;
+  root()->Val().Result = result[last] != 0;
 }
 
 bool tEvaluator4List::HoldsView(tComperator comp, const tCellView& left, tSymbol& rsym, const rLocaleInfo& li) {
@@ -316,7 +423,9 @@ tVariant tEvaluator4List::FieldValue(const tSymbol& s) {
   return fObject ? fObject->GetValue(s.Ref().Col.ToIdx()) : tVariant::Null();
 }
 
-const rLocaleInfo& tEvaluator4List::Locale() const { return fList->Locale(); }
+const rLocaleInfo& tEvaluator4List::Locale() const {
+  return fList->Locale();
+}
 
 tTabrixFilterFactory FilterLanguageFactory() {
   return [](tTabrixListBase& list, const std::string& expression) -> std::unique_ptr<tTabrixRecordFilter> {

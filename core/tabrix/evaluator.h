@@ -88,6 +88,8 @@ class tEvaluator4List : public tEvaluator, public tTabrixRecordFilter {
   // tree once (the conditions in walk order, then NOT, AND and OR on their results); the
   // root and the conditions get their results, the other symbols keep theirs.
   bool Evaluate(const tTabrixObjectBase& o) override;
+  // The same for many records at once, a step of the program over all of them at a time.
+  void EvaluateMany(const tTabrixObjectBase* const* records, std::size_t n, char* out) override;
 
   tTabrixListBase* List() const { return fList; }
 
@@ -112,20 +114,31 @@ class tEvaluator4List : public tEvaluator, public tTabrixRecordFilter {
     std::int64_t LeftIdx, RightIdx;  // of fields
     bool FieldAndLiteral;            // a field on the left, a literal on the right
     std::uint8_t Accepts;            // of the ordering comparators: bit c + 1 set when c satisfies Comp
+    // A text literal: its text, and whether Comp is = or <>.
+    std::string LiteralText;
+    bool TextEquality = false;
+    // The literal as an integer, once an integer cell has converted it.
+    bool IntLiteralKnown = false;
+    std::int64_t IntLiteral = 0;
   };
   // Appends the steps of a term or an expression; false for a tree the walk would refuse
   // (evaluation then walks, raising the walk's error).
   bool Compile(tSymbol& s);
   bool Run();
+  // The result of condition c for record o; li is the locale, taken on first need.
+  bool Condition(rCondition& c, const tTabrixObjectBase& o, const rLocaleInfo*& li);
+  static bool QuickCondition(const rCondition& c, const tTabrixObjectBase& o, bool& r);
+  bool SlowCondition(rCondition& c, const tTabrixObjectBase& o, const rLocaleInfo*& li);
   // A field against a literal, the field's cell seen in place: the same result as Holds on
   // the cell's variant.
   static bool HoldsView(tComperator comp, const tCellView& left, tSymbol& rsym, const rLocaleInfo& li);
 
-  tTabrixListBase* fList;                       // borrowed
+  tTabrixListBase* fList;                      // borrowed
   const tTabrixObjectBase* fObject = nullptr;  // the record being evaluated (borrowed)
   std::vector<rStep> fProgram;
   std::vector<rCondition> fConditions;
-  std::vector<char> fStack;  // results while running, as deep as the program is long
+  std::vector<char> fStack;                 // results while running, as deep as the program is long
+  std::vector<std::vector<char>> fColumns;  // the same for EvaluateMany: a column per stack entry
   bool fCompiled = false;
 };
 

@@ -4,6 +4,7 @@
 // The filter language's evaluator bound to a list implements tTabrixRecordFilter and is
 // created by a tTabrixFilterFactory, either the list's own or the process-wide default.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,11 @@ class tTabrixRecordFilter {
   virtual ~tTabrixRecordFilter() = default;
   // True when the record belongs in the view. May raise (a value that does not convert).
   virtual bool Evaluate(const tTabrixObjectBase& o) = 0;
+  // out[k] = whether records[k] belongs in the view (false for nullptr), for k < n; records
+  // in order, as Evaluate one by one would take them.
+  virtual void EvaluateMany(const tTabrixObjectBase* const* records, std::size_t n, char* out) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = records[k] && Evaluate(*records[k]);
+  }
 };
 
 // Parses `expression` against the fields of `list` (borrowed for the filter's lifetime) and

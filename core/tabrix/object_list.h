@@ -74,8 +74,15 @@ class tTabrixObjectList : public tTabrixListRep {
     if (!factory) throw tTabrixError("Kein Auswerter f\xC3\xBCr Filter vorhanden");
     std::unique_ptr<tTabrixRecordFilter> filter = factory(*this, Value);
     std::vector<T*> view;
-    for (T* r : fList) {
-      if (r && filter->Evaluate(*r)) view.push_back(r);
+    constexpr std::size_t kBatch = 128;
+    const tTabrixObjectBase* batch[kBatch];
+    char accepted[kBatch];
+    for (std::size_t i = 0; i < fList.size(); i += kBatch) {
+      const std::size_t m = std::min(kBatch, fList.size() - i);
+      for (std::size_t k = 0; k < m; ++k) batch[k] = fList[i + k];
+      filter->EvaluateMany(batch, m, accepted);
+      for (std::size_t k = 0; k < m; ++k)
+        if (accepted[k]) view.push_back(fList[i + k]);
     }
     fListBeforeFilter = std::move(fList);
     fList = std::move(view);
@@ -153,7 +160,7 @@ class tTabrixObjectList : public tTabrixListRep {
     }
     if (fSortFieldIdx.empty()) return;
     const std::size_t n = fList.size(), k = fSortFieldIdx.size();
-    const std::size_t m = k > 2 ? k - 2 : 0;  // keys looked up on ties
+    const std::size_t m = k > 2 ? k - 2 : 0;      // keys looked up on ties
     std::vector<tVariant> firsts, seconds, more;  // more: keys 3..k of row i at (i * m)
     firsts.reserve(n);
     if (k > 1) seconds.reserve(n);
@@ -221,7 +228,8 @@ class tTabrixObjectList : public tTabrixListRep {
   // when the comparer raises.
   virtual void SortComp(const tComparer& AComparer) {
     std::vector<T*> sorted = fList;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const T* a, const T* b) { return Compare(AComparer, a, b) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const T* a, const T* b) { return Compare(AComparer, a, b) < 0; });
     fList = std::move(sorted);
   }
 
@@ -261,7 +269,8 @@ class tTabrixObjectList : public tTabrixListRep {
 
   // nullptr where there is no record.
   T* GetItem(std::int64_t index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < fList.size() ? fList[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < fList.size() ? fList[static_cast<std::size_t>(index)]
+                                                                        : nullptr;
   }
   // Replaces the entry (the old record is not freed), then AfterAdd.
   void SetItem(std::int64_t index, T* value) {
@@ -269,8 +278,10 @@ class tTabrixObjectList : public tTabrixListRep {
     T*& slot = fList[static_cast<std::size_t>(index)];
     if (fListBeforeFilter) {
       auto it = std::find(fListBeforeFilter->begin(), fListBeforeFilter->end(), slot);
-      if (it != fListBeforeFilter->end()) *it = value;
-      else fListBeforeFilter->push_back(value);
+      if (it != fListBeforeFilter->end())
+        *it = value;
+      else
+        fListBeforeFilter->push_back(value);
     }
     slot = value;
     AfterAdd(value);
@@ -309,9 +320,9 @@ class tTabrixObjectList : public tTabrixListRep {
   const std::vector<bool>& SortFieldDesc() const { return fSortFieldDesc; }
 
  protected:
-  std::vector<T*> fList;                                // the rows (the view while filtered)
-  std::optional<std::vector<T*>> fListBeforeFilter;     // the full list while filtered
-  std::unique_ptr<T> fSearchee;                         // owned
+  std::vector<T*> fList;                             // the rows (the view while filtered)
+  std::optional<std::vector<T*>> fListBeforeFilter;  // the full list while filtered
+  std::unique_ptr<T> fSearchee;                      // owned
   std::vector<std::int64_t> fSortFieldIdx;
   std::vector<bool> fSortFieldDesc;
   tComparer fComparer;
@@ -377,7 +388,8 @@ class tTabrixObjectList : public tTabrixListRep {
   }
 
   bool Search(const T* s, std::int64_t& Index, const tComparer& c) const {
-    auto it = std::lower_bound(fList.begin(), fList.end(), s, [&](const T* a, const T* b) { return Compare(c, a, b) < 0; });
+    auto it =
+        std::lower_bound(fList.begin(), fList.end(), s, [&](const T* a, const T* b) { return Compare(c, a, b) < 0; });
     Index = it - fList.begin();
     return it != fList.end() && Compare(c, *it, s) == 0;
   }

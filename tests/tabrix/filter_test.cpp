@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "support/tabrix_test_record.h"
 #include "tabrix/evaluator.h"
@@ -61,15 +62,19 @@ TEST(FilterLexer, Tokens) {
   using L = tLexem;
   const Case cases[] = {
       {"a!=b<>c", {L::lVariable, L::lComperator, L::lVariable, L::lComperator, L::lVariable}, {"a", "b", "c"}},
-      {"a<=b>=c<d>e", {L::lVariable, L::lComperator, L::lVariable, L::lComperator, L::lVariable, L::lComperator,
-                        L::lVariable, L::lComperator, L::lVariable}, {"a", "b", "c", "d", "e"}},
+      {"a<=b>=c<d>e",
+       {L::lVariable, L::lComperator, L::lVariable, L::lComperator, L::lVariable, L::lComperator, L::lVariable,
+        L::lComperator, L::lVariable},
+       {"a", "b", "c", "d", "e"}},
       // "%" and a lone "!" end a word and start the next; tabs and quotes belong to words.
       {"ab%cd!ef", {L::lVariable, L::lVariable, L::lVariable}, {"ab", "%cd", "!ef"}},
       {"a\tb x\"y\"", {L::lVariable, L::lVariable}, {"a\tb", "x\"y\""}},
       // Escapes take the next character, delimiters and backslashes too.
       {"a\\ b\\\\c\\", {L::lVariable}, {"a b\\c"}},
       {"\"q\\\"\\\\\" \"open", {L::lLiteral, L::lLiteral}, {"q\"\\", "open"}},
-      {" ( NoT ) \r\n and OR like", {L::lOpen, L::lNotOperator, L::lClose, L::lOperator, L::lOperator, L::lComperator}, {}},
+      {" ( NoT ) \r\n and OR like",
+       {L::lOpen, L::lNotOperator, L::lClose, L::lOperator, L::lOperator, L::lComperator},
+       {}},
       {"", {}, {}},
   };
   for (const Case& c : cases) {
@@ -252,12 +257,12 @@ TEST(FilterMask, Matches) {
     bool match;
   };
   const Case cases[] = {
-      {"", "", true},        {"", "*", true},         {"a", "", false},           {"abc", "a*", true},
-      {"abc", "*c", true},   {"abc", "*b", false},    {"abc", "a?c", true},       {"ac", "a?c", false},
-      {"aXbYb", "*a*b", true}, {"aXbYc", "*a*b", false}, {"ABC", "abc", true},    {"b", "[a-c]", true},
-      {"B", "[a-c]", true},  {"d", "[a-c]", false},   {"d", "[!a-c]", true},      {"-", "[a-]", true},
-      {"c", "[c-a]", true},  {"[x", "[x", true},      {"x", "[", false},          {"\xC3\xA4rger", "\xC3\x84*", true},
-      {"\xC3\xA4", "?", true}, {"]", "[]]", false},   {"a]", "[a]]", true},       {"a*", "*[*]", true},
+      {"", "", true},          {"", "*", true},          {"a", "", false},      {"abc", "a*", true},
+      {"abc", "*c", true},     {"abc", "*b", false},     {"abc", "a?c", true},  {"ac", "a?c", false},
+      {"aXbYb", "*a*b", true}, {"aXbYc", "*a*b", false}, {"ABC", "abc", true},  {"b", "[a-c]", true},
+      {"B", "[a-c]", true},    {"d", "[a-c]", false},    {"d", "[!a-c]", true}, {"-", "[a-]", true},
+      {"c", "[c-a]", true},    {"[x", "[x", true},       {"x", "[", false},     {"\xC3\xA4rger", "\xC3\x84*", true},
+      {"\xC3\xA4", "?", true}, {"]", "[]]", false},      {"a]", "[a]]", true},  {"a*", "*[*]", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesMask(c.text, c.mask), c.match) << '"' << c.text << "\" ~ \"" << c.mask << '"';
@@ -361,9 +366,37 @@ class tCsvRowWithoutViews : public tCsvRow {
 // Texts of any shape end in a result or a filter error, never in a crash, a hang or another
 // exception.
 TEST_F(Filter, HostileTexts) {
-  const std::string pieces[] = {"(", ")", " ", "\"", "\\", "=", "<", ">", "!", "%", "*", "?", "[", "]", "-",
-                          "AND ", "OR ", "NOT ", "LIKE ", "Name", "Menge", "Preis", "Datum", "Ort.PLZ",
-                          "\"1\"", "\"x*\"", "\t", "\n", "\xC3", "\xFF", std::string(1, '\0')};
+  const std::string pieces[] = {"(",
+                                ")",
+                                " ",
+                                "\"",
+                                "\\",
+                                "=",
+                                "<",
+                                ">",
+                                "!",
+                                "%",
+                                "*",
+                                "?",
+                                "[",
+                                "]",
+                                "-",
+                                "AND ",
+                                "OR ",
+                                "NOT ",
+                                "LIKE ",
+                                "Name",
+                                "Menge",
+                                "Preis",
+                                "Datum",
+                                "Ort.PLZ",
+                                "\"1\"",
+                                "\"x*\"",
+                                "\t",
+                                "\n",
+                                "\xC3",
+                                "\xFF",
+                                std::string(1, '\0')};
   std::mt19937 rng(20261215);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1), len(0, 40);
   std::uniform_int_distribution<int> byte(0, 255);
@@ -455,6 +488,23 @@ TEST_F(Filter, HostileTexts) {
   EXPECT_EQ(Ids(t), "1245");
 }
 
+// A random filter of up to maxTerms conditions on the test record's fields, joined by AND or
+// OR, some negated (a few twice), compared with a literal or another field.
+std::string RandomFilter(std::mt19937& rng, const std::vector<const char*>& literals, std::size_t maxTerms) {
+  static const char* const fields[] = {"Name", "Menge", "Preis", "Datum", "Aktiv", "Ort.Ort", "Ort.PLZ"};
+  static const char* const comps[] = {"=", "<>", "<", ">", "<=", ">=", "LIKE"};
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  std::string s;
+  for (std::size_t k = 0, n = 1 + pick(maxTerms); k < n; ++k) {
+    if (k) s += pick(2) ? " AND " : " OR ";
+    if (pick(4) == 0) s += "NOT ";
+    if (pick(8) == 0) s += "NOT ";
+    s += std::string(fields[pick(std::size(fields))]) + " " + comps[pick(std::size(comps))] + " " +
+         (pick(6) == 0 ? fields[pick(std::size(fields))] : literals[pick(literals.size())]);
+  }
+  return s;
+}
+
 // Cells seen in place are the cells GetValue gives, and filtering with them gives what
 // filtering through GetValue gives, also for empty, zero (null) and Boolean cells and for
 // literals that do not convert.
@@ -474,20 +524,11 @@ TEST_F(Filter, CellViewsAgreeWithGetValue) {
           }
         }
   }
-  const char* fields[] = {"Name", "Menge", "Preis", "Datum", "Aktiv", "Ort.Ort", "Ort.PLZ"};
-  const char* comps[] = {"=", "<>", "<", ">", "<=", ">=", "LIKE"};
-  const char* literals[] = {"\"\"", "\"T\"", "\"0\"", "\"-3\"", "\"2,5\"", "\"15.03.2023\"", "\"M*\"", "\"Meier\"",
-                            "\"true\""};
+  const std::vector<const char*> literals = {"\"\"",           "\"T\"",  "\"0\"",     "\"-3\"",  "\"2,5\"",
+                                             "\"15.03.2023\"", "\"M*\"", "\"Meier\"", "\"true\""};
   std::mt19937 rng(4711);
-  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   for (int i = 0; i < 2000; ++i) {
-    std::string s;
-    for (std::size_t k = 0, n = 1 + pick(3); k < n; ++k) {
-      if (k) s += pick(2) ? " AND " : " OR ";
-      if (pick(4) == 0) s += "NOT ";
-      s += std::string(fields[pick(std::size(fields))]) + " " + comps[pick(std::size(comps))] + " " +
-           (pick(6) == 0 ? fields[pick(std::size(fields))] : literals[pick(std::size(literals))]);
-    }
+    const std::string s = RandomFilter(rng, literals, 3);
     tEvaluator4List views(t), withoutViews(t);
     views.Parse(s);
     withoutViews.Parse(s);
@@ -506,6 +547,47 @@ TEST_F(Filter, CellViewsAgreeWithGetValue) {
       }
       EXPECT_EQ(a, b) << s;
     }
+  }
+}
+
+// Evaluating many records at once (as SetFilter does) gives what evaluating them one by one
+// gives: the same results, gaps (nullptr) rejected, the same error, and the symbols left with
+// the last record's results.
+TEST_F(Filter, ManyAtOnceAgreeWithOneByOne) {
+  t.Add(new tCsvRow("", 0, 0.0, 0, true, "", 0));
+  t.Add(new tCsvRow("T", -3, -0.5, -1.25, false, "1", 99999));
+  t.Add(new tCsvRow("Gross", 1000, 1000.0, 45000, true, "Bonn", 1000));
+  std::vector<const tTabrixObjectBase*> records;
+  for (int round = 0; round < 3; ++round)
+    for (const tCsvRow* r : t) {
+      records.push_back(r);
+      if (records.size() % 4 == 0) records.push_back(nullptr);
+    }
+  const std::vector<const char*> literals = {"\"\"",      "\"T\"",   "\"0\"",  "\"-3\"",
+                                             "\"1.000\"", "\"2,5\"", "\"M*\"", "\"x\""};
+  std::mt19937 rng(815);
+  auto outcome = [](const std::function<void()>& f) -> std::string {
+    try {
+      f();
+      return "";
+    } catch (const tTabrixError& e) {
+      return e.what();
+    }
+  };
+  for (int i = 0; i < 1000; ++i) {
+    const std::string s = RandomFilter(rng, literals, 4);
+    tEvaluator4List many(t), single(t);
+    many.Parse(s);
+    single.Parse(s);
+    std::vector<char> a(records.size(), 2), b(records.size(), 2);
+    const std::string ea = outcome([&] { many.EvaluateMany(records.data(), records.size(), a.data()); });
+    const std::string eb = outcome([&] {
+      for (std::size_t k = 0; k < records.size(); ++k) b[k] = records[k] && single.Evaluate(*records[k]);
+    });
+    ASSERT_EQ(ea, eb) << s;
+    if (!ea.empty()) continue;
+    ASSERT_EQ(a, b) << s;
+    EXPECT_EQ(many.root()->Val().Result, single.root()->Val().Result) << s;
   }
 }
 
