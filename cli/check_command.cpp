@@ -21,22 +21,6 @@ std::vector<std::string> OwnErrors(const tMessage& m) {
   return out;
 }
 
-// The line of the file where a message starts.
-int MessageLine(const tInterchangeFile& f, const tMessage& m) {
-  const tTextRow* at = m.UNH ? m.UNH : m.Rows.First();
-  return at ? f.LineOf(*at) : 1;
-}
-
-void PrintText(const std::string& path, const tInterchangeFile& f, std::ostream& out) {
-  const tInterchange& ic = *f.Interchange;
-  for (const tTextRow* row : ic.Rows)
-    for (const std::string& e : Lines(row->Error))
-      out << path << ":" << f.LineOf(*row) << ": " << row->Tag() << ": " << TabsToBlanks(e) << "\n";
-  for (const auto& g : ic.Groups)
-    for (const auto& m : g->Messages)
-      for (const std::string& e : OwnErrors(*m)) out << path << ":" << MessageLine(f, *m) << ": " << e << "\n";
-}
-
 // ---- JSON ----
 
 std::string JsonStrings(const std::vector<std::string>& items) {
@@ -45,9 +29,13 @@ std::string JsonStrings(const std::vector<std::string>& items) {
   return s + "]";
 }
 
-std::string JsonOrNull(const std::string& s) { return s.empty() ? "null" : JsonQuoted(s); }
+std::string JsonOrNull(const std::string& s) {
+  return s.empty() ? "null" : JsonQuoted(s);
+}
 
-const char* JsonBool(bool b) { return b ? "true" : "false"; }
+const char* JsonBool(bool b) {
+  return b ? "true" : "false";
+}
 
 // The message type: from the definition found, else read from the header.
 std::string MessageType(const tInterchange& ic, const tMessage& m) {
@@ -58,35 +46,79 @@ std::string MessageType(const tInterchange& ic, const tMessage& m) {
   return type;
 }
 
-// {"path", "read": true, "encoding", "valid",
-//  "errors": findings of the rows outside messages, as "row tag: text",
-//  "messages": [{"index", "line", "type", "release", "valid", "errors"}],
-//  "rows": [{"index", "line", "tag", "errors"}] for every row with findings}
-void PrintJson(const std::string& path, const tInterchangeFile& f, std::ostream& out) {
-  const tInterchange& ic = *f.Interchange;
-  std::vector<std::string> envelope;
-  std::string rows;
-  for (const tTextRow* row : ic.Rows) {
-    if (row->Valid()) continue;
-    const std::vector<std::string> errors = Lines(row->Error);
-    if (!InMessage(*row))
-      for (const std::string& e : errors) envelope.push_back(std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + e);
-    rows += std::string(rows.empty() ? "\n" : ",\n") + "    {\"index\": " + std::to_string(row->InterchangeIdx) +
-            ", \"line\": " + std::to_string(f.LineOf(*row)) + ", \"tag\": " + JsonQuoted(row->Tag()) +
-            ", \"errors\": " + JsonStrings(errors) + "}";
-  }
-  std::string messages;
-  for (const auto& g : ic.Groups)
-    for (const auto& m : g->Messages)
-      messages += std::string(messages.empty() ? "\n" : ",\n") + "    {\"index\": " + std::to_string(m->MsgIndex) +
-                  ", \"line\": " + std::to_string(MessageLine(f, *m)) + ", \"type\": " + JsonOrNull(MessageType(ic, *m)) +
-                  ", \"release\": " + (m->Release ? JsonQuoted(m->Release->Name) : "null") +
-                  ", \"valid\": " + JsonBool(m->Valid) + ", \"errors\": " + JsonStrings(Lines(m->Error)) + "}";
-  out << "{\"path\": " << JsonQuoted(path) << ", \"read\": true, \"encoding\": " << JsonQuoted(EncodingName(ic.Encoding_Load))
-      << ", \"valid\": " << JsonBool(ic.Valid) << ",\n  \"errors\": " << JsonStrings(envelope) << ",\n  \"messages\": ["
-      << messages << (messages.empty() ? "" : "\n  ") << "],\n  \"rows\": [" << rows << (rows.empty() ? "" : "\n  ")
-      << "]}";
+// The line of the file where a message starts.
+int MessageLine(const tRowLines& lines, const tMessage& m) {
+  const tTextRow* at = m.UNH ? m.UNH : m.Rows.First();
+  return at ? lines.LineOf(*at) : 1;
 }
+
+// What the check of one file prints, gathered window by window.
+class tFileReport {
+ public:
+  tFileReport(std::string path, bool json) : fPath(std::move(path)), fJson(json) {}
+
+  void Restart() { *this = tFileReport(std::move(fPath), fJson); }
+  void AddWindow(const tInterchange& ic, const tRowLines& lines) {
+    fValid = fValid && ic.Valid;
+    fEncoding = EncodingName(ic.Encoding_Load);
+    fJson ? AddJson(ic, lines) : AddText(ic, lines);
+  }
+  bool Valid() const { return fValid; }
+
+  // Text: the findings of rows in file order, then the messages' own findings.
+  // JSON: {"path", "read": true, "encoding", "valid",
+  //  "errors": findings of the rows outside messages, as "row tag: text",
+  //  "messages": [{"index", "line", "type", "release", "valid", "errors"}],
+  //  "rows": [{"index", "line", "tag", "errors"}] for every row with findings}
+  void Print(std::ostream& out) const {
+    if (!fJson) {
+      out << fRows << fMessages;
+      return;
+    }
+    out << "{\"path\": " << JsonQuoted(fPath) << ", \"read\": true, \"encoding\": " << JsonQuoted(fEncoding)
+        << ", \"valid\": " << JsonBool(fValid) << ",\n  \"errors\": " << JsonStrings(fEnvelope)
+        << ",\n  \"messages\": [" << fMessages << (fMessages.empty() ? "" : "\n  ") << "],\n  \"rows\": [" << fRows
+        << (fRows.empty() ? "" : "\n  ") << "]}";
+  }
+
+ private:
+  void AddText(const tInterchange& ic, const tRowLines& lines) {
+    for (const tTextRow* row : ic.Rows)
+      for (const std::string& e : Lines(row->Error))
+        fRows += fPath + ":" + std::to_string(lines.LineOf(*row)) + ": " + row->Tag() + ": " + TabsToBlanks(e) + "\n";
+    for (const auto& g : ic.Groups)
+      for (const auto& m : g->Messages)
+        for (const std::string& e : OwnErrors(*m))
+          fMessages += fPath + ":" + std::to_string(MessageLine(lines, *m)) + ": " + e + "\n";
+  }
+
+  void AddJson(const tInterchange& ic, const tRowLines& lines) {
+    for (const tTextRow* row : ic.Rows) {
+      if (row->Valid()) continue;
+      const std::vector<std::string> errors = Lines(row->Error);
+      if (!InMessage(*row))
+        for (const std::string& e : errors)
+          fEnvelope.push_back(std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + e);
+      fRows += std::string(fRows.empty() ? "\n" : ",\n") + "    {\"index\": " + std::to_string(row->InterchangeIdx) +
+               ", \"line\": " + std::to_string(lines.LineOf(*row)) + ", \"tag\": " + JsonQuoted(row->Tag()) +
+               ", \"errors\": " + JsonStrings(errors) + "}";
+    }
+    for (const auto& g : ic.Groups)
+      for (const auto& m : g->Messages)
+        fMessages += std::string(fMessages.empty() ? "\n" : ",\n") + "    {\"index\": " + std::to_string(m->MsgIndex) +
+                     ", \"line\": " + std::to_string(MessageLine(lines, *m)) +
+                     ", \"type\": " + JsonOrNull(MessageType(ic, *m)) +
+                     ", \"release\": " + (m->Release ? JsonQuoted(m->Release->Name) : "null") +
+                     ", \"valid\": " + JsonBool(m->Valid) + ", \"errors\": " + JsonStrings(Lines(m->Error)) + "}";
+  }
+
+  std::string fPath;
+  bool fJson;
+  bool fValid = true;
+  std::string fEncoding;
+  std::vector<std::string> fEnvelope;
+  std::string fRows, fMessages;
+};
 
 }  // namespace
 
@@ -105,12 +137,16 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
     const std::string& file = files[i];
     if (json) out << (i ? ",\n" : "\n");
     try {
-      const tInterchangeFile f = ReadInterchangeFile(db, file, enc);
-      if (!f.Interchange->Valid && result == 0) result = 1;
-      json ? PrintJson(file, f, out) : PrintText(file, f, out);
+      tFileReport report(file, json);
+      CheckInterchangeWindows(
+          db, file, enc, [&] { report.Restart(); },
+          [&](const tInterchange& ic, const tRowLines& lines) { report.AddWindow(ic, lines); });
+      if (!report.Valid() && result == 0) result = 1;
+      report.Print(out);
     } catch (const std::runtime_error& e) {
       err << "velmora-cli: " << e.what() << "\n";
-      if (json) out << "{\"path\": " << JsonQuoted(file) << ", \"read\": false, \"error\": " << JsonQuoted(e.what()) << "}";
+      if (json)
+        out << "{\"path\": " << JsonQuoted(file) << ", \"read\": false, \"error\": " << JsonQuoted(e.what()) << "}";
       result = 2;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "edifact/text_codec.h"
@@ -14,44 +15,25 @@ using namespace velmora::message;
 namespace {
 
 // The text the tokenizer read: bytes that were not UTF-8 are Windows-1252 characters (after
-// the EBCDIC conversion), so rows are found in it as they stand.
+// the EBCDIC conversion), so rows are found in it as they stand. Empty when that is the bytes.
 std::string DecodedText(const std::string& bytes, const tVDAParser& ic) {
   if (ic.IsEBCDIC) return edifact::DecodeCp1252(tEBCDICConverter::ToASCII(bytes));
   if (ic.Encoding_Load == ediEnc_ASCII) return edifact::DecodeCp1252(bytes);
-  return bytes;
+  return {};
 }
 
-// The 1-based line of the file where each row's text starts. A text wrapped over lines (its
-// line breaks are not part of it) is found by its start; a row not found at all keeps the
-// line of the row before.
-std::vector<int> RowLines(const std::string& text, const tInterchange& ic) {
-  std::vector<int> lines;
-  std::size_t pos = 0;
-  int line = 1;
-  for (const tTextRow* row : ic.Rows) {
-    const std::string& t = row->Text;
-    std::size_t at = std::string::npos, matched = 0;
-    if (!t.empty()) {
-      at = text.find(t, pos);
-      matched = t.size();
-      for (std::size_t k : {std::size_t{64}, std::size_t{32}, std::size_t{16}, std::size_t{8}, std::size_t{3}}) {
-        if (at != std::string::npos || k >= t.size()) continue;
-        at = text.find(std::string_view(t).substr(0, k), pos);
-        matched = k;
-      }
-    }
-    if (at != std::string::npos) {
-      for (std::size_t i = pos; i < at; ++i)
-        if (text[i] == '\n') ++line;
-      lines.push_back(line);
-      for (std::size_t i = at; i < at + matched; ++i)
-        if (text[i] == '\n') ++line;
-      pos = at + matched;
-      continue;
-    }
-    lines.push_back(line);
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ParseOrThrow(tInterchange& ic, const std::string& path, const std::string& bytes) {
+  try {
+    ic.Parse(bytes);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(path + ": " + e.what());
   }
-  return lines;
 }
 
 }  // namespace
@@ -71,21 +53,69 @@ std::string EncodingName(tEDIEncoding encoding) {
   return i < names.size() ? names[i] : "?";
 }
 
+int tLineFinder::Next(const std::string& t) {
+  std::size_t at = std::string::npos, matched = 0;
+  if (!t.empty()) {
+    at = fText.find(t, fPos);
+    matched = t.size();
+    for (std::size_t k : {std::size_t{64}, std::size_t{32}, std::size_t{16}, std::size_t{8}, std::size_t{3}}) {
+      if (at != std::string::npos || k >= t.size()) continue;
+      at = fText.find(std::string_view(t).substr(0, k), fPos);
+      matched = k;
+    }
+  }
+  if (at == std::string::npos) return fLine;
+  for (std::size_t i = fPos; i < at; ++i)
+    if (fText[i] == '\n') ++fLine;
+  const int line = fLine;
+  for (std::size_t i = at; i < at + matched; ++i)
+    if (fText[i] == '\n') ++fLine;
+  fPos = at + matched;
+  return line;
+}
+
 tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
   tInterchangeFile f;
-  f.Bytes.assign(std::istreambuf_iterator<char>(in), {});
+  f.Bytes = ReadBytes(path);
   f.Interchange = std::make_unique<tInterchange>(&db, path);
   f.Interchange->Encoding_Load = encoding;
+  ParseOrThrow(*f.Interchange, path, f.Bytes);
+  f.Interchange->Validate();
+  const std::string decoded = DecodedText(f.Bytes, *f.Interchange);
+  tLineFinder finder(decoded.empty() ? f.Bytes : decoded);
+  for (const tTextRow* row : f.Interchange->Rows) f.Lines.Lines.push_back(finder.Next(row->Text));
+  return f;
+}
+
+void CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                             const std::function<void()>& onRestart,
+                             const std::function<void(const tInterchange&, const tRowLines&)>& onWindow) {
+  const std::string bytes = ReadBytes(path);
+  tInterchange ic(&db, path);
+  ic.Encoding_Load = encoding;
+  std::string decoded;
+  std::optional<tLineFinder> finder;  // made with the first window, when the encoding is known
+  tRowLines lines;
   try {
-    f.Interchange->Parse(f.Bytes);
+    ic.ValidateInWindows(
+        bytes,
+        [&] {
+          finder.reset();
+          onRestart();
+        },
+        [&] {
+          if (!finder) {
+            decoded = DecodedText(bytes, ic);
+            finder.emplace(decoded.empty() ? std::string_view(bytes) : std::string_view(decoded));
+          }
+          lines.Lines.clear();
+          lines.First = ic.Rows.Empty() ? 0 : ic.Rows.First()->InterchangeIdx;
+          for (const tTextRow* row : ic.Rows) lines.Lines.push_back(finder->Next(row->Text));
+          onWindow(ic, lines);
+        });
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
-  f.Interchange->Validate();
-  f.Lines = RowLines(DecodedText(f.Bytes, *f.Interchange), *f.Interchange);
-  return f;
 }
 
 std::vector<std::string> Lines(const std::string& s) {

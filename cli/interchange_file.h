@@ -3,8 +3,10 @@
 // One interchange file as velmora-cli's commands read it: the bytes, the parsed and
 // validated interchange, and the line of the file where each row starts.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edifact/edifact.h"
@@ -17,17 +19,48 @@ message::tEDIEncoding EncodingOf(const std::string& name);
 // "auto", "ASCII", "UTF8" or "EBCDIC", as the viewer names them.
 std::string EncodingName(message::tEDIEncoding encoding);
 
-struct tInterchangeFile {
-  std::string Bytes;                                  // the file as read
-  std::unique_ptr<message::tInterchange> Interchange;  // owned; parsed and validated
-  std::vector<int> Lines;  // per row (InterchangeIdx): the 1-based line of Bytes where its text starts
+// The 1-based line of the file where each row's text starts, found row after row in the
+// text the tokenizer read. A text wrapped over lines (its line breaks are not part of it) is
+// found by its start; a row not found at all gets the line of the row before.
+class tLineFinder {
+ public:
+  explicit tLineFinder(std::string_view text) : fText(text) {}
+  int Next(const std::string& rowText);
 
-  int LineOf(const message::tTextRow& row) const { return Lines[static_cast<std::size_t>(row.InterchangeIdx)]; }
+ private:
+  std::string_view fText;
+  std::size_t fPos = 0;
+  int fLine = 1;
+};
+
+// The lines of a run of rows with consecutive InterchangeIdx from First on.
+struct tRowLines {
+  int First = 0;
+  std::vector<int> Lines;
+
+  int LineOf(const message::tTextRow& row) const { return Lines[static_cast<std::size_t>(row.InterchangeIdx - First)]; }
+};
+
+struct tInterchangeFile {
+  std::string Bytes;                                   // the file as read
+  std::unique_ptr<message::tInterchange> Interchange;  // owned; parsed and validated
+  tRowLines Lines;                                     // of every row
+
+  int LineOf(const message::tTextRow& row) const { return Lines.LineOf(row); }
 };
 
 // Reads, parses and validates a file. Throws std::runtime_error with "cannot read" or the
 // parser's message when that fails.
 tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding);
+
+// The same with the memory of a window of messages instead of the whole file: onWindow gets
+// each window validated (see tInterchange::OnWindow) and the lines of its rows. The findings
+// are those of validating the whole file: when a window has a message without release or a
+// row without segment, element values go unchecked in the whole file, so the file is read
+// once more without value checks, onRestart called first. Throws as ReadInterchangeFile.
+void CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding,
+                             const std::function<void()>& onRestart,
+                             const std::function<void(const message::tInterchange&, const tRowLines&)>& onWindow);
 
 // The lines of a text joined with CR LF (the error texts of rows and messages).
 std::vector<std::string> Lines(const std::string& s);

@@ -111,6 +111,7 @@ void tInterchange::Parse(std::string_view bytes) {
   Changes->ClearData();
   UNB = nullptr;
   UNZ = nullptr;
+  fRowBase = fMsgBase = fGrpBase = fWindowCount = 0;
   fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
   fCurrentGroup->Ident = "Group 1";
   NewPendingMessage();
@@ -128,15 +129,67 @@ void tInterchange::Parse(std::string_view bytes) {
   fMessageGroup = nullptr;
   fCurrentGroup = nullptr;
 
-  int msgIndex = 0;
+  NumberWindow();
+  if (OnWindow && (!Rows.Empty() || fRowBase == 0)) OnWindow();
+}
+
+void tInterchange::ValidateInWindows(std::string_view bytes, const std::function<void()>& onRestart,
+                                     const std::function<void()>& onWindow) {
+  const tValueChecks saved = ValueChecks;
+  struct tRestore {
+    tInterchange& Ic;
+    tValueChecks Checks;
+    ~tRestore() {
+      Ic.OnWindow = nullptr;
+      Ic.ValueChecks = Checks;
+    }
+  } restore{*this, saved};
+  bool found = true;
+  OnWindow = [&] {
+    Validate();
+    found = found && SegmentsFound;
+    onWindow();
+  };
+  const tEDIEncoding load = Encoding_Load;  // Parse replaces it with the one it found
+  ValueChecks = vcAlways;
+  Parse(bytes);
+  if (found) return;
+  onRestart();
+  Encoding_Load = load;
+  ValueChecks = vcNever;
+  Parse(bytes);
+}
+
+void tInterchange::NumberWindow() {
+  int msgIndex = fMsgBase;
   for (int g = 0; g < Groups.Count(); ++g) {
-    Groups[g]->GrpIndex = g;
+    Groups[g]->GrpIndex = fGrpBase + g;
     for (const auto& m : Groups[g]->Messages) m->MsgIndex = msgIndex++;
   }
 }
 
+void tInterchange::PassWindow() {
+  NumberWindow();
+  OnWindow();
+  // Only the group new messages go to stays; it keeps its number.
+  for (int g = 0; g < Groups.Count(); ++g) {
+    fMsgBase += Groups[g]->Messages.Count();
+    Groups[g]->Messages.ClearData();
+  }
+  for (int g = Groups.Count() - 1; g >= 0; --g) {
+    if (Groups[g] == fCurrentGroup) continue;
+    Groups.Delete(Groups[g]);
+    ++fGrpBase;
+  }
+  fRowBase += Rows.Count();
+  Rows.Recycle();
+  UNB = nullptr;
+  UNZ = nullptr;
+  fWindowCount = 0;
+}
+
 tTextRow* tInterchange::NewRow(std::string_view text) {
-  const int index = Rows.Count();
+  const int index = fRowBase + Rows.Count();
   tTextRow* row = Rows.New();
   row->Text = text;
   row->Interchange = this;
@@ -169,6 +222,7 @@ void tInterchange::AddSegment(std::string_view text) {
   } else if (tag == "UNT") {
     msg.UNT = row;
     appendToMessage();
+    if (OnWindow && ++fWindowCount >= WindowMessages) PassWindow();
     NewPendingMessage();
   } else {
     appendToMessage();

@@ -3,6 +3,7 @@
 // One opened file: its rows in file order, the functional groups with their messages, the
 // interchange header and trailer rows and the edit history.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 namespace velmora::edifact {
 class tEDIFact;
 class tMessageDefinition;
-}
+}  // namespace velmora::edifact
 
 namespace velmora::message {
 
@@ -24,14 +25,38 @@ class tInterchange : public tVDAParser {
   tInterchange(edifact::tEDIFact* aEdifact, std::string aFilename);
   ~tInterchange() override;
 
-  edifact::tEDIFact* EDIFACT;  // borrowed: the release database
-  tOwnedTextRows Rows;         // every row in file order; owned
-  tMessageGroupList Groups;    // owned
-  tTextRow* UNB = nullptr;     // borrowed: the last UNB row met
-  tTextRow* UNZ = nullptr;     // borrowed: the last UNZ row met
-  std::string Filename;        // replaced by every load or save
-  bool Valid = true;           // result of the last validation
+  edifact::tEDIFact* EDIFACT;         // borrowed: the release database
+  tOwnedTextRows Rows;                // every row in file order; owned
+  tMessageGroupList Groups;           // owned
+  tTextRow* UNB = nullptr;            // borrowed: the last UNB row met
+  tTextRow* UNZ = nullptr;            // borrowed: the last UNZ row met
+  std::string Filename;               // replaced by every load or save
+  bool Valid = true;                  // result of the last validation
   std::unique_ptr<tChanges> Changes;  // owned
+
+  // Reading in windows, for files too large to keep whole: with OnWindow set, Parse hands
+  // over every WindowMessages messages completed by their UNT, and at its end whatever is
+  // left. The interchange then holds just that window: its groups and messages, and the rows
+  // read since the previous window (envelope rows included). Row and message indices count
+  // on over the whole file. After OnWindow returns, the window's messages and rows are freed
+  // (but the last window's), and UNB and UNZ name no row.
+  std::function<void()> OnWindow;
+  int WindowMessages = 1000;
+  // How element values are checked: as validation prescribes, only when every message has a
+  // release and every row a segment (vcWhenSegmentsFound), or regardless (vcAlways) or never
+  // (vcNever), for a caller that validates windows and knows better. SegmentsFound tells,
+  // after Validate, whether that condition held.
+  enum tValueChecks { vcWhenSegmentsFound, vcAlways, vcNever };
+  tValueChecks ValueChecks = vcWhenSegmentsFound;
+  bool SegmentsFound = true;
+
+  // Parses bytes window by window, validates each window and hands it to onWindow, with the
+  // findings that validating the whole text gives: element values are checked only when
+  // every message has a release and every row a segment, so when a window shows otherwise
+  // the text is read once more without value checks, onRestart called first. Throws what
+  // Parse throws.
+  void ValidateInWindows(std::string_view bytes, const std::function<void()>& onRestart,
+                         const std::function<void()>& onWindow);
 
   // Reads the whole file into memory and parses it; throws when the file cannot be read.
   virtual void LoadFromFile(const std::string& aFilename);
@@ -63,11 +88,20 @@ class tInterchange : public tVDAParser {
  private:
   tTextRow* NewRow(std::string_view text);
   void NewPendingMessage();
+  // Numbers the groups and messages held, on from those of earlier windows.
+  void NumberWindow();
+  // Hands the window over and frees it.
+  void PassWindow();
 
   // Parse-time cursors; nullptr outside parsing.
-  tMessage* fCurrentMessage = nullptr;    // the pending message
+  tMessage* fCurrentMessage = nullptr;     // the pending message
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
+  // Windows: rows, messages and groups of the windows passed; messages completed since.
+  int fRowBase = 0;
+  int fMsgBase = 0;
+  int fGrpBase = 0;
+  int fWindowCount = 0;
   // The working-tree shape of every message definition met, shared by its messages.
   std::unordered_map<const edifact::tMessageDefinition*, std::shared_ptr<const tClonedShape>> fShapes;
 };

@@ -37,13 +37,16 @@ void tTextRow::InitDummy(const edifact::tSegmentDefinition* aSD) {
   fClonedSegmentDefinition = std::make_unique<tClonedSegmentDefinition>(Segment, this);
 }
 
-std::string tTextRow::Tag() const { return Segment ? Segment->Tag() : fTag; }
+std::string tTextRow::Tag() const {
+  return Segment ? Segment->Tag() : fTag;
+}
 
 std::string tTextRow::MessageSelector() const {
   if (VisInfo.IsChildSelector) {
     // Masters are earlier rows, so the chain ends; the guard only protects against misuse.
     const tTextRow* m = VisInfo.MasterRow;
-    const std::string master = m && m != this && m->InterchangeIdx < InterchangeIdx ? m->MessageSelector() : std::string();
+    const std::string master =
+        m && m != this && m->InterchangeIdx < InterchangeIdx ? m->MessageSelector() : std::string();
     return master + "," + VisInfo.Selection;
   }
   return VisInfo.IsSelector ? VisInfo.Selection : std::string();
@@ -79,7 +82,8 @@ std::string tVisInfo::CardinalityStr() const {
     case carMaster:
       return "1";
     case carSelector:
-      if (IsChildSelector) return (MasterRow ? MasterRow->VisInfo.Selection : std::string()) + " csel " + std::to_string(Iteration);
+      if (IsChildSelector)
+        return (MasterRow ? MasterRow->VisInfo.Selection : std::string()) + " csel " + std::to_string(Iteration);
       return "sel " + std::to_string(Iteration);
     case carMulti:
       return "*";
@@ -119,9 +123,8 @@ bool tTextRows::HasDuplicateSelector() const {
   for (const tTextRow* r : fItems)
     if (!r->VisInfo.Selection.empty()) sel.push_back(&r->VisInfo.Selection);
   std::sort(sel.begin(), sel.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-  return std::adjacent_find(sel.begin(), sel.end(), [](const std::string* a, const std::string* b) {
-           return *a == *b;
-         }) != sel.end();
+  return std::adjacent_find(sel.begin(), sel.end(),
+                            [](const std::string* a, const std::string* b) { return *a == *b; }) != sel.end();
 }
 
 tTextRow* tOwnedTextRows::Add(std::unique_ptr<tTextRow> row) {
@@ -132,9 +135,11 @@ tTextRow* tOwnedTextRows::Add(std::unique_ptr<tTextRow> row) {
 }
 
 tTextRow* tOwnedTextRows::New() {
-  if (fBlocks.empty() || fBlocks.back().Used == fBlocks.back().Capacity) {
+  while (fFill < fBlocks.size() && fBlocks[fFill].Used == fBlocks[fFill].Capacity) ++fFill;
+  if (fFill == fBlocks.size()) {
     constexpr std::size_t kHuge = std::size_t{2} << 20;
-    const std::size_t bytes = fBlocks.empty() ? 64 * sizeof(tTextRow) : std::min(kHuge, 2 * fBlocks.back().Capacity * sizeof(tTextRow));
+    const std::size_t bytes =
+        fBlocks.empty() ? 64 * sizeof(tTextRow) : std::min(kHuge, 2 * fBlocks.back().Capacity * sizeof(tTextRow));
     tBlock b;
     b.Capacity = bytes / sizeof(tTextRow);
     if (bytes == kHuge) {
@@ -148,7 +153,7 @@ tTextRow* tOwnedTextRows::New() {
     if (!b.Memory) throw std::bad_alloc();
     fBlocks.push_back(b);
   }
-  tBlock& b = fBlocks.back();
+  tBlock& b = fBlocks[fFill];
   tTextRow* p = new (static_cast<tTextRow*>(b.Memory) + b.Used) tTextRow();
   ++b.Used;
   fItems.push_back(p);
@@ -156,14 +161,20 @@ tTextRow* tOwnedTextRows::New() {
 }
 
 void tOwnedTextRows::ClearData() {
+  Recycle();
+  for (tBlock& b : fBlocks) std::free(b.Memory);
+  fBlocks.clear();
+}
+
+void tOwnedTextRows::Recycle() {
   fItems.clear();
   fOwned.clear();
   for (tBlock& b : fBlocks) {
     auto* rows = static_cast<tTextRow*>(b.Memory);
     for (std::size_t i = 0; i < b.Used; ++i) rows[i].~tTextRow();
-    std::free(b.Memory);
+    b.Used = 0;
   }
-  fBlocks.clear();
+  fFill = 0;
 }
 
 // ---- tTextRowsPerLoop
@@ -173,7 +184,8 @@ void tTextRowsPerLoop::AppendOrCreateNew(tTextRow* NewRow, int Level, bool Check
   for (int i = CheckLastOnly && n > 0 ? n - 1 : 0; i < n; ++i) {
     tTextRow* last = (*this)[i].Last();
     if (last && last->VisInfo.SameLoop(&NewRow->VisInfo, Level)) {
-      const std::size_t end = i + 1 < n ? static_cast<std::size_t>(fStarts[static_cast<std::size_t>(i) + 1]) : fRows.size();
+      const std::size_t end =
+          i + 1 < n ? static_cast<std::size_t>(fStarts[static_cast<std::size_t>(i) + 1]) : fRows.size();
       fRows.insert(fRows.begin() + static_cast<std::ptrdiff_t>(end), NewRow);
       for (std::size_t k = static_cast<std::size_t>(i) + 1; k < fStarts.size(); ++k) ++fStarts[k];
       return;

@@ -27,7 +27,13 @@ class tTextRow;
 enum tVisualLevelInfo : std::uint8_t { visNone = 0, visLine = 1, visStart = 2, visEnd = 3, visStartEnd = 4 };
 
 // How a segment occurrence relates to its siblings.
-enum tVisualCardinality : std::uint8_t { carUnknown = 0, carStructure = 1, carMaster = 2, carSelector = 3, carMulti = 4 };
+enum tVisualCardinality : std::uint8_t {
+  carUnknown = 0,
+  carStructure = 1,
+  carMaster = 2,
+  carSelector = 3,
+  carMulti = 4
+};
 
 // A short array of per-level values held inside the row: a file of millions of rows must not
 // allocate three arrays per row. Nesting in the published directories goes 9 levels deep
@@ -71,7 +77,7 @@ class tLevelArray {
 // Level, loop counters, brackets and selector of a row; filled by the visual analysis.
 class tVisInfo {
  public:
-  tLevelArray<int> Loops;  // entry k: iteration or repetition number at nesting level k + 2
+  tLevelArray<int> Loops;                   // entry k: iteration or repetition number at nesting level k + 2
   tLevelArray<tVisualLevelInfo> Visual;     // per level: place in the bracket of one parent iteration
   tLevelArray<tVisualLevelInfo> VisualSeg;  // per level: place in the bracket over all rows of an entry
   int Indent = -1;                          // length of Loops - 1
@@ -95,17 +101,17 @@ class tVisInfo {
 
 class tTextRow {
  public:
-  std::string Text;   // the segment text as read (release characters kept, no terminator)
-  std::string fTag;   // first three characters of Text, upper-cased, as the row was created
-  std::string Error;  // error lines; empty means valid
-  tInterchange* Interchange = nullptr;                    // borrowed: the owner
-  const edifact::tSegmentDefinition* Segment = nullptr;   // borrowed: found by validation
-  tClonedMessageEntry* ClonedMessageEntry = nullptr;      // borrowed: node of the message's working tree
-  int MessageIdx = -1;      // position within its message's rows; -1 outside messages
-  int InterchangeIdx = 0;   // position within the interchange's rows
-  tMessageBase* MessageBase = nullptr;  // borrowed: the message it was filed into
-  tVisInfo VisInfo;  // owned
-  void* Ref = nullptr;  // free slot for viewers; not owned
+  std::string Text;                     // the segment text as read (release characters kept, no terminator)
+  std::string fTag;                     // first three characters of Text, upper-cased, as the row was created
+  std::string Error;                    // error lines; empty means valid
+  tInterchange* Interchange = nullptr;  // borrowed: the owner
+  const edifact::tSegmentDefinition* Segment = nullptr;  // borrowed: found by validation
+  tClonedMessageEntry* ClonedMessageEntry = nullptr;     // borrowed: node of the message's working tree
+  int MessageIdx = -1;                                   // position within its message's rows; -1 outside messages
+  int InterchangeIdx = 0;                                // position within the interchange's rows
+  tMessageBase* MessageBase = nullptr;                   // borrowed: the message it was filed into
+  tVisInfo VisInfo;                                      // owned
+  void* Ref = nullptr;                                   // free slot for viewers; not owned
 
   tTextRow();
   ~tTextRow();
@@ -184,6 +190,8 @@ class tOwnedTextRows : public tTextRows {
   tTextRow* Add(std::unique_ptr<tTextRow> row);
   void Clear() override { ClearData(); }
   void ClearData() override;
+  // Frees every row but keeps the memory of the blocks for the rows made next.
+  void Recycle();
 
  private:
   struct tBlock {
@@ -192,6 +200,7 @@ class tOwnedTextRows : public tTextRows {
     std::size_t Used = 0;  // rows constructed from the start
   };
   std::vector<tBlock> fBlocks;
+  std::size_t fFill = 0;                          // the block New fills; those before it are full
   std::vector<std::unique_ptr<tTextRow>> fOwned;  // rows added one by one
 };
 

@@ -173,6 +173,7 @@ void tMessageValidateStruct::Validate() {
 
 void tInterchange::Validate() {
   Valid = true;
+  SegmentsFound = true;
   for (tTextRow* row : Rows) {
     row->Error.clear();
     row->Segment = nullptr;
@@ -265,13 +266,14 @@ void tInterchange::Validate() {
     if (!row->Error.empty()) Valid = false;
   }
 
+  SegmentsFound = Valid;
   for (const auto& g : Groups)
     for (const auto& m : g->Messages) m->Validate();
 
   // Rows whose working copy a viewer has asked for get it refilled; every other row is
   // checked on one shared copy per segment definition, so that a large file does not keep a
   // value object per element of every row.
-  if (Valid) {
+  if (ValueChecks == vcAlways || (ValueChecks == vcWhenSegmentsFound && SegmentsFound)) {
     std::unordered_map<const edifact::tSegmentDefinition*, std::unique_ptr<tClonedSegmentDefinition>> shared;
     for (tTextRow* row : Rows) {
       if (!row->Segment) continue;
@@ -295,12 +297,15 @@ void tInterchange::Validate() {
     tMessageBase* m = row->MessageBase;
     if (row->ClonedMessageEntry) AppendMessage(row->Error, row->ClonedMessageEntry->Error);
     m->Valid = false;
-    const std::string line = std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + ReplaceLineBreaks(row->Error);
+    const std::string line =
+        std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + ReplaceLineBreaks(row->Error);
     AppendMessage(line, m->Error);
     const tClonedMessageDefinition& tree = *m->ClonedMessageDefinition;
     if (tClonedMessageEntry* root = tree.Root()) AppendMessage(line, root->Error);
     const int k = row->MessageIdx;
-    tClonedMessageEntry* section = k < m->IdxDetail ? tree.GetHeader() : k >= m->IdxSummary ? tree.GetSummary() : tree.GetDetail();
+    tClonedMessageEntry* section = k < m->IdxDetail     ? tree.GetHeader()
+                                   : k >= m->IdxSummary ? tree.GetSummary()
+                                                        : tree.GetDetail();
     if (section) AppendMessage(line, section->Error);
   }
   for (const auto& g : Groups)

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "edifact/edifact.h"
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
+#include "support/findings.h"
 #include "support/interchange_suite.h"
 
 using namespace velmora::message;
@@ -122,8 +126,12 @@ TEST_F(Validation, VDADateFields) {
     r.resize(128, ' ');
     return r;
   };
-  for (const auto& [date, valid] : std::vector<std::pair<std::string, bool>>{
-           {"230209", true}, {"000000", true}, {"      ", true}, {"230230", false}, {"000101", false}, {"2302AA", false}}) {
+  for (const auto& [date, valid] : std::vector<std::pair<std::string, bool>>{{"230209", true},
+                                                                             {"000000", true},
+                                                                             {"      ", true},
+                                                                             {"230230", false},
+                                                                             {"000101", false},
+                                                                             {"2302AA", false}}) {
     tInterchange ic(db, "");
     tTextRow* row = Row(ic, "VDA", record(date));
     tClonedSegmentDefinition& sd = *row->ClonedSegmentDefinition();
@@ -282,10 +290,26 @@ TEST_F(Validation, VDAFileIsOneMessageOfItsType) {
   EXPECT_EQ(m.UNT, m.Rows.Last());
 }
 
+// What validation leaves on the rows and messages held: findings, message verdicts and
+// releases, and each row's place in the structure.
+std::vector<std::string> Outcome(const tInterchange& ic) {
+  std::vector<std::string> out = velmora::test::Findings(ic);
+  for (const auto& g : ic.Groups)
+    for (const auto& m : g->Messages)
+      out.push_back("message " + std::to_string(m->MsgIndex) + (m->Valid ? " valid " : " invalid ") + m->Description());
+  for (const tTextRow* row : ic.Rows)
+    out.push_back(std::to_string(row->InterchangeIdx) + " " + row->VisInfo.LevelStr(true) + " " +
+                  row->VisInfo.CardinalityStr());
+  return out;
+}
+
+// Every sample validates; validated a window of messages at a time (one, or two), it gives
+// what validating it whole gives, including files whose unknown segments turn the element
+// value checks off.
 TEST_F(Validation, EverySampleValidates) {
   const fs::path root = VELMORA_SAMPLES;
   if (!fs::exists(root)) GTEST_SKIP() << "no sample folder at " << root;
-  int files = 0, valid = 0;
+  int files = 0, valid = 0, restarted = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     SCOPED_TRACE(entry.path().string());
@@ -300,9 +324,37 @@ TEST_F(Validation, EverySampleValidates) {
     valid += ic.Valid;
     for (const auto& g : ic.Groups)
       for (const auto& m : g->Messages) EXPECT_TRUE(!m->Valid || m->Error.empty());
+
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<std::string> whole = Outcome(ic);
+    for (int window : {1, 2}) {
+      tInterchange w(db, "");
+      w.WindowMessages = window;
+      std::vector<std::string> windows;
+      bool windowsValid = true;
+      w.ValidateInWindows(
+          bytes,
+          [&] {
+            windows.clear();
+            windowsValid = true;
+            ++restarted;
+          },
+          [&] {
+            const std::vector<std::string> part = Outcome(w);
+            windows.insert(windows.end(), part.begin(), part.end());
+            windowsValid = windowsValid && w.Valid;
+          });
+      std::sort(windows.begin(), windows.end());
+      std::vector<std::string> expected = whole;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(windows, expected) << "windows of " << window;
+      EXPECT_EQ(windowsValid, ic.Valid) << "windows of " << window;
+    }
   }
   EXPECT_GT(files, 400);
   EXPECT_GT(valid, 0);
+  EXPECT_GT(restarted, 0);
 }
 
 }  // namespace
