@@ -25,7 +25,9 @@ std::string tClonedMessageEntry::Name() const {
   }
 }
 
-int tClonedMessageEntry::Max() const { return ME ? ME->Max : 1; }
+int tClonedMessageEntry::Max() const {
+  return ME ? ME->Max : 1;
+}
 
 // ---- tClonedShape
 
@@ -145,7 +147,28 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
 
 // ---- tClonedMessageDefinition
 
+void tClonedMessageEntry::Reset() {
+  Message = nullptr;
+  Parent = nullptr;
+  Childs.clear();
+  Description.clear();
+  ME = nullptr;
+  MessageRows.Clear();
+  TextRowsPerLoop.ClearData();
+  Error.clear();
+  Ref = nullptr;
+  Loop = 0;
+  MaxLoop = 0;
+  ListIndex = 0;
+  ChildIndex = 0;
+  Level = 0;
+}
+
 void tClonedMessageDefinition::ClearData() {
+  for (auto& node : fItems) {
+    node->Reset();
+    fSpare.push_back(std::move(node));
+  }
   fItems.clear();
   fShape.reset();
   fComplete = false;
@@ -171,13 +194,20 @@ void tClonedMessageDefinition::CopyFrom(std::shared_ptr<const tClonedShape> shap
 tClonedMessageEntry* tClonedMessageDefinition::Node(int i) const {
   if (!fShape || i < 0 || i >= fShape->Count()) return nullptr;
   if (fComplete) return fItems[static_cast<std::size_t>(i)].get();
-  auto pos = std::lower_bound(fItems.begin(), fItems.end(), i,
-                              [](const std::unique_ptr<tClonedMessageEntry>& e, int idx) { return e->ListIndex < idx; });
+  auto pos =
+      std::lower_bound(fItems.begin(), fItems.end(), i,
+                       [](const std::unique_ptr<tClonedMessageEntry>& e, int idx) { return e->ListIndex < idx; });
   if (pos != fItems.end() && (*pos)->ListIndex == i) return pos->get();
 
   const tClonedShape::tNode& s = fShape->Nodes[static_cast<std::size_t>(i)];
   tClonedMessageEntry* parent = s.Parent >= 0 ? Node(s.Parent) : nullptr;  // may insert before pos
-  auto node = std::make_unique<tClonedMessageEntry>();
+  std::unique_ptr<tClonedMessageEntry> node;
+  if (fSpare.empty()) {
+    node = std::make_unique<tClonedMessageEntry>();
+  } else {
+    node = std::move(fSpare.back());
+    fSpare.pop_back();
+  }
   node->ME = s.ME;
   node->Description = s.Description;
   node->ListIndex = i;
@@ -206,7 +236,9 @@ const std::vector<std::unique_ptr<tClonedMessageEntry>>& tClonedMessageDefinitio
   return fItems;
 }
 
-tClonedMessageEntry* tClonedMessageDefinition::GetHeader() const { return Count() < 2 ? nullptr : Node(1); }
+tClonedMessageEntry* tClonedMessageDefinition::GetHeader() const {
+  return Count() < 2 ? nullptr : Node(1);
+}
 
 tClonedMessageEntry* tClonedMessageDefinition::GetDetail() const {
   if (!fShape) return nullptr;

@@ -54,17 +54,20 @@ class tClonedMessageEntry {
   tClonedMessageDefinition* Message = nullptr;  // set only on the root node
   tClonedMessageEntry* Parent = nullptr;        // nullptr for the root
   tClonedMessageEntries Childs;                 // direct children in order; not owned
-  std::string Description;  // entry name, "Header"/"Detail"/"Summary", or the message type
-  const edifact::tMessageEntry* ME = nullptr;  // borrowed; nullptr for the root and section nodes
-  tTextRows MessageRows;                       // rows attached here (after validation: of the subtree)
-  tTextRowsPerLoop TextRowsPerLoop;            // rows of the subtree per parent iteration
-  std::string Error;                           // error lines of the rows attached to the node
-  void* Ref = nullptr;                         // free slot for viewers
+  std::string Description;                      // entry name, "Header"/"Detail"/"Summary", or the message type
+  const edifact::tMessageEntry* ME = nullptr;   // borrowed; nullptr for the root and section nodes
+  tTextRows MessageRows;                        // rows attached here (after validation: of the subtree)
+  tTextRowsPerLoop TextRowsPerLoop;             // rows of the subtree per parent iteration
+  std::string Error;                            // error lines of the rows attached to the node
+  void* Ref = nullptr;                          // free slot for viewers
   int Loop = 0;
   int MaxLoop = 0;
   int ListIndex = 0;
   int ChildIndex = 0;
   int Level = 0;
+
+  // Back to a new node's state, keeping the memory of its lists and texts.
+  void Reset();
 
   tClonedType ClonedType() const;
   // The segment tag, "SG" + group number, or "?" for the root and the section nodes.
@@ -110,6 +113,9 @@ class tClonedMessageDefinition {
 
   std::shared_ptr<const tClonedShape> fShape;
   mutable std::vector<std::unique_ptr<tClonedMessageEntry>> fItems;  // owned; sorted by ListIndex
+  // Nodes of earlier trees, reset, for the nodes made next (validating again, or the next
+  // message of a window, makes much the same nodes).
+  mutable std::vector<std::unique_ptr<tClonedMessageEntry>> fSpare;
   mutable bool fComplete = false;  // every node of the shape is made
 };
 

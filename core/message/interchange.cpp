@@ -99,7 +99,14 @@ void tInterchange::LoadFromFile(const std::string& aFilename) {
 }
 
 void tInterchange::NewPendingMessage() {
-  fCurrentMessage = fCurrentGroup->Messages.Add(std::make_unique<tMessage>(this));
+  std::unique_ptr<tMessage> m;
+  if (fSpareMessages.empty()) {
+    m = std::make_unique<tMessage>(this);
+  } else {
+    m = std::move(fSpareMessages.back());
+    fSpareMessages.pop_back();
+  }
+  fCurrentMessage = fCurrentGroup->Messages.Add(std::move(m));
   fMessageGroup = fCurrentGroup;
 }
 
@@ -174,7 +181,10 @@ void tInterchange::PassWindow() {
   // Only the group new messages go to stays; it keeps its number.
   for (int g = 0; g < Groups.Count(); ++g) {
     fMsgBase += Groups[g]->Messages.Count();
-    Groups[g]->Messages.ClearData();
+    for (auto& m : Groups[g]->Messages.ExtractAll()) {
+      m->Reset();
+      fSpareMessages.push_back(std::move(m));
+    }
   }
   for (int g = Groups.Count() - 1; g >= 0; --g) {
     if (Groups[g] == fCurrentGroup) continue;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "message/edi_parser.h"
 #include "message/message.h"
@@ -102,6 +103,7 @@ class tInterchange : public tVDAParser {
   int fMsgBase = 0;
   int fGrpBase = 0;
   int fWindowCount = 0;
+  std::vector<std::unique_ptr<tMessage>> fSpareMessages;  // of passed windows, reset, for reuse
   // The working-tree shape of every message definition met, shared by its messages.
   std::unordered_map<const edifact::tMessageDefinition*, std::shared_ptr<const tClonedShape>> fShapes;
 };

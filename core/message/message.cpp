@@ -9,7 +9,8 @@
 namespace velmora::message {
 
 std::string tMessageBase::Description() const {
-  const edifact::tMessageDefinition* md = ClonedMessageDefinition ? ClonedMessageDefinition->MessageDefinition : nullptr;
+  const edifact::tMessageDefinition* md =
+      ClonedMessageDefinition ? ClonedMessageDefinition->MessageDefinition : nullptr;
   if (!Release || !md) return {};
   return md->Name() + " " + Release->Name;
 }
@@ -53,6 +54,28 @@ tMessageGroup* tMessageGroupList::GetOrCreateByIdent(const std::string& aIdent) 
 
 void tMessageGroupList::AssignIdents(std::vector<std::pair<std::string, tMessageGroup*>>& s) const {
   for (const auto& g : fItems) s.emplace_back(g->Ident, g.get());
+}
+
+void tMessageValidateStruct::Reset() {
+  Release = nullptr;
+  Valid = true;
+  Error.clear();
+  IdxDetail = -1;
+  IdxSummary = -1;
+  UNH = nullptr;
+  UNT = nullptr;
+  Rows.Clear();
+  ClonedMessageDefinition->ClearData();
+  fLoop = nullptr;
+  fSectionsRead = false;
+  fReadIdxDetail = -1;
+}
+
+void tMessage::Reset() {
+  tMessageValidateStruct::Reset();
+  InterchangeIdx = 0;
+  MsgIndex = 0;
+  RefObject = nullptr;
 }
 
 }  // namespace velmora::message

@@ -28,12 +28,12 @@ class tMessageBase {
 
   edifact::tRelease* Release = nullptr;  // borrowed: found from the message header
   bool Valid = true;
-  std::string Error;  // error lines joined with AppendMessage
-  int IdxDetail = -1;   // position in Rows of the UNS row opening the detail section
-  int IdxSummary = -1;  // position in Rows of the UNS row opening the summary section
+  std::string Error;        // error lines joined with AppendMessage
+  int IdxDetail = -1;       // position in Rows of the UNS row opening the detail section
+  int IdxSummary = -1;      // position in Rows of the UNS row opening the summary section
   tTextRow* UNH = nullptr;  // borrowed
   tTextRow* UNT = nullptr;  // borrowed
-  tTextRows Rows;  // the message's rows in order; the interchange owns them
+  tTextRows Rows;           // the message's rows in order; the interchange owns them
   // The working copy of the message's segment table, rebuilt by every validation.
   std::unique_ptr<tClonedMessageDefinition> ClonedMessageDefinition = std::make_unique<tClonedMessageDefinition>();
 
@@ -48,6 +48,8 @@ class tMessageBase {
 class tMessageValidateStruct : public tMessageBase {
  public:
   void Validate() override;
+  // Back to a new message's state, keeping the working tree's nodes for reuse.
+  void Reset();
 
  private:
   // Attaches rows from cursor on to the node at list position node and its subtree;
@@ -61,7 +63,7 @@ class tMessageValidateStruct : public tMessageBase {
   // Loop brackets, selectors and cardinality of the rows; after matching.
   void VisualAnalysis();
 
-  int* fLoop = nullptr;  // during matching: the Loop counter of every list position
+  int* fLoop = nullptr;        // during matching: the Loop counter of every list position
   bool fSectionsRead = false;  // fReadIdxDetail holds IdxDetail as filing left it
   int fReadIdxDetail = -1;
 };
@@ -69,6 +71,8 @@ class tMessageValidateStruct : public tMessageBase {
 class tMessage : public tMessageValidateStruct {
  public:
   explicit tMessage(tInterchange* aInterchange) : Interchange(aInterchange) {}
+  // Back to a new message's state (of the same interchange), keeping memory for reuse.
+  void Reset();
 
   tInterchange* Interchange;  // borrowed: the owner
   int InterchangeIdx = 0;     // first message of a file: row index of the UNB row
@@ -87,6 +91,8 @@ class tMessageList {
   tMessage* Add(std::unique_ptr<tMessage> m);
   // Takes the message out of the list; nullptr when it is not in it.
   std::unique_ptr<tMessage> Extract(const tMessage* m);
+  // Takes every message out of the list, in order.
+  std::vector<std::unique_ptr<tMessage>> ExtractAll() { return std::exchange(fItems, {}); }
   void ClearData() { fItems.clear(); }
 
  private:

@@ -18,6 +18,18 @@ namespace velmora::message {
 tTextRow::tTextRow() = default;
 tTextRow::~tTextRow() = default;
 
+void tTextRow::Reset() {
+  std::string text = std::move(Text), error = std::move(Error), selection = std::move(VisInfo.Selection);
+  this->~tTextRow();
+  new (this) tTextRow();
+  text.clear();
+  error.clear();
+  selection.clear();
+  Text = std::move(text);
+  Error = std::move(error);
+  VisInfo.Selection = std::move(selection);
+}
+
 tClonedSegmentDefinition* tTextRow::ClonedSegmentDefinition() {
   if (!fClonedSegmentDefinition || fClonedSegmentDefinition->SegmentDefinition != Segment) {
     fClonedSegmentDefinition = std::make_unique<tClonedSegmentDefinition>(Segment, this);
@@ -154,7 +166,13 @@ tTextRow* tOwnedTextRows::New() {
     fBlocks.push_back(b);
   }
   tBlock& b = fBlocks[fFill];
-  tTextRow* p = new (static_cast<tTextRow*>(b.Memory) + b.Used) tTextRow();
+  tTextRow* p = static_cast<tTextRow*>(b.Memory) + b.Used;
+  if (b.Used < b.Made) {
+    p->Reset();
+  } else {
+    new (p) tTextRow();
+    ++b.Made;
+  }
   ++b.Used;
   fItems.push_back(p);
   return p;
@@ -162,18 +180,18 @@ tTextRow* tOwnedTextRows::New() {
 
 void tOwnedTextRows::ClearData() {
   Recycle();
-  for (tBlock& b : fBlocks) std::free(b.Memory);
+  for (tBlock& b : fBlocks) {
+    auto* rows = static_cast<tTextRow*>(b.Memory);
+    for (std::size_t i = 0; i < b.Made; ++i) rows[i].~tTextRow();
+    std::free(b.Memory);
+  }
   fBlocks.clear();
 }
 
 void tOwnedTextRows::Recycle() {
   fItems.clear();
   fOwned.clear();
-  for (tBlock& b : fBlocks) {
-    auto* rows = static_cast<tTextRow*>(b.Memory);
-    for (std::size_t i = 0; i < b.Used; ++i) rows[i].~tTextRow();
-    b.Used = 0;
-  }
+  for (tBlock& b : fBlocks) b.Used = 0;
   fFill = 0;
 }
 

@@ -118,6 +118,9 @@ class tTextRow {
   tTextRow(const tTextRow&) = delete;
   tTextRow& operator=(const tTextRow&) = delete;
 
+  // Back to a new row's state, keeping the memory of its texts.
+  void Reset();
+
   bool Valid() const { return Error.empty(); }
   // The row's element values: created from Segment on first access and kept; made anew
   // when Segment has changed since.
@@ -190,14 +193,15 @@ class tOwnedTextRows : public tTextRows {
   tTextRow* Add(std::unique_ptr<tTextRow> row);
   void Clear() override { ClearData(); }
   void ClearData() override;
-  // Frees every row but keeps the memory of the blocks for the rows made next.
+  // Forgets every row but keeps them, and their blocks, for the rows made next.
   void Recycle();
 
  private:
   struct tBlock {
     void* Memory = nullptr;  // owned; room for Capacity rows
     std::size_t Capacity = 0;
-    std::size_t Used = 0;  // rows constructed from the start
+    std::size_t Used = 0;  // rows handed out from the start
+    std::size_t Made = 0;  // rows constructed from the start (Used or recycled)
   };
   std::vector<tBlock> fBlocks;
   std::size_t fFill = 0;                          // the block New fills; those before it are full
