@@ -1,9 +1,13 @@
 // Checking interchanges side by side with the floor every checker pays (reading a file and
 // finding each segment terminator once), on generated ORDERS D.96A interchanges of 10 MB
-// and 100 MB. The check reads, decodes, parses and validates (with the visual analysis) as
-// velmora-cli check does; the release database is loaded once beforehand, and its load is
-// measured by velmora_bench. peak_rss_mb is the process's resident peak so far (the release
-// database included); velmora-cli check under /usr/bin/time gives the same per file.
+// and 100 MB:
+// - BM_CliCheck runs velmora-cli check on the file as a process of its own: read, decode,
+//   parse and validate (with the visual analysis) a window of messages at a time, the release
+//   database loaded from the binary; its time and peak RSS are the process's.
+// - BM_CheckFile does the same in this process, the release database loaded once beforehand.
+// - BM_ValidateWhole parses and validates the whole file at once, as the viewer does.
+// peak_rss_mb of the in-process runs is this process's resident peak so far; the table at
+// the end sets each against the floor.
 //   build/release/bench/velmora_interchange_bench
 
 #include <benchmark/benchmark.h>
@@ -14,13 +18,20 @@
 #include <map>
 #include <string>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 
 #include "edifact/edifact.h"
 #include "embedded_data.h"
+#include "interchange_file.h"
 #include "interchange_generator.h"
 #include "message/interchange.h"
+#include "ratio_reporter.h"
+
+extern char** environ;
 
 namespace {
 
@@ -31,8 +42,8 @@ const std::string& GeneratedFile(int mb) {
   static std::map<int, std::string> files;
   auto it = files.find(mb);
   if (it != files.end()) return it->second;
-  fs::path p = fs::temp_directory_path() / ("velmora_orders_" + std::to_string(::getpid()) + "_" +
-                                            std::to_string(mb) + ".edi");
+  fs::path p =
+      fs::temp_directory_path() / ("velmora_orders_" + std::to_string(::getpid()) + "_" + std::to_string(mb) + ".edi");
   std::string data = velmora::bench::GenerateOrdersInterchange(static_cast<std::size_t>(mb) * 1000000);
   std::FILE* f = std::fopen(p.c_str(), "wb");
   std::fwrite(data.data(), 1, data.size(), f);
@@ -59,9 +70,62 @@ void BM_FloorReadAndSplit(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(segments);
 }
 
-void BM_CheckFile(benchmark::State& state) {
+velmora::edifact::tEDIFact& Database() {
   static velmora::edifact::tEDIFact db;
   if (db.Releases.Count() == 0) db.LoadFromMemory(velmora::EmbeddedDataFile());
+  return db;
+}
+
+void SetFileCounters(benchmark::State& state, const std::string& file) {
+  const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
+  state.SetBytesProcessed(bytes * state.iterations());
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_mb"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+void BM_CliCheck(benchmark::State& state) {
+  const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
+  long peakKb = 0;
+  int status = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string cli = VELMORA_CLI, command = "check", path = file;
+    char* argv[] = {cli.data(), command.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv, environ) != 0) {
+      state.SkipWithError("velmora-cli could not be started");
+      return;
+    }
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    peakKb = std::max(peakKb, ru.ru_maxrss);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    state.SkipWithError("velmora-cli check did not find the file valid");
+  const auto bytes = static_cast<double>(fs::file_size(file));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+  state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
+  state.counters["rss_per_file_size"] = static_cast<double>(peakKb) * 1024.0 / bytes;
+}
+
+void BM_CheckFile(benchmark::State& state) {
+  velmora::edifact::tEDIFact& db = Database();
+  const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
+  bool valid = false;
+  for (auto _ : state) {
+    valid = true;
+    velmora::cli::CheckInterchangeWindows(
+        db, file, velmora::message::ediEnc_Auto, [] {},
+        [&](const velmora::message::tInterchange& ic, const velmora::cli::tRowLines&) { valid = valid && ic.Valid; });
+  }
+  if (!valid) state.SkipWithError("the generated interchange is not valid");
+  SetFileCounters(state, file);
+}
+
+void BM_ValidateWhole(benchmark::State& state) {
+  velmora::edifact::tEDIFact& db = Database();
   const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
   bool valid = false;
   for (auto _ : state) {
@@ -71,21 +135,26 @@ void BM_CheckFile(benchmark::State& state) {
     valid = ic.Valid;
   }
   if (!valid) state.SkipWithError("the generated interchange is not valid");
-  const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
-  state.SetBytesProcessed(bytes * state.iterations());
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  state.counters["peak_rss_mb"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  SetFileCounters(state, file);
 }
 
 }  // namespace
 
 BENCHMARK(BM_FloorReadAndSplit)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliCheck)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckFile)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+// Last: its peak is the process's from then on.
+BENCHMARK(BM_ValidateWhole)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  velmora::bench::tRatioReporter reporter;
+  for (const char* size : {"/10", "/100"})
+    for (const char* op : {"BM_CliCheck", "BM_CheckFile", "BM_ValidateWhole"})
+      reporter.Add(std::string(op) + size + (std::string(op) == "BM_CliCheck" ? "/manual_time" : ""),
+                   std::string("BM_FloorReadAndSplit") + size);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
   for (int mb : {10, 100}) std::remove(GeneratedFile(mb).c_str());
   return 0;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "heap_counter.h"
+#include "ratio_reporter.h"
 #include "tabrix/group_list.h"
 #include "tabrix_test_record.h"
 
@@ -300,44 +301,18 @@ BENCHMARK(BM_GroupSortedFloor)->Unit(benchmark::kMillisecond);
 // Last: the records it frees would otherwise be where the shared list's records are made.
 BENCHMARK(BM_ListMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration for the ratio table.
-class tRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) fTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    const std::pair<const char*, const char*> pairs[] = {{"BM_SortList", "BM_SortFloor"},
-                                                         {"BM_FilterList", "BM_FilterFloor"},
-                                                         {"BM_FilterCellReads", "BM_FilterFloor"},
-                                                         {"BM_FilterRecordLoop", "BM_FilterFloor"},
-                                                         {"BM_FilterList", "BM_FilterRecordLoop"},
-                                                         {"BM_GroupList", "BM_GroupFloor"},
-                                                         {"BM_GroupSortedList", "BM_GroupSortedFloor"}};
-    std::printf("\n%-20s %10s  %-20s %10s %8s\n", "operation", "time ms", "floor", "floor ms", "ratio");
-    for (const auto& [op, floor] : pairs) {
-      // The median of repetitions where there are repetitions.
-      auto find = [&](const std::string& name) {
-        auto it = fTimes.find(name + "_median");
-        return it != fTimes.end() ? it : fTimes.find(name);
-      };
-      auto a = find(op), b = find(floor);
-      if (a == fTimes.end() || b == fTimes.end()) continue;
-      std::printf("%-20s %10.1f  %-20s %10.1f %8.2f\n", op, a->second, floor, b->second, a->second / b->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> fTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Values();
-  tRatioReporter reporter;
+  velmora::bench::tRatioReporter reporter({{"BM_SortList", "BM_SortFloor"},
+                                           {"BM_FilterList", "BM_FilterFloor"},
+                                           {"BM_FilterCellReads", "BM_FilterFloor"},
+                                           {"BM_FilterRecordLoop", "BM_FilterFloor"},
+                                           {"BM_FilterList", "BM_FilterRecordLoop"},
+                                           {"BM_GroupList", "BM_GroupFloor"},
+                                           {"BM_GroupSortedList", "BM_GroupSortedFloor"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   return 0;

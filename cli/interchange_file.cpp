@@ -1,5 +1,6 @@
 #include "interchange_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,7 +68,13 @@ std::string EncodingName(tEDIEncoding encoding) {
 
 int tLineFinder::Next(const std::string& t) {
   std::size_t at = std::string::npos, matched = 0;
-  if (!t.empty()) {
+  // Usually the text follows at once, after line breaks perhaps.
+  std::size_t p = fPos;
+  while (p < fText.size() && (fText[p] == '\r' || fText[p] == '\n')) ++p;
+  if (!t.empty() && fText.compare(p, t.size(), t) == 0) {
+    at = p;
+    matched = t.size();
+  } else if (!t.empty()) {
     at = fText.find(t, fPos);
     matched = t.size();
     for (std::size_t k : {std::size_t{64}, std::size_t{32}, std::size_t{16}, std::size_t{8}, std::size_t{3}}) {
@@ -77,11 +84,13 @@ int tLineFinder::Next(const std::string& t) {
     }
   }
   if (at == std::string::npos) return fLine;
-  for (std::size_t i = fPos; i < at; ++i)
-    if (fText[i] == '\n') ++fLine;
+  auto lineBreaks = [&](std::size_t from, std::size_t to) {
+    return static_cast<int>(std::count(fText.begin() + static_cast<std::ptrdiff_t>(from),
+                                       fText.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+  };
+  fLine += lineBreaks(fPos, at);
   const int line = fLine;
-  for (std::size_t i = at; i < at + matched; ++i)
-    if (fText[i] == '\n') ++fLine;
+  fLine += lineBreaks(at, at + matched);
   fPos = at + matched;
   return line;
 }

@@ -194,6 +194,9 @@ void tClonedMessageDefinition::CopyFrom(std::shared_ptr<const tClonedShape> shap
 tClonedMessageEntry* tClonedMessageDefinition::Node(int i) const {
   if (!fShape || i < 0 || i >= fShape->Count()) return nullptr;
   if (fComplete) return fItems[static_cast<std::size_t>(i)].get();
+  if (!fItems.empty() && fItems.back()->ListIndex <= i) {  // rows come in list order mostly
+    if (fItems.back()->ListIndex == i) return fItems.back().get();
+  }
   auto pos =
       std::lower_bound(fItems.begin(), fItems.end(), i,
                        [](const std::unique_ptr<tClonedMessageEntry>& e, int idx) { return e->ListIndex < idx; });

@@ -217,6 +217,10 @@ void tInterchange::AddSegment(std::string_view text) {
     msg.Rows.Add(row);
   };
   const std::string& tag = row->fTag;
+  if (tag.size() != 3 || tag[0] != 'U' || tag[1] != 'N') {  // most rows: none of the service segments
+    appendToMessage();
+    return;
+  }
   if (tag == "UNA" || tag == "UNG") return;
   if (tag == "UNB") {
     UNB = row;

@@ -116,6 +116,21 @@ std::string tUNA::EscapeStr(std::string_view s) const {
 }
 
 std::string tUNA::SelectorText(std::string_view data) const {
+  if (DataElementSeperator < 0x80 && ComponentDataElementSeperator < 0x80 && SegmentTerminator < 0x80 &&
+      ReleaseCharacter < 0x80 && data.find(static_cast<char>(ReleaseCharacter)) == std::string_view::npos) {
+    // Nothing escaped and no delimiter inside a multi-byte character: the second token as it
+    // stands (the first when there is no delimiter).
+    std::size_t start = 0;
+    bool second = false;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      const auto c = static_cast<unsigned char>(data[i]);
+      if (c != DataElementSeperator && c != ComponentDataElementSeperator && c != SegmentTerminator) continue;
+      if (second) return std::string(data.substr(start, i - start));
+      second = true;
+      start = i + 1;
+    }
+    return std::string(data.substr(start));
+  }
   std::string result;
   int separators = 0;
   ScanTokens(data, [&](std::string& token, char32_t c) {

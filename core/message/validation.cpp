@@ -52,15 +52,16 @@ void tMessageValidateStruct::Record(tTextRow* row, int node) {
   auto& loops = row->VisInfo.Loops;
   const int level = shape[static_cast<std::size_t>(node)].Level;
   if (static_cast<int>(loops.size()) < level - 1) loops.resize(static_cast<std::size_t>(level - 1), 0);
-  for (int n = node; n >= 0; n = shape[static_cast<std::size_t>(n)].Parent) {
+  // The node's ancestors exist with it: walked through their links.
+  tClonedMessageEntry* e = tree.Node(node);
+  for (tClonedMessageEntry* a = e; a; a = a->Parent) {
+    const int n = a->ListIndex;
     const int l = shape[static_cast<std::size_t>(n)].Level;
     if (l <= 1) continue;
     loops[static_cast<std::size_t>(l - 2)] = fLoop[n];
-    tClonedMessageEntry* e = tree.Node(n);
-    e->Loop = fLoop[n];
-    e->MaxLoop = std::max(e->MaxLoop, e->Loop);
+    a->Loop = fLoop[n];
+    a->MaxLoop = std::max(a->MaxLoop, a->Loop);
   }
-  tClonedMessageEntry* e = tree.Node(node);
   row->ClonedMessageEntry = e;
   e->MessageRows.Add(row);
 }
