@@ -13,9 +13,13 @@ namespace {
 
 constexpr std::size_t kVDARecordLength = 128;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
@@ -31,6 +35,22 @@ tLines SplitLineViews(std::string_view text) {
   }
   if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+bool tLineCursor::Next(std::string_view& line) {
+  const std::size_t n = fText.size();
+  std::size_t i = fStart;
+  while (i < n && fText[i] != '\r' && fText[i] != '\n') ++i;
+  if (i == n) {
+    if (fStart >= n) return false;
+    line = fText.substr(fStart);
+    fStart = n;
+    return true;
+  }
+  line = fText.substr(fStart, i - fStart);
+  if (fText[i] == '\r' && i + 1 < n && fText[i + 1] == '\n') ++i;
+  fStart = i + 1;
+  return true;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -125,7 +145,7 @@ void tEdiParser::Parse(std::string_view bytes) {
       text = decoded;
     }
   }
-  ParseLines(SplitLineViews(text));
+  ParseText(text);
 }
 
 void tEdiParser::ParseLines(const tLines& lines) {
@@ -133,34 +153,45 @@ void tEdiParser::ParseLines(const tLines& lines) {
   UNA->SetDefaults();
   std::string acc;
   acc.reserve(256);
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string_view line = lines[n];
-    if (n == 0 && line.size() >= 3 && AsciiUpper(line[0]) == 'U' && AsciiUpper(line[1]) == 'N' &&
-        AsciiUpper(line[2]) == 'A') {
-      // Positions 4 to 9 hold the six service characters; a shorter UNA keeps the defaults.
-      const std::size_t end = utf8::Advance(line, 0, 9);
-      std::array<char32_t, 6> c{};
-      std::size_t count = 0, i = 3;
-      while (i < end && count < 6) {
-        std::size_t len;
-        c[count++] = utf8::Decode(line, i, len);
-        i += len;
-      }
-      if (count == 6) {
-        UNA->ComponentDataElementSeperator = c[0];
-        UNA->DataElementSeperator = c[1];
-        UNA->DecimalMarc = c[2];
-        UNA->ReleaseCharacter = c[3];
-        UNA->RepetitionSeparator = c[4];
-        UNA->SegmentTerminator = c[5];
-      }
-      AddSegment(line.substr(0, end));
-      acc.clear();
-      line.remove_prefix(end);
-    }
-    SplitSegments(line, acc);
-  }
+  for (std::size_t n = 0; n < lines.size(); ++n) ParseLine(n, lines[n], acc);
   if (!acc.empty()) AddSegment(acc);
+}
+
+void tEdiParser::ParseText(std::string_view text) {
+  UNA->SetDefaults();
+  std::string acc;
+  acc.reserve(256);
+  tLineCursor lines(text);
+  std::string_view line;
+  for (std::size_t n = 0; lines.Next(line); ++n) ParseLine(n, line, acc);
+  if (!acc.empty()) AddSegment(acc);
+}
+
+void tEdiParser::ParseLine(std::size_t n, std::string_view line, std::string& acc) {
+  if (n == 0 && line.size() >= 3 && AsciiUpper(line[0]) == 'U' && AsciiUpper(line[1]) == 'N' &&
+      AsciiUpper(line[2]) == 'A') {
+    // Positions 4 to 9 hold the six service characters; a shorter UNA keeps the defaults.
+    const std::size_t end = utf8::Advance(line, 0, 9);
+    std::array<char32_t, 6> c{};
+    std::size_t count = 0, i = 3;
+    while (i < end && count < 6) {
+      std::size_t len;
+      c[count++] = utf8::Decode(line, i, len);
+      i += len;
+    }
+    if (count == 6) {
+      UNA->ComponentDataElementSeperator = c[0];
+      UNA->DataElementSeperator = c[1];
+      UNA->DecimalMarc = c[2];
+      UNA->ReleaseCharacter = c[3];
+      UNA->RepetitionSeparator = c[4];
+      UNA->SegmentTerminator = c[5];
+    }
+    AddSegment(line.substr(0, end));
+    acc.clear();
+    line.remove_prefix(end);
+  }
+  SplitSegments(line, acc);
 }
 
 void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
@@ -236,9 +267,8 @@ std::string tEdiParser::SegmentText(const tTextRow& row) const {
 void tVDAParser::Parse(std::string_view bytes) {
   IsVDA = false;
   IsEBCDIC = false;
-  if (Encoding_Load == ediEnc_EBCDIC ||
-      (Encoding_Load == ediEnc_Auto && !bytes.empty() &&
-       IsDigit(tEBCDICConverter::ToASCII(static_cast<std::uint8_t>(bytes[0]))))) {
+  if (Encoding_Load == ediEnc_EBCDIC || (Encoding_Load == ediEnc_Auto && !bytes.empty() &&
+                                         IsDigit(tEBCDICConverter::ToASCII(static_cast<std::uint8_t>(bytes[0]))))) {
     IsEBCDIC = true;
     Encoding_Load = ediEnc_EBCDIC;
     const std::string converted = tEBCDICConverter::ToASCII(bytes);
@@ -255,6 +285,17 @@ void tVDAParser::ParseLines(const tLines& lines) {
     SplitRecords(lines);
   else
     tEdiParser::ParseLines(lines);
+}
+
+void tVDAParser::ParseText(std::string_view text) {
+  tLineCursor lines(text);
+  std::string_view first;
+  if (!lines.Next(first)) return;
+  IsVDA = !first.empty() && IsDigit(first[0]);
+  if (IsVDA)
+    SplitRecords(SplitLineViews(text));
+  else
+    tEdiParser::ParseText(text);
 }
 
 void tVDAParser::SplitRecords(const tLines& lines) {

@@ -23,6 +23,18 @@ using tLines = std::vector<std::string_view>;
 // Splits at CR, LF or CR LF; line breaks are not part of the lines, and a break at the very
 // end opens no further line.
 tLines SplitLineViews(std::string_view text);
+
+// The same lines one at a time, without a list of them.
+class tLineCursor {
+ public:
+  explicit tLineCursor(std::string_view text) : fText(text) {}
+  // The next line; false after the last.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view fText;
+  std::size_t fStart = 0;
+};
 // True when bytes are well-formed UTF-8 (no overlong forms, surrogates or values above 10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 // UTF-8 text to Windows-1252 bytes, the inverse of reading a file byte by byte; characters
@@ -36,25 +48,29 @@ class tEdiParser {
   tEdiParser(const tEdiParser&) = delete;
   tEdiParser& operator=(const tEdiParser&) = delete;
 
-  std::unique_ptr<tUNA> UNA;  // owned
+  std::unique_ptr<tUNA> UNA;                 // owned
   tEDIEncoding Encoding_Load = ediEnc_Auto;  // replaced by the encoding actually used
   tEDIEncoding Encoding_Save = ediEnc_Auto;
 
   // EDIFACT segment splitting.
   virtual void ParseLines(const tLines& lines);
+  // Parses the lines of a text as ParseLines does, a line at a time.
+  virtual void ParseText(std::string_view text);
   // One VDA record.
   virtual void AddRecord(std::string_view text) = 0;
   // One EDIFACT segment: the tag, the data with its release characters, no terminator.
   virtual void AddSegment(std::string_view text) = 0;
   // The text to write for one row: its text and the segment terminator (UNA: the text alone).
   virtual std::string SegmentText(const tTextRow& row) const;
-  // Decodes the bytes by Encoding_Load into lines and passes them to ParseLines.
+  // Decodes the bytes by Encoding_Load and parses the text's lines (ParseText).
   virtual void Parse(std::string_view bytes);
 
   // "auto", "ASCII", "UTF8", "EBCDIC" in the order of tEDIEncoding.
   static void AssignEncodings(std::vector<std::string>& s);
 
  private:
+  // Line n of the text: a UNA at the start of the first line, then its segments.
+  void ParseLine(std::size_t n, std::string_view line, std::string& acc);
   // Scans one line into the accumulator, passing every completed segment on.
   void SplitSegments(std::string_view line, std::string& acc);
   // SplitSegments for a release character and terminator below 0x80.
@@ -70,6 +86,7 @@ class tVDAParser : public tEdiParser {
   void Parse(std::string_view bytes) override;
   // VDA detection, then the VDA record splitting or the inherited EDIFACT splitting.
   void ParseLines(const tLines& lines) override;
+  void ParseText(std::string_view text) override;
   // A VDA row is padded with blanks to at least 128 characters.
   std::string SegmentText(const tTextRow& row) const override;
 
