@@ -6,9 +6,9 @@
 
 #include "check_command.h"
 #include "directory_commands.h"
-#include "rows_command.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
+#include "rows_command.h"
 
 using namespace velmora;
 
@@ -54,7 +54,11 @@ int main(int argc, char** argv) {
 
   edifact::tEDIFact db;
   try {
-    if (dataFile.empty()) {
+    if (dataFile.empty() && (args[0] == "check" || args[0] == "rows")) {
+      // Checking reads the releases the files name, not all of them.
+      const std::vector<std::uint64_t> starts = EmbeddedDataReleaseStarts();
+      db.LoadFromMemoryOnDemand(EmbeddedDataFile(), starts);
+    } else if (dataFile.empty()) {
       db.LoadFromMemory(EmbeddedDataFile());
     } else {
       db.Load(dataFile);
@@ -69,8 +73,8 @@ int main(int argc, char** argv) {
     if (cmd == "releases" && args.size() == 1) {
       cli::PrintReleases(db, std::cout);
     } else if (cmd == "check" && args.size() >= 2) {
-      return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), encoding, json,
-                             std::cout, std::cerr);
+      return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), encoding, json, std::cout,
+                             std::cerr);
     } else if (cmd == "rows" && args.size() == 2) {
       return cli::PrintRows(db, args[1], encoding, std::cout, std::cerr);
     } else if (cmd == "show" && args.size() == 3) {

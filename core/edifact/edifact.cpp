@@ -64,7 +64,49 @@ void tEdifactBase::Load(const std::string& fileName) {
   LoadFromStream(src);
 }
 
-void tEdifactBase::Save(const std::string& fileName) {
+void tEdifactBase::LoadFromMemoryOnDemand(std::span<const std::uint8_t> compressed,
+                                          std::span<const std::uint64_t> releaseStarts) {
+  // The offsets must rise within the data and leave room for the text table; otherwise, or
+  // when their number does not match the releases, everything is read at once.
+  bool usable = !releaseStarts.empty() && releaseStarts.back() == compressed.size();
+  for (std::size_t i = 0; usable && i < releaseStarts.size(); ++i)
+    usable = releaseStarts[i] > (i ? releaseStarts[i - 1] : 0);
+  if (!usable) return LoadFromMemory(compressed);
+  const std::size_t releases = releaseStarts.size() - 1;
+  auto piece = [&](std::size_t i) {
+    const std::size_t from = i ? releaseStarts[i - 1] : 0;
+    return compressed.subspan(from, releaseStarts[i] - from);
+  };
+  Clear();
+  {
+    tInflateSource inflater(piece(0), tInflateSource::pcStreamStart);
+    tTaggedReader r(inflater);
+    const std::int32_t version = r.ReadInteger();
+    if (version != 1)
+      throw std::runtime_error("Datei-Version 1 erwartet, aber " + std::to_string(version) + " gefunden!");
+    TextTable().Load(r);
+    if (r.ReadInteger() != 1) throw std::runtime_error("Version 1 erwartet");
+    if (r.ReadInteger() != static_cast<std::int32_t>(releases)) {
+      Clear();
+      return LoadFromMemory(compressed);
+    }
+  }
+  for (std::size_t i = 0; i < releases; ++i) {
+    auto rel = std::make_unique<tRelease>();
+    tRelease* p = rel.get();
+    if (i > 0) p->Base = Releases.Base();
+    Releases.Add(std::move(rel));
+    p->LoadOnDemand(piece(i + 1));
+    if (i == 0) {
+      p->EnsureLoaded();
+      if (!p->IstBase) throw std::runtime_error("Base Release erwartet");
+      p->MarkBased();
+    }
+  }
+  Release = Releases.Last();
+}
+
+void tEdifactBase::Save(const std::string& fileName, std::vector<std::uint64_t>* releaseStarts) {
   Log("Save to file " + fileName);
   std::string temp = fileName + ".tmp";
   std::uint64_t inflated = 0, compressed = 0;
@@ -78,10 +120,20 @@ void tEdifactBase::Save(const std::string& fileName) {
         tTaggedWriter w(deflater);
         w.WriteInteger(1);
         TextTable().Save(w);
-        Releases.Save(w);
+        std::function<void()> cut;
+        if (releaseStarts) {
+          releaseStarts->clear();
+          cut = [&] {
+            w.Flush();
+            deflater.FullFlush();
+            releaseStarts->push_back(file.Size());
+          };
+        }
+        Releases.Save(w, cut);
         w.Flush();
       }
       deflater.Finish();
+      if (releaseStarts) releaseStarts->push_back(file.Size());
       inflated = deflater.TotalIn();
       compressed = file.Size();
       if (std::fflush(f.get()) != 0) throw std::runtime_error("Write error");
@@ -159,8 +211,8 @@ void tEdifactBase::LoadCustomCodeList(const std::string& fileName) {
   for (const std::string& line : lines) {
     std::vector<std::string> f = SplitCustomCodeLine(line);
     if (f.size() != 4) {
-      throw std::runtime_error(
-          "CustomCodeList must have 4 entries (Element#9Value#9Name#9Description). Error at: " + line);
+      throw std::runtime_error("CustomCodeList must have 4 entries (Element#9Value#9Name#9Description). Error at: " +
+                               line);
     }
     for (const auto& rel : Releases) {
       tElementDefinition* e = rel->ElementDirectory.GetElementNoStr(f[0]);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "edifact/release.h"
 
@@ -27,9 +28,17 @@ class tEdifactBase {
   // Inflates and reads a whole data file from compressed bytes.
   virtual void LoadFromStream(tByteSource& compressed);
   void LoadFromMemory(std::span<const std::uint8_t> compressed);
+  // The same, but every release other than the base keeps only its names until it is first
+  // looked up (tReleases::Lookup, LookupVDA, Find): for a caller that needs a few releases.
+  // releaseStarts are the offsets Save gave; offsets that do not fit the data load everything
+  // at once. The compressed bytes must outlive the database.
+  void LoadFromMemoryOnDemand(std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> releaseStarts);
   void Load(const std::string& fileName);
-  // Writes the data file through a temporary file beside it, replaced only on success.
-  void Save(const std::string& fileName);
+  // Writes the data file through a temporary file beside it, replaced only on success. With
+  // releaseStarts, each release record starts after a full flush of the compressed stream,
+  // and releaseStarts receives where each starts and where the file ends (for
+  // LoadFromMemoryOnDemand).
+  void Save(const std::string& fileName, std::vector<std::uint64_t>* releaseStarts = nullptr);
   void Clear();
   // Adds the codes of a tab-separated "Codelist.csv" (element, value, name, description).
   void LoadCustomCodeList(const std::string& fileName);

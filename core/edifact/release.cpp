@@ -6,7 +6,9 @@
 
 namespace velmora::edifact {
 
-tRelease::~tRelease() { Clear(); }
+tRelease::~tRelease() {
+  Clear();
+}
 
 int tRelease::CalendarYear() const {
   if (IstBase) return 1958;
@@ -38,6 +40,32 @@ void tRelease::MarkBased() {
 }
 
 void tRelease::Load(tTaggedReader& r) {
+  LoadHeader(r);
+  LoadDefinitions(r);
+}
+
+void tRelease::LoadOnDemand(std::span<const std::uint8_t> piece) {
+  tInflateSource inflater(piece, tInflateSource::pcAfterFullFlush);
+  tTaggedReader r(inflater, 4096);  // the header only: inflate little of the record
+  LoadHeader(r);
+  fPending = piece;
+}
+
+void tRelease::EnsureLoaded() {
+  if (fPending.empty()) return;
+  tInflateSource inflater(fPending, tInflateSource::pcAfterFullFlush);
+  tTaggedReader r(inflater);
+  try {
+    LoadHeader(r);
+    LoadDefinitions(r);
+  } catch (...) {
+    Clear();  // nothing half read stays; the next call fails the same way
+    throw;
+  }
+  fPending = {};
+}
+
+void tRelease::LoadHeader(tTaggedReader& r) {
   std::int32_t version = r.ReadInteger();
   if (version > 2) {
     throw std::runtime_error("Datei-Version 1oder 2 erwartet, aber " + std::to_string(version) + " gefunden!");
@@ -53,7 +81,9 @@ void tRelease::Load(tTaggedReader& r) {
   Files.clear();
   Files.reserve(static_cast<std::size_t>(f));
   for (std::int32_t i = 0; i < f; ++i) Files.push_back(r.ReadString());
+}
 
+void tRelease::LoadDefinitions(tTaggedReader& r) {
   const bool takeOver = Base && !IsVDA;
   ElementDirectory.Load(r);
   if (takeOver) ElementDirectory.TakeOver(Base->ElementDirectory);
@@ -97,7 +127,10 @@ tRelease* tReleases::Add(std::unique_ptr<tRelease> r) {
 
 tRelease* tReleases::Find(const std::string& name) const {
   for (const auto& r : fItems) {
-    if (r->Name == name) return r.get();
+    if (r->Name == name) {
+      r->EnsureLoaded();
+      return r.get();
+    }
   }
   return nullptr;
 }
@@ -131,19 +164,28 @@ void tReleases::Load(tTaggedReader& r) {
   }
 }
 
-void tReleases::Save(tTaggedWriter& w) {
+void tReleases::Save(tTaggedWriter& w, const std::function<void()>& beforeRelease) {
   w.WriteInteger(1);
   w.WriteInteger(Count());
-  for (const auto& r : fItems) r->Save(w);
+  for (const auto& r : fItems) {
+    if (beforeRelease) beforeRelease();
+    r->Save(w);
+  }
 }
 
 tRelease* tReleases::Lookup(const std::string& msgVersion, const std::string& msgRelease) const {
+  tRelease* r = LookupByHeader(msgVersion, msgRelease);
+  if (r) r->EnsureLoaded();
+  return r;
+}
+
+tRelease* tReleases::LookupByHeader(const std::string& msgVersion, const std::string& msgRelease) const {
   int number = 0;
   std::string revision;
   // A numeric version names an early directory ("90" with release "1"). Any all-digit
   // version takes this path, so that 88.1 is found as well as 90.1 .. 93.2.
-  const bool numeric = !msgVersion.empty() && msgVersion.size() <= 9 &&
-                       msgVersion.find_first_not_of("0123456789") == std::string::npos;
+  const bool numeric =
+      !msgVersion.empty() && msgVersion.size() <= 9 && msgVersion.find_first_not_of("0123456789") == std::string::npos;
   if (numeric) {
     number = std::stoi(msgVersion);
     revision = msgRelease;
@@ -179,6 +221,7 @@ tRelease* tReleases::Lookup(const std::string& msgVersion, const std::string& ms
 tRelease* tReleases::LookupVDA(const std::string& firstRecord, std::string& msgType) const {
   for (const auto& r : fItems) {
     if (!r->IsVDA) continue;
+    r->EnsureLoaded();
     for (auto* m : r->MessageDirectory) {
       const tSegmentDefinition* s = m->FirstSegment();
       if (s && s->Tag() == firstRecord) {

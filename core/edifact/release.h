@@ -2,7 +2,10 @@
 
 // Directory releases and the ordered list of them.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,10 +41,21 @@ class tRelease {
   void Clear();
   // Reads one release record, running the take-over and the linking between directories.
   void Load(tTaggedReader& r);
+  // Reads the first part of the record alone: names, flags and source file names. The
+  // definitions are read when first needed (EnsureLoaded) from piece, the record's compressed
+  // bytes after a full flush (borrowed; they must outlive the release).
+  void LoadOnDemand(std::span<const std::uint8_t> piece);
+  // Reads the definitions of a release loaded on demand, once; raises what reading raises.
+  void EnsureLoaded();
   // Writes the record; a release that is not a base release writes only its own definitions.
   void Save(tTaggedWriter& w);
   // Marks every element, code, composite and segment as belonging to the base release.
   void MarkBased();
+
+ private:
+  void LoadHeader(tTaggedReader& r);
+  void LoadDefinitions(tTaggedReader& r);
+  std::span<const std::uint8_t> fPending;  // the record still to read; empty once read
 };
 
 class tReleases {
@@ -54,11 +68,13 @@ class tReleases {
   tRelease* Last() const { return fItems.empty() ? nullptr : fItems.back().get(); }
   // Appends a release; the list owns it.
   tRelease* Add(std::unique_ptr<tRelease> r);
+  // Find, Lookup and LookupVDA give releases loaded on demand read (EnsureLoaded).
   tRelease* Find(const std::string& name) const;
   void ClearData();
 
   void Load(tTaggedReader& r);
-  void Save(tTaggedWriter& w);
+  // beforeRelease, when given, is called before each release record is written.
+  void Save(tTaggedWriter& w, const std::function<void()>& beforeRelease = {});
 
   // The release of a UN/EDIFACT message from the version and release of its header; nullptr if none.
   tRelease* Lookup(const std::string& msgVersion, const std::string& msgRelease) const;
@@ -69,6 +85,8 @@ class tReleases {
   static int Compare(const tRelease& a, const tRelease& b);
 
  private:
+  tRelease* LookupByHeader(const std::string& msgVersion, const std::string& msgRelease) const;
+
   std::vector<std::unique_ptr<tRelease>> fItems;
 };
 

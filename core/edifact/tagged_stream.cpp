@@ -2,6 +2,7 @@
 
 #include "edifact/text_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -17,7 +18,9 @@ constexpr std::size_t kInflateInput = 256 * 1024;
 
 // ---------------------------------------------------------------- inflate
 
-tInflateSource::tInflateSource(tByteSource& compressed) : fSource(&compressed), fIn(kInflateInput) { Init(); }
+tInflateSource::tInflateSource(tByteSource& compressed) : fSource(&compressed), fIn(kInflateInput) {
+  Init();
+}
 
 tInflateSource::tInflateSource(std::span<const std::uint8_t> compressed) {
   Init();
@@ -25,11 +28,19 @@ tInflateSource::tInflateSource(std::span<const std::uint8_t> compressed) {
   fZ.avail_in = static_cast<uInt>(compressed.size());
 }
 
-void tInflateSource::Init() {
-  if (inflateInit(&fZ) != Z_OK) throw tReaderError("zlib: inflateInit failed");
+tInflateSource::tInflateSource(std::span<const std::uint8_t> piece, tPiece kind) : fPiece(true) {
+  Init(kind == pcStreamStart ? 15 : -15);
+  fZ.next_in = const_cast<Bytef*>(piece.data());
+  fZ.avail_in = static_cast<uInt>(piece.size());
 }
 
-tInflateSource::~tInflateSource() { inflateEnd(&fZ); }
+void tInflateSource::Init(int windowBits) {
+  if (inflateInit2(&fZ, windowBits) != Z_OK) throw tReaderError("zlib: inflateInit failed");
+}
+
+tInflateSource::~tInflateSource() {
+  inflateEnd(&fZ);
+}
 
 std::size_t tInflateSource::Read(void* buf, std::size_t n) {
   if (fEnd || n == 0) return 0;
@@ -40,7 +51,11 @@ std::size_t tInflateSource::Read(void* buf, std::size_t n) {
       fZ.avail_in = static_cast<uInt>(fSource->Read(fIn.data(), fIn.size()));
       fZ.next_in = fIn.data();
     }
-    if (fZ.avail_in == 0) throw tReaderError("zlib: compressed data ends early");
+    if (fZ.avail_in == 0) {
+      if (!fPiece) throw tReaderError("zlib: compressed data ends early");
+      fEnd = true;
+      break;
+    }
     int rc = inflate(&fZ, Z_NO_FLUSH);
     if (rc == Z_STREAM_END) {
       fEnd = true;
@@ -54,6 +69,9 @@ std::size_t tInflateSource::Read(void* buf, std::size_t n) {
 // ---------------------------------------------------------------- reader
 
 tTaggedReader::tTaggedReader(tByteSource& src) : fSrc(src), fBuf(kBufferSize) {}
+
+tTaggedReader::tTaggedReader(tByteSource& src, std::size_t bufferSize)
+    : fSrc(src), fBuf(std::max<std::size_t>(bufferSize, 16)) {}
 
 void tTaggedReader::Fail(const std::string& what) const {
   throw tReaderError(what + " (offset " + std::to_string(Position()) + ")");
@@ -175,7 +193,9 @@ tDeflateSink::tDeflateSink(tByteSink& dest) : fDest(dest), fOut(256 * 1024) {
   if (deflateInit(&fZ, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("zlib: deflateInit failed");
 }
 
-tDeflateSink::~tDeflateSink() { deflateEnd(&fZ); }
+tDeflateSink::~tDeflateSink() {
+  deflateEnd(&fZ);
+}
 
 void tDeflateSink::Pump(int flush) {
   for (;;) {
@@ -195,6 +215,11 @@ void tDeflateSink::Write(const void* buf, std::size_t n) {
   Pump(Z_NO_FLUSH);
 }
 
+void tDeflateSink::FullFlush() {
+  fZ.avail_in = 0;
+  Pump(Z_FULL_FLUSH);
+}
+
 void tDeflateSink::Finish() {
   if (fFinished) return;
   fFinished = true;
@@ -204,7 +229,9 @@ void tDeflateSink::Finish() {
 
 // ---------------------------------------------------------------- writer
 
-tTaggedWriter::tTaggedWriter(tByteSink& dest) : fDest(dest) { fBuf.reserve(kBufferSize); }
+tTaggedWriter::tTaggedWriter(tByteSink& dest) : fDest(dest) {
+  fBuf.reserve(kBufferSize);
+}
 
 tTaggedWriter::~tTaggedWriter() {
   try {
@@ -281,6 +308,8 @@ void tTaggedWriter::WriteBoolean(bool b) {
   Put(&t, 1);
 }
 
-void tTaggedWriter::WriteRaw(const void* src, std::size_t n) { Put(src, n); }
+void tTaggedWriter::WriteRaw(const void* src, std::size_t n) {
+  Put(src, n);
+}
 
 }  // namespace velmora::edifact

@@ -48,14 +48,20 @@ class tInflateSource : public tByteSource {
  public:
   explicit tInflateSource(tByteSource& compressed);  // borrowed
   explicit tInflateSource(std::span<const std::uint8_t> compressed);
+  // A piece of a compressed stream that ends at a full flush (tDeflateSink::FullFlush): the
+  // stream's start with its header, or the piece after a full flush. The data end with the
+  // piece's bytes.
+  enum tPiece { pcStreamStart, pcAfterFullFlush };
+  tInflateSource(std::span<const std::uint8_t> piece, tPiece kind);
   ~tInflateSource() override;
   tInflateSource(const tInflateSource&) = delete;
   tInflateSource& operator=(const tInflateSource&) = delete;
   std::size_t Read(void* buf, std::size_t n) override;
 
  private:
-  void Init();
+  void Init(int windowBits = 15);
   tByteSource* fSource = nullptr;  // borrowed; nullptr when reading from memory
+  bool fPiece = false;             // the input may end before the stream does
   std::vector<std::uint8_t> fIn;
   z_stream fZ{};
   bool fEnd = false;
@@ -75,6 +81,8 @@ class tTaggedReader {
  public:
   static constexpr std::size_t kBufferSize = 4 * 1024 * 1024;
   explicit tTaggedReader(tByteSource& src);  // borrowed
+  // With a buffer of bufferSize bytes (at least 16): for reading the start of a stream only.
+  tTaggedReader(tByteSource& src, std::size_t bufferSize);
 
   std::int32_t ReadInteger() {
     // Fast path while the buffer holds the longest form.
@@ -149,6 +157,9 @@ class tDeflateSink : public tByteSink {
   tDeflateSink(const tDeflateSink&) = delete;
   tDeflateSink& operator=(const tDeflateSink&) = delete;
   void Write(const void* buf, std::size_t n) override;
+  // Writes out everything so far and resets the compression state, so that inflating can
+  // start at the next byte of the destination (tInflateSource::pcAfterFullFlush).
+  void FullFlush();
   void Finish();
   std::uint64_t TotalIn() const { return fTotalIn; }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -38,8 +40,8 @@ std::string Dump(const tRelease& r) {
     s << '\n';
   }
   for (const auto* c : r.CodeListDirectory) {
-    s << "L" << c->ElementNo() << c->Based << '|' << c->Value() << '|' << c->Name() << '|' << c->Description()
-      << '|' << (c->Element ? c->Element->No() : -1);
+    s << "L" << c->ElementNo() << c->Based << '|' << c->Value() << '|' << c->Name() << '|' << c->Description() << '|'
+      << (c->Element ? c->Element->No() : -1);
     ref(c->Ref());
     s << '\n';
   }
@@ -131,9 +133,9 @@ TEST_F(DataFile, EveryReleaseIsConsistent) {
       refInside(m->Ref, baseCopy ? *base : *m->Release, "message");
       // D.94A and D.94B list a group marked for deletion beside its successor of the same
       // number in these tables.
-      static const std::set<std::string> kSameGroupTwice = {
-          "D.94A/IFCSUM", "D.94A/IFTMAN", "D.94A/IFTMBC", "D.94A/IFTMBF", "D.94A/IFTMBP",
-          "D.94A/IFTMCS", "D.94A/IFTMIN", "D.94A/SLSRPT", "D.94B/IFTSTA"};
+      static const std::set<std::string> kSameGroupTwice = {"D.94A/IFCSUM", "D.94A/IFTMAN", "D.94A/IFTMBC",
+                                                            "D.94A/IFTMBF", "D.94A/IFTMBP", "D.94A/IFTMCS",
+                                                            "D.94A/IFTMIN", "D.94A/SLSRPT", "D.94B/IFTSTA"};
       const bool sameGroupTwice = kSameGroupTwice.count(r->Name + "/" + m->Name()) > 0;
       std::set<int> groups;
       for (const auto& e : m->Entries) {
@@ -175,6 +177,60 @@ TEST_F(DataFile, SaveThenLoadGivesTheSameDefinitions) {
   }
   // The reloaded file replaced the shared text table: the first database's texts still read.
   EXPECT_EQ(db->Releases.Base()->Name, "Base");
+}
+
+// A file saved with release starts reads as any data file, and read on demand gives the same
+// releases once looked up; starts that do not fit the file read everything at once; a damaged
+// release record fails when it is read, not before.
+TEST_F(DataFile, ReleasesReadOnDemandAreTheSame) {
+  std::vector<std::string> before;
+  for (const auto& r : db->Releases) before.push_back(Dump(*r));
+  fs::path copy = fs::temp_directory_path() / ("velmora_starts_" + std::to_string(::getpid()) + ".dat");
+  std::vector<std::uint64_t> starts;
+  db->Save(copy.string(), &starts);
+  std::ifstream in(copy, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(starts.size(), static_cast<std::size_t>(db->Releases.Count()) + 1);
+  EXPECT_EQ(starts.back(), bytes.size());
+
+  tEDIFact whole;
+  whole.Load(copy.string());
+  fs::remove(copy);
+  ASSERT_EQ(whole.Releases.Count(), db->Releases.Count());
+  for (int i = 0; i < whole.Releases.Count(); ++i)
+    EXPECT_EQ(Dump(*whole.Releases[i]), before[static_cast<std::size_t>(i)]) << i;
+
+  tEDIFact onDemand;
+  onDemand.LoadFromMemoryOnDemand(bytes, starts);
+  ASSERT_EQ(onDemand.Releases.Count(), db->Releases.Count());
+  const tRelease* d96a = onDemand.Releases.Find("D.96A");
+  ASSERT_NE(d96a, nullptr);
+  EXPECT_EQ(onDemand.Releases[3]->SegmentDirectory.Count(), 0) << "read before it was asked for";
+  EXPECT_EQ(onDemand.Releases.Lookup("D", "96A"), d96a);
+  for (int i = 0; i < onDemand.Releases.Count(); ++i) {
+    tRelease* r = onDemand.Releases.Find(onDemand.Releases[i]->Name);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Dump(*r), before[static_cast<std::size_t>(r == onDemand.Releases[i] ? i : 0)]) << r->Name;
+  }
+
+  std::vector<std::uint64_t> shifted = starts;
+  shifted.back() += 1;
+  for (const std::vector<std::uint64_t>& bad :
+       {std::vector<std::uint64_t>{}, shifted, std::vector<std::uint64_t>(starts.begin() + 1, starts.end())}) {
+    tEDIFact fallback;
+    fallback.LoadFromMemoryOnDemand(bytes, bad);
+    ASSERT_EQ(fallback.Releases.Count(), db->Releases.Count());
+    EXPECT_EQ(Dump(*fallback.Releases[3]), before[3]);
+  }
+
+  std::vector<std::uint8_t> damaged = bytes;
+  const std::size_t at = static_cast<std::size_t>(starts[2] + starts[3]) / 2;  // within release 2, past its start
+  for (std::size_t k = at; k < at + 64; ++k) damaged[k] ^= 0x5A;
+  tEDIFact broken;
+  broken.LoadFromMemoryOnDemand(damaged, starts);
+  EXPECT_ANY_THROW(broken.Releases[2]->EnsureLoaded());
+  EXPECT_ANY_THROW(broken.Releases.Find(broken.Releases[2]->Name));
+  EXPECT_EQ(broken.Releases[2]->SegmentDirectory.Count(), 0);
 }
 
 TEST_F(DataFile, LookupFindsTheCompiledReleases) {

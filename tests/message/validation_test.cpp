@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "edifact/edifact.h"
+#include "embedded_data.h"
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
 #include "support/findings.h"
@@ -305,11 +306,14 @@ std::vector<std::string> Outcome(const tInterchange& ic) {
 
 // Every sample validates; validated a window of messages at a time (one, or two), it gives
 // what validating it whole gives, including files whose unknown segments turn the element
-// value checks off.
+// value checks off; so does a database that reads its releases on demand.
 TEST_F(Validation, EverySampleValidates) {
   const fs::path root = VELMORA_SAMPLES;
   if (!fs::exists(root)) GTEST_SKIP() << "no sample folder at " << root;
   int files = 0, valid = 0, restarted = 0;
+  const std::vector<std::uint64_t> starts = velmora::EmbeddedDataReleaseStarts();
+  velmora::edifact::tEDIFact onDemand;
+  onDemand.LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts);
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     SCOPED_TRACE(entry.path().string());
@@ -328,6 +332,10 @@ TEST_F(Validation, EverySampleValidates) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const std::vector<std::string> whole = Outcome(ic);
+    tInterchange lazy(&onDemand, "");
+    lazy.LoadFromFile(entry.path().string());
+    lazy.Validate();
+    EXPECT_EQ(Outcome(lazy), whole) << "releases read on demand";
     for (int window : {1, 2}) {
       tInterchange w(db, "");
       w.WindowMessages = window;

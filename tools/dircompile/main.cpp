@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "edifact/edifact.h"
 #include "early_reader.h"
+#include "edifact/edifact.h"
 #include "release_builder.h"
 #include "service_reader.h"
 #include "unece_reader.h"
@@ -25,7 +26,8 @@ using namespace velmora::edifact;
 namespace {
 
 int Usage() {
-  std::cerr << "usage: velmora-dircompile --sources DIR --out FILE [--undir ZIP] [--vda DIR] [--releases NAME,...]\n"
+  std::cerr << "usage: velmora-dircompile --sources DIR --out FILE [--starts FILE] [--undir ZIP] [--vda DIR] "
+               "[--releases NAME,...]\n"
                "  --sources  folder with the UNECE directory files (one folder per release, service/)\n"
                "  --vda      folder with the VDA record layouts (default: DIR/../vda)\n"
                "  --undir    also write the source files into this zip archive under \"UNDir/\"\n"
@@ -107,7 +109,7 @@ void AddMissingReleaseNumbers(sRelease& service, const std::vector<sReleaseFolde
 }
 
 int main(int argc, char** argv) {
-  std::string sources, out, undir, vda, only;
+  std::string sources, out, starts, undir, vda, only;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& target) {
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
       return true;
     };
     bool ok = (a == "--sources" && value(sources)) || (a == "--out" && value(out)) ||
-              (a == "--undir" && value(undir)) || (a == "--vda" && value(vda)) ||
+              (a == "--starts" && value(starts)) || (a == "--undir" && value(undir)) || (a == "--vda" && value(vda)) ||
               (a == "--releases" && value(only));
     if (!ok) return Usage();
   }
@@ -168,7 +170,17 @@ int main(int argc, char** argv) {
     for (const auto& w : warnings) std::cerr << "warning: " << w << "\n";
 
     db.OnLog = [](const std::string& s) { std::cerr << s << "\n"; };
-    db.Save(out);
+    if (starts.empty()) {
+      db.Save(out);
+    } else {
+      // Where each release record starts in the data file, a number per line, for reading
+      // releases on demand.
+      std::vector<std::uint64_t> offsets;
+      db.Save(out, &offsets);
+      std::ofstream f(starts, std::ios::trunc);
+      for (std::uint64_t o : offsets) f << o << "\n";
+      if (!f.flush()) throw std::runtime_error("cannot write " + starts);
+    }
     if (!undir.empty()) {
       std::vector<const sSourceFile*> files;
       for (const auto& r : read) {
