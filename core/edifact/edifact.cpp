@@ -80,7 +80,7 @@ void tEdifactBase::LoadFromMemoryOnDemand(std::span<const std::uint8_t> compress
   Clear();
   {
     tInflateSource inflater(piece(0), tInflateSource::pcStreamStart);
-    tTaggedReader r(inflater);
+    tTaggedReader r(inflater, 256 * 1024);
     const std::int32_t version = r.ReadInteger();
     if (version != 1)
       throw std::runtime_error("Datei-Version 1 erwartet, aber " + std::to_string(version) + " gefunden!");

@@ -54,7 +54,7 @@ void tRelease::LoadOnDemand(std::span<const std::uint8_t> piece) {
 void tRelease::EnsureLoaded() {
   if (fPending.empty()) return;
   tInflateSource inflater(fPending, tInflateSource::pcAfterFullFlush);
-  tTaggedReader r(inflater);
+  tTaggedReader r(inflater, 256 * 1024);  // one release: no need for the large buffer
   try {
     LoadHeader(r);
     LoadDefinitions(r);

@@ -67,6 +67,7 @@ void tMessageValidateStruct::Reset() {
   Rows.Clear();
   ClonedMessageDefinition->ClearData();
   fLoop = nullptr;
+  fNodes = nullptr;
   fSectionsRead = false;
   fReadIdxDetail = -1;
 }

@@ -63,8 +63,9 @@ class tMessageValidateStruct : public tMessageBase {
   // Loop brackets, selectors and cardinality of the rows; after matching.
   void VisualAnalysis();
 
-  int* fLoop = nullptr;        // during matching: the Loop counter of every list position
-  bool fSectionsRead = false;  // fReadIdxDetail holds IdxDetail as filing left it
+  int* fLoop = nullptr;                    // during matching: the Loop counter of every list position
+  tClonedMessageEntry** fNodes = nullptr;  // during matching: the node of every list position met so far
+  bool fSectionsRead = false;              // fReadIdxDetail holds IdxDetail as filing left it
   int fReadIdxDetail = -1;
 };
 

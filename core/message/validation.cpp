@@ -53,7 +53,9 @@ void tMessageValidateStruct::Record(tTextRow* row, int node) {
   const int level = shape[static_cast<std::size_t>(node)].Level;
   if (static_cast<int>(loops.size()) < level - 1) loops.resize(static_cast<std::size_t>(level - 1), 0);
   // The node's ancestors exist with it: walked through their links.
-  tClonedMessageEntry* e = tree.Node(node);
+  tClonedMessageEntry*& known = fNodes[node];
+  if (!known) known = tree.Node(node);
+  tClonedMessageEntry* e = known;
   for (tClonedMessageEntry* a = e; a; a = a->Parent) {
     const int n = a->ListIndex;
     const int l = shape[static_cast<std::size_t>(n)].Level;
@@ -118,8 +120,12 @@ void tMessageValidateStruct::Validate() {
   tClonedMessageDefinition& tree = *ClonedMessageDefinition;
   const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
   static thread_local std::vector<int> loopCounters;
-  loopCounters.assign(static_cast<std::size_t>(tree.Shape() ? tree.Shape()->Count() : 0) + 1, 0);
+  static thread_local std::vector<tClonedMessageEntry*> nodes;  // made nodes by list position, while matching
+  const std::size_t positions = static_cast<std::size_t>(tree.Shape() ? tree.Shape()->Count() : 0) + 1;
+  loopCounters.assign(positions, 0);
   fLoop = loopCounters.data();
+  nodes.assign(positions, nullptr);
+  fNodes = nodes.data();
   auto pos = [](const tClonedMessageEntry* n) { return n ? n->ListIndex : -1; };
 
   if (!Rows.Empty()) {
@@ -153,6 +159,8 @@ void tMessageValidateStruct::Validate() {
       CheckSegmentCount();
     }
   }
+
+  fNodes = nullptr;
 
   VisualAnalysis();
 
