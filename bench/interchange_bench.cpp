@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 
 #include "edifact/edifact.h"
@@ -84,24 +86,39 @@ void SetFileCounters(benchmark::State& state, const std::string& file) {
   state.counters["peak_rss_mb"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
+// A child process inherits the peak resident size of this one until it runs its program, so
+// the peak of velmora-cli is taken by /usr/bin/time (itself small) where there is one.
 void BM_CliCheck(benchmark::State& state) {
   const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
+  const bool timed = ::access("/usr/bin/time", X_OK) == 0;
+  const std::string peakFile = file + ".peak";
   long peakKb = 0;
   int status = 0;
   for (auto _ : state) {
+    std::vector<std::string> args;
+    if (timed) args = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    args.insert(args.end(), {VELMORA_CLI, "check", file});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    std::string cli = VELMORA_CLI, command = "check", path = file;
-    char* argv[] = {cli.data(), command.data(), path.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
       state.SkipWithError("velmora-cli could not be started");
       return;
     }
     rusage ru{};
     wait4(pid, &status, 0, &ru);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    peakKb = std::max(peakKb, ru.ru_maxrss);
+    long kb = ru.ru_maxrss;
+    if (timed) {
+      std::FILE* f = std::fopen(peakFile.c_str(), "r");
+      if (f && std::fscanf(f, "%ld", &kb) != 1) kb = ru.ru_maxrss;
+      if (f) std::fclose(f);
+    }
+    peakKb = std::max(peakKb, kb);
   }
+  std::remove(peakFile.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     state.SkipWithError("velmora-cli check did not find the file valid");
   const auto bytes = static_cast<double>(fs::file_size(file));
