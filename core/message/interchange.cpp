@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "message/cloned_segment.h"
 #include "message/ebcdic_converter.h"
 #include "message/error_text.h"
 #include "message/utf8_scan.h"
@@ -118,7 +119,7 @@ void tInterchange::Parse(std::string_view bytes) {
   Changes->ClearData();
   UNB = nullptr;
   UNZ = nullptr;
-  fRowBase = fMsgBase = fGrpBase = fWindowCount = 0;
+  fRowBase = fMsgBase = fGrpBase = 0;
   fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
   fCurrentGroup->Ident = "Group 1";
   NewPendingMessage();
@@ -195,7 +196,6 @@ void tInterchange::PassWindow() {
   Rows.Recycle();
   UNB = nullptr;
   UNZ = nullptr;
-  fWindowCount = 0;
 }
 
 tTextRow* tInterchange::NewRow(std::string_view text) {
@@ -236,7 +236,7 @@ void tInterchange::AddSegment(std::string_view text) {
   } else if (tag == "UNT") {
     msg.UNT = row;
     appendToMessage();
-    if (OnWindow && ++fWindowCount >= WindowMessages) PassWindow();
+    if (OnWindow && Rows.Count() >= WindowRows) PassWindow();
     NewPendingMessage();
   } else {
     appendToMessage();

@@ -36,13 +36,14 @@ class tInterchange : public tVDAParser {
   std::unique_ptr<tChanges> Changes;  // owned
 
   // Reading in windows, for files too large to keep whole: with OnWindow set, Parse hands
-  // over every WindowMessages messages completed by their UNT, and at its end whatever is
-  // left. The interchange then holds just that window: its groups and messages, and the rows
-  // read since the previous window (envelope rows included). Row and message indices count
-  // on over the whole file. After OnWindow returns, the window's messages and rows are freed
-  // (but the last window's), and UNB and UNZ name no row.
+  // over its content at the first UNT after WindowRows rows have been read since the last
+  // window, and at its end whatever is left. (About a thousand rows keep a window within the
+  // processor's caches; larger windows are slower.) The interchange then holds just that window: its groups and
+  // messages, and the rows read since the previous window (envelope rows included). Row and message indices count on
+  // over the whole file. After OnWindow returns, the window's messages and rows are freed (but the last window's), and
+  // UNB and UNZ name no row.
   std::function<void()> OnWindow;
-  int WindowMessages = 1000;
+  int WindowRows = 1000;
   // How element values are checked: as validation prescribes, only when every message has a
   // release and every row a segment (vcWhenSegmentsFound), or regardless (vcAlways) or never
   // (vcNever), for a caller that validates windows and knows better. SegmentsFound tells,
@@ -98,14 +99,16 @@ class tInterchange : public tVDAParser {
   tMessage* fCurrentMessage = nullptr;     // the pending message
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
-  // Windows: rows, messages and groups of the windows passed; messages completed since.
+  // Windows: rows, messages and groups of the windows passed.
   int fRowBase = 0;
   int fMsgBase = 0;
   int fGrpBase = 0;
-  int fWindowCount = 0;
   std::vector<std::unique_ptr<tMessage>> fSpareMessages;  // of passed windows, reset, for reuse
   // The working-tree shape of every message definition met, shared by its messages.
   std::unordered_map<const edifact::tMessageDefinition*, std::shared_ptr<const tClonedShape>> fShapes;
+  // The working copy per segment definition that rows without one of their own are checked
+  // on, kept from one validation (or window) to the next.
+  std::unordered_map<const edifact::tSegmentDefinition*, std::unique_ptr<tClonedSegmentDefinition>> fSharedSegments;
 };
 
 }  // namespace velmora::message

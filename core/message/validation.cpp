@@ -283,14 +283,13 @@ void tInterchange::Validate() {
   // checked on one shared copy per segment definition, so that a large file does not keep a
   // value object per element of every row.
   if (ValueChecks == vcAlways || (ValueChecks == vcWhenSegmentsFound && SegmentsFound)) {
-    std::unordered_map<const edifact::tSegmentDefinition*, std::unique_ptr<tClonedSegmentDefinition>> shared;
     for (tTextRow* row : Rows) {
       if (!row->Segment) continue;
       if (row->HasClonedSegmentDefinition()) {
         row->ClonedSegmentDefinition()->Validate();
         continue;
       }
-      auto& copy = shared[row->Segment];
+      auto& copy = fSharedSegments[row->Segment];
       if (!copy) {
         copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
         copy->WithLookupText = false;  // nobody looks at these values

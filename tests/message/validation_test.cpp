@@ -304,7 +304,7 @@ std::vector<std::string> Outcome(const tInterchange& ic) {
   return out;
 }
 
-// Every sample validates; validated a window of messages at a time (one, or two), it gives
+// Every sample validates; validated a window at a time (each message, or messages of 40 rows and more), it gives
 // what validating it whole gives, including files whose unknown segments turn the element
 // value checks off; so does a database that reads its releases on demand.
 TEST_F(Validation, EverySampleValidates) {
@@ -336,9 +336,9 @@ TEST_F(Validation, EverySampleValidates) {
     lazy.LoadFromFile(entry.path().string());
     lazy.Validate();
     EXPECT_EQ(Outcome(lazy), whole) << "releases read on demand";
-    for (int window : {1, 2}) {
+    for (int window : {1, 40}) {
       tInterchange w(db, "");
-      w.WindowMessages = window;
+      w.WindowRows = window;
       std::vector<std::string> windows;
       bool windowsValid = true;
       w.ValidateInWindows(
