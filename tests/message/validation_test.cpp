@@ -304,9 +304,10 @@ std::vector<std::string> Outcome(const tInterchange& ic) {
   return out;
 }
 
-// Every sample validates; validated a window at a time (each message, or messages of 40 rows and more), it gives
-// what validating it whole gives, including files whose unknown segments turn the element
-// value checks off; so does a database that reads its releases on demand.
+// Every sample validates; validated a window at a time (each message on its own, or windows
+// of at least 40 rows), it gives what validating it whole gives, including files whose
+// unknown segments turn the element value checks off; so does a database that reads its
+// releases on demand.
 TEST_F(Validation, EverySampleValidates) {
   const fs::path root = VELMORA_SAMPLES;
   if (!fs::exists(root)) GTEST_SKIP() << "no sample folder at " << root;
