@@ -1,14 +1,33 @@
 // libFuzzer target: an interchange of arbitrary bytes parsed and validated against the
-// built-in release database, with the row analysis, then one row edited and undone.
+// built-in release database, with the row analysis, then one row edited and undone. The
+// same bytes validated window by window, against the database reading its releases on
+// demand, must give the same findings (the target traps otherwise).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "edifact/edifact.h"
 #include "embedded_data.h"
 #include "message/interchange.h"
+
+namespace {
+
+// Row findings with their row index and tag, message verdicts with their index; sorted.
+std::vector<std::string> Findings(const velmora::message::tInterchange& ic) {
+  std::vector<std::string> out;
+  for (const velmora::message::tTextRow* r : ic.Rows)
+    if (!r->Error.empty()) out.push_back(std::to_string(r->InterchangeIdx) + r->Tag() + r->Error);
+  for (const auto& g : ic.Groups)
+    for (const auto& m : g->Messages) out.push_back(std::to_string(m->MsgIndex) + (m->Valid ? "+" : "-") + m->Error);
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static velmora::edifact::tEDIFact* db = [] {
@@ -16,10 +35,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d->LoadFromMemory(velmora::EmbeddedDataFile());
     return d;
   }();
+  static velmora::edifact::tEDIFact* onDemand = [] {
+    auto* d = new velmora::edifact::tEDIFact;
+    static const std::vector<std::uint64_t> starts = velmora::EmbeddedDataReleaseStarts();
+    d->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts);
+    return d;
+  }();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   velmora::message::tInterchange ic(db, "fuzz.edi");
   try {
-    ic.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    ic.Parse(bytes);
     ic.Validate();
+    std::vector<std::string> whole = Findings(ic);
+    std::vector<std::string> windows;
+    velmora::message::tInterchange w(onDemand, "fuzz.edi");
+    w.WindowRows = size > 0 ? 1 + data[0] % 8 : 1;
+    w.ValidateInWindows(
+        bytes, [&] { windows.clear(); },
+        [&] {
+          const std::vector<std::string> part = Findings(w);
+          windows.insert(windows.end(), part.begin(), part.end());
+        });
+    std::sort(whole.begin(), whole.end());
+    std::sort(windows.begin(), windows.end());
+    if (whole != windows) __builtin_trap();
     for (const velmora::message::tTextRow* r : ic.Rows) {
       (void)r->VisInfo.LevelStr(true);
       (void)r->VisInfo.CardinalityStr();
