@@ -264,11 +264,9 @@ bool tEvaluator4List::SlowCondition(rCondition& c, const tTabrixObjectBase& o, c
   auto locale = [&]() -> const rLocaleInfo& { return li ? *li : *(li = &Locale()); };
   tCellView view;
   if (c.FieldAndLiteral && o.GetValueView(c.LeftIdx, view)) {
+    // Texts equal to a text literal were compared by QuickCondition; an integer against the
+    // literal converts it once.
     const tVariant& lit = c.Right->Val().Wert;
-    if (view.Kind == tVariantKind::vkString && lit.IsString() &&
-        (c.Comp == tComperator::cmpEqual || c.Comp == tComperator::cmpNotEqual)) {
-      return (view.Str == lit.AsString()) == (c.Comp == tComperator::cmpEqual);
-    }
     if ((view.Kind == tVariantKind::vkInteger || view.Kind == tVariantKind::vkInt64) && lit.IsString() &&
         c.Comp != tComperator::cmpLike) {
       const tVariant& conv = c.Right->ConvertedFor(view, locale());
