@@ -5,6 +5,7 @@
 //   parse and validate (with the visual analysis) a window of messages at a time, the release
 //   database loaded from the binary; its time and peak RSS are the process's.
 // - BM_CheckFile does the same in this process, the release database loaded once beforehand.
+//   Both cut the file into pieces checked on all processors.
 // - BM_ValidateWhole parses and validates the whole file at once, as the viewer does.
 // peak_rss_mb of the in-process runs is this process's resident peak so far; the table at
 // the end sets each against the floor.
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "edifact/edifact.h"
@@ -53,19 +55,23 @@ const std::string& GeneratedFile(int mb) {
   return files.emplace(mb, p.string()).first->second;
 }
 
+// The floor: the file read a megabyte at a time into one buffer (no memory to fault in for the
+// whole file), every terminator found with memchr.
 void BM_FloorReadAndSplit(benchmark::State& state) {
   const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
   std::size_t bytes = 0, segments = 0;
+  std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
-    std::string data(fs::file_size(file), '\0');
-    bytes = std::fread(data.data(), 1, data.size(), f);
-    std::fclose(f);
-    segments = 0;
-    for (const char* p = data.data(); (p = static_cast<const char*>(std::memchr(p, '\'', data.data() + bytes - p)));
-         ++p) {
-      ++segments;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    bytes = segments = 0;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
+      bytes += n;
+      const char* end = buffer.data() + n;
+      for (const char* p = buffer.data(); (p = static_cast<const char*>(std::memchr(p, '\'', end - p))); ++p)
+        ++segments;
     }
+    std::fclose(f);
     benchmark::DoNotOptimize(segments);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
@@ -130,12 +136,14 @@ void BM_CliCheck(benchmark::State& state) {
 void BM_CheckFile(benchmark::State& state) {
   velmora::edifact::tEDIFact& db = Database();
   const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
-  bool valid = false;
+  std::atomic<bool> valid = false;
   for (auto _ : state) {
     valid = true;
     velmora::cli::CheckInterchangeWindows(
-        db, file, velmora::message::ediEnc_Auto, [] {},
-        [&](const velmora::message::tInterchange& ic, const velmora::cli::tRowLines&) { valid = valid && ic.Valid; });
+        db, file, velmora::message::ediEnc_Auto, [](int) {},
+        [&](int, const velmora::message::tInterchange& ic, const velmora::cli::tRowLines&) {
+          if (!ic.Valid) valid = false;
+        });
   }
   if (!valid) state.SkipWithError("the generated interchange is not valid");
   SetFileCounters(state, file);

@@ -1,5 +1,6 @@
 #include "check_command.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "interchange_file.h"
@@ -52,18 +53,23 @@ int MessageLine(const tRowLines& lines, const tMessage& m) {
   return at ? lines.LineOf(*at) : 1;
 }
 
-// What the check of one file prints, gathered window by window.
+// What the check of one file prints, gathered window by window in the parts of the file
+// its pieces are (each filled by one thread), joined in file order.
 class tFileReport {
  public:
   tFileReport(std::string path, bool json) : fPath(std::move(path)), fJson(json) {}
 
-  void Restart() { *this = tFileReport(std::move(fPath), fJson); }
-  void AddWindow(const tInterchange& ic, const tRowLines& lines) {
-    fValid = fValid && ic.Valid;
-    fEncoding = EncodingName(ic.Encoding_Load);
-    fJson ? AddJson(ic, lines) : AddText(ic, lines);
+  // Starts over with this many parts.
+  void Restart(int parts) { fParts.assign(static_cast<std::size_t>(parts), tPart()); }
+  void AddWindow(int part, const tInterchange& ic, const tRowLines& lines) {
+    tPart& p = fParts[static_cast<std::size_t>(part)];
+    p.Valid = p.Valid && ic.Valid;
+    fJson ? AddJson(p, ic, lines) : AddText(p, ic, lines);
   }
-  bool Valid() const { return fValid; }
+  void SetEncoding(tEDIEncoding encoding) { fEncoding = EncodingName(encoding); }
+  bool Valid() const {
+    return std::all_of(fParts.begin(), fParts.end(), [](const tPart& p) { return p.Valid; });
+  }
 
   // Text: the findings of rows in file order, then the messages' own findings.
   // JSON: {"path", "read": true, "encoding", "valid",
@@ -71,53 +77,67 @@ class tFileReport {
   //  "messages": [{"index", "line", "type", "release", "valid", "errors"}],
   //  "rows": [{"index", "line", "tag", "errors"}] for every row with findings}
   void Print(std::ostream& out) const {
+    std::string rows, messages;
+    std::vector<std::string> envelope;
+    for (const tPart& p : fParts) {
+      rows += p.Rows;
+      messages += p.Messages;
+      envelope.insert(envelope.end(), p.Envelope.begin(), p.Envelope.end());
+    }
     if (!fJson) {
-      out << fRows << fMessages;
+      out << rows << messages;
       return;
     }
+    // Every JSON entry was written after a comma: the first one goes.
+    if (!rows.empty()) rows.erase(0, 1);
+    if (!messages.empty()) messages.erase(0, 1);
     out << "{\"path\": " << JsonQuoted(fPath) << ", \"read\": true, \"encoding\": " << JsonQuoted(fEncoding)
-        << ", \"valid\": " << JsonBool(fValid) << ",\n  \"errors\": " << JsonStrings(fEnvelope)
-        << ",\n  \"messages\": [" << fMessages << (fMessages.empty() ? "" : "\n  ") << "],\n  \"rows\": [" << fRows
-        << (fRows.empty() ? "" : "\n  ") << "]}";
+        << ", \"valid\": " << JsonBool(Valid()) << ",\n  \"errors\": " << JsonStrings(envelope)
+        << ",\n  \"messages\": [" << messages << (messages.empty() ? "" : "\n  ") << "],\n  \"rows\": [" << rows
+        << (rows.empty() ? "" : "\n  ") << "]}";
   }
 
  private:
-  void AddText(const tInterchange& ic, const tRowLines& lines) {
+  struct tPart {
+    bool Valid = true;
+    std::vector<std::string> Envelope;
+    std::string Rows, Messages;
+  };
+
+  void AddText(tPart& p, const tInterchange& ic, const tRowLines& lines) const {
     for (const tTextRow* row : ic.Rows)
       for (const std::string& e : Lines(row->Error))
-        fRows += fPath + ":" + std::to_string(lines.LineOf(*row)) + ": " + row->Tag() + ": " + TabsToBlanks(e) + "\n";
+        p.Rows += fPath + ":" + std::to_string(lines.LineOf(*row)) + ": " + row->Tag() + ": " + TabsToBlanks(e) + "\n";
     for (const auto& g : ic.Groups)
       for (const auto& m : g->Messages)
         for (const std::string& e : OwnErrors(*m))
-          fMessages += fPath + ":" + std::to_string(MessageLine(lines, *m)) + ": " + e + "\n";
+          p.Messages += fPath + ":" + std::to_string(MessageLine(lines, *m)) + ": " + e + "\n";
   }
 
-  void AddJson(const tInterchange& ic, const tRowLines& lines) {
+  static void AddJson(tPart& p, const tInterchange& ic, const tRowLines& lines) {
     for (const tTextRow* row : ic.Rows) {
       if (row->Valid()) continue;
       const std::vector<std::string> errors = Lines(row->Error);
       if (!InMessage(*row))
         for (const std::string& e : errors)
-          fEnvelope.push_back(std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + e);
-      fRows += std::string(fRows.empty() ? "\n" : ",\n") + "    {\"index\": " + std::to_string(row->InterchangeIdx) +
-               ", \"line\": " + std::to_string(lines.LineOf(*row)) + ", \"tag\": " + JsonQuoted(row->Tag()) +
-               ", \"errors\": " + JsonStrings(errors) + "}";
+          p.Envelope.push_back(std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + e);
+      p.Rows += ",\n    {\"index\": " + std::to_string(row->InterchangeIdx) +
+                ", \"line\": " + std::to_string(lines.LineOf(*row)) + ", \"tag\": " + JsonQuoted(row->Tag()) +
+                ", \"errors\": " + JsonStrings(errors) + "}";
     }
     for (const auto& g : ic.Groups)
       for (const auto& m : g->Messages)
-        fMessages += std::string(fMessages.empty() ? "\n" : ",\n") + "    {\"index\": " + std::to_string(m->MsgIndex) +
-                     ", \"line\": " + std::to_string(MessageLine(lines, *m)) +
-                     ", \"type\": " + JsonOrNull(MessageType(ic, *m)) +
-                     ", \"release\": " + (m->Release ? JsonQuoted(m->Release->Name) : "null") +
-                     ", \"valid\": " + JsonBool(m->Valid) + ", \"errors\": " + JsonStrings(Lines(m->Error)) + "}";
+        p.Messages += ",\n    {\"index\": " + std::to_string(m->MsgIndex) +
+                      ", \"line\": " + std::to_string(MessageLine(lines, *m)) +
+                      ", \"type\": " + JsonOrNull(MessageType(ic, *m)) +
+                      ", \"release\": " + (m->Release ? JsonQuoted(m->Release->Name) : "null") +
+                      ", \"valid\": " + JsonBool(m->Valid) + ", \"errors\": " + JsonStrings(Lines(m->Error)) + "}";
   }
 
   std::string fPath;
   bool fJson;
-  bool fValid = true;
   std::string fEncoding;
-  std::vector<std::string> fEnvelope;
-  std::string fRows, fMessages;
+  std::vector<tPart> fParts;
 };
 
 }  // namespace
@@ -138,9 +158,9 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
     if (json) out << (i ? ",\n" : "\n");
     try {
       tFileReport report(file, json);
-      CheckInterchangeWindows(
-          db, file, enc, [&] { report.Restart(); },
-          [&](const tInterchange& ic, const tRowLines& lines) { report.AddWindow(ic, lines); });
+      report.SetEncoding(CheckInterchangeWindows(
+          db, file, enc, [&](int pieces) { report.Restart(pieces); },
+          [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); }));
       if (!report.Valid() && result == 0) result = 1;
       report.Print(out);
     } catch (const std::runtime_error& e) {

@@ -7,8 +7,14 @@
 #include <optional>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "edifact/text_codec.h"
 #include "message/ebcdic_converter.h"
+#include "message/piecewise_check.h"
 
 namespace velmora::cli {
 
@@ -40,6 +46,37 @@ std::string ReadBytes(const std::string& path) {
   if (in.bad()) throw std::runtime_error("cannot read " + path);
   return bytes;
 }
+
+// The bytes of a file: a regular file's pages mapped as the page cache holds them (no copy,
+// no fresh memory to fault in), anything else read.
+class tFileBytes {
+ public:
+  explicit tFileBytes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (map != MAP_FAILED) {
+        fMap = map;
+        fSize = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    if (fd >= 0) ::close(fd);
+    if (!fMap) fRead = ReadBytes(path);
+  }
+  ~tFileBytes() {
+    if (fMap) ::munmap(fMap, fSize);
+  }
+  tFileBytes(const tFileBytes&) = delete;
+  tFileBytes& operator=(const tFileBytes&) = delete;
+
+  std::string_view View() const { return fMap ? std::string_view(static_cast<const char*>(fMap), fSize) : fRead; }
+
+ private:
+  void* fMap = nullptr;
+  std::size_t fSize = 0;
+  std::string fRead;
+};
 
 void ParseOrThrow(tInterchange& ic, const std::string& path, const std::string& bytes) {
   try {
@@ -108,35 +145,37 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
   return f;
 }
 
-void CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
-                             const std::function<void()>& onRestart,
-                             const std::function<void(const tInterchange&, const tRowLines&)>& onWindow) {
-  const std::string bytes = ReadBytes(path);
-  tInterchange ic(&db, path);
-  ic.Encoding_Load = encoding;
-  std::string decoded;
-  std::optional<tLineFinder> finder;  // made with the first window, when the encoding is known
-  tRowLines lines;
+tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                                     const std::function<void(int)>& onPass,
+                                     const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow) {
+  const tFileBytes file(path);
+  const std::string_view bytes = file.View();
+  tPiecewiseCheck check(&db, path);
+  check.Encoding_Load = encoding;
+  // Per piece: the rows' lines are found in its text, on from the line it begins in.
+  std::vector<std::optional<tLineFinder>> finders;
+  std::vector<tRowLines> lines;
   try {
-    ic.ValidateInWindows(
+    check.Run(
         bytes,
-        [&] {
-          finder.reset();
-          onRestart();
+        [&](int pieces) {
+          finders.assign(static_cast<std::size_t>(pieces), std::nullopt);
+          lines.assign(static_cast<std::size_t>(pieces), tRowLines());
+          onPass(pieces);
         },
-        [&] {
-          if (!finder) {
-            decoded = DecodedText(bytes, ic);
-            finder.emplace(decoded.empty() ? std::string_view(bytes) : std::string_view(decoded));
-          }
-          lines.Lines.clear();
-          lines.First = ic.Rows.Empty() ? 0 : ic.Rows.First()->InterchangeIdx;
-          for (const tTextRow* row : ic.Rows) lines.Lines.push_back(finder->Next(row->Text));
-          onWindow(ic, lines);
+        [&](int p, const tPiecewiseCheck::tPiece& piece, const tInterchange& ic) {
+          std::optional<tLineFinder>& finder = finders[static_cast<std::size_t>(p)];
+          if (!finder) finder.emplace(piece.Text, piece.FirstLine);
+          tRowLines& l = lines[static_cast<std::size_t>(p)];
+          l.Lines.clear();
+          l.First = ic.Rows.Empty() ? 0 : ic.Rows.First()->InterchangeIdx;
+          for (const tTextRow* row : ic.Rows) l.Lines.push_back(finder->Next(row->Text));
+          onWindow(p, ic, l);
         });
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
+  return check.Encoding_Load;
 }
 
 std::vector<std::string> Lines(const std::string& s) {

@@ -24,13 +24,14 @@ std::string EncodingName(message::tEDIEncoding encoding);
 // found by its start; a row not found at all gets the line of the row before.
 class tLineFinder {
  public:
-  explicit tLineFinder(std::string_view text) : fText(text) {}
+  // firstLine: the line of the file the text begins in.
+  explicit tLineFinder(std::string_view text, int firstLine = 1) : fText(text), fLine(firstLine) {}
   int Next(const std::string& rowText);
 
  private:
   std::string_view fText;
   std::size_t fPos = 0;
-  int fLine = 1;
+  int fLine;
 };
 
 // The lines of a run of rows with consecutive InterchangeIdx from First on.
@@ -53,14 +54,18 @@ struct tInterchangeFile {
 // parser's message when that fails.
 tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding);
 
-// The same with the memory of a window of messages instead of the whole file: onWindow gets
-// each window validated (see tInterchange::OnWindow) and the lines of its rows. The findings
-// are those of validating the whole file: when a window has a message without release or a
-// row without segment, element values go unchecked in the whole file, so the file is read
-// once more without value checks, onRestart called first. Throws as ReadInterchangeFile.
-void CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding,
-                             const std::function<void()>& onRestart,
-                             const std::function<void(const message::tInterchange&, const tRowLines&)>& onWindow);
+// The same with the memory of a few windows of messages instead of the whole file, on
+// several threads (message::tPiecewiseCheck): the file is cut into pieces, and onWindow gets
+// each window validated (see tInterchange::OnWindow) with the index of its piece and the
+// lines of its rows; windows of one piece come in order, those of different pieces at the
+// same time on different threads. onPass(pieces) comes first, and again when the file is
+// read once more without value checks (a message without release or a row without segment
+// turns them off for the whole file). Returns the encoding read; throws as
+// ReadInterchangeFile.
+message::tEDIEncoding CheckInterchangeWindows(
+    edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding,
+    const std::function<void(int)>& onPass,
+    const std::function<void(int, const message::tInterchange&, const tRowLines&)>& onWindow);
 
 // The lines of a text joined with CR LF (the error texts of rows and messages).
 std::vector<std::string> Lines(const std::string& s);

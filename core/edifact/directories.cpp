@@ -69,14 +69,15 @@ int tMessageOrder::Compare(const tMessageDefinition& a, const tMessageDefinition
 // ---------------------------------------------------------------- elements
 
 tElementDefinition* tElementDirectory::GetElementNo(int no) const {
-  if (fLastIdx >= 0 && fLastIdx < Count() && fItems[static_cast<std::size_t>(fLastIdx)]->No() == no) {
-    return fItems[static_cast<std::size_t>(fLastIdx)];
+  const int last = fLastIdx.load(std::memory_order_relaxed);
+  if (last >= 0 && last < Count() && fItems[static_cast<std::size_t>(last)]->No() == no) {
+    return fItems[static_cast<std::size_t>(last)];
   }
-  fSearchee.rec.fNo = no;
-  int idx;
-  if (!Find(fSearchee, idx)) return nullptr;
-  fLastIdx = idx;
-  return fItems[static_cast<std::size_t>(idx)];
+  auto it = std::lower_bound(fItems.begin(), fItems.end(), no,
+                             [](const tElementDefinition* a, int k) { return a->No() < k; });
+  if (it == fItems.end() || (*it)->No() != no) return nullptr;
+  fLastIdx.store(static_cast<int>(it - fItems.begin()), std::memory_order_relaxed);
+  return *it;
 }
 
 tElementDefinition* tElementDirectory::GetElementNoStr(const std::string& noStr) const {
@@ -140,9 +141,7 @@ void tCodeListDirectory::Save(tTaggedWriter& w, bool all) {
 // ---------------------------------------------------------------- composites
 
 tCompositeDefinition* tCompositeDirectory::GetComposite(int code) const {
-  fSearchee.fCode = code;
-  int idx;
-  return Find(fSearchee, idx) ? fItems[static_cast<std::size_t>(idx)] : nullptr;
+  return FindKey(code, [](const tCompositeDefinition& d) { return d.fCode; });
 }
 
 void tCompositeDirectory::Load(tTaggedReader& r, const tElementDirectory& ed) {
@@ -166,8 +165,7 @@ void tCompositeDirectory::Load(tTaggedReader& r, const tElementDirectory& ed) {
       bool mandatory = r.ReadBoolean();
       tElementDefinition* e = ed.GetElementNo(no);
       if (!e) {
-        throw std::runtime_error("Composite " + d.Code() + ", lookup for element: " + std::to_string(no) +
-                                 " failed!");
+        throw std::runtime_error("Composite " + d.Code() + ", lookup for element: " + std::to_string(no) + " failed!");
       }
       d.Components.push_back({e, mandatory});
     }
@@ -195,9 +193,7 @@ void tCompositeDirectory::Save(tTaggedWriter& w, bool all) {
 // ---------------------------------------------------------------- segments
 
 tSegmentDefinition* tSegmentDirectory::GetSegment(int tag) const {
-  fSearchee.fTag = tag;
-  int idx;
-  return Find(fSearchee, idx) ? fItems[static_cast<std::size_t>(idx)] : nullptr;
+  return FindKey(tag, [](const tSegmentDefinition& d) { return d.fTag; });
 }
 
 tSegmentDefinition* tSegmentDirectory::GetSegmentByTag(const std::string& tag) const {

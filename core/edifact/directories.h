@@ -3,6 +3,7 @@
 // The five directories of a release: sorted lists of definitions with binary search.
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ class TMergeList {
     return it != fItems.end() && Traits::Compare(**it, key) == 0;
   }
 
+  // Binary search by a key of the definitions (keyOf(T) ordered as Traits orders them): the
+  // first entry with that key, nullptr when there is none. Keeps no state: look-ups may run
+  // on several threads at once.
+  template <class K, class KeyOf>
+  T* FindKey(const K& key, KeyOf keyOf) const {
+    auto it =
+        std::lower_bound(fItems.begin(), fItems.end(), key, [&](const T* a, const K& k) { return keyOf(*a) < k; });
+    return it != fItems.end() && keyOf(**it) == key ? *it : nullptr;
+  }
+
   // A new owned definition that is not yet in the list (bulk loading).
   T& NewOwned() {
     if (fBlockUsed == fBlockSize) NewBlock(std::max<std::size_t>(16, fBlockSize * 2));
@@ -65,8 +76,7 @@ class TMergeList {
     return true;
   }
   void Sort() {
-    std::stable_sort(fItems.begin(), fItems.end(),
-                     [](const T* a, const T* b) { return Traits::Compare(*a, *b) < 0; });
+    std::stable_sort(fItems.begin(), fItems.end(), [](const T* a, const T* b) { return Traits::Compare(*a, *b) < 0; });
   }
   // Adds every definition of base whose key is not yet present, at its sorted position,
   // as a borrowed object. The same as searching and inserting one by one in base order.
@@ -98,9 +108,9 @@ class TMergeList {
 
  protected:
   std::vector<T*> fItems;
-  std::vector<std::unique_ptr<T[]>> fBlocks;  // owned, created in bulk
+  std::vector<std::unique_ptr<T[]>> fBlocks;   // owned, created in bulk
   std::size_t fBlockSize = 0, fBlockUsed = 0;  // of the last block
-  std::vector<std::unique_ptr<T>> fSingles;   // owned, added one by one
+  std::vector<std::unique_ptr<T>> fSingles;    // owned, added one by one
 
  private:
   void NewBlock(std::size_t n) {
@@ -144,8 +154,7 @@ class tElementDirectory : public TMergeList<tElementDefinition, tElementOrder> {
   void Save(tTaggedWriter& w, bool all);
 
  private:
-  mutable tElementDefinition fSearchee;
-  mutable int fLastIdx = -1;
+  mutable std::atomic<int> fLastIdx{-1};  // a hint only: any thread may replace it
 };
 
 class tCodeListDirectory : public TMergeList<tCodeListDefinition, tCodeListOrder> {
@@ -162,9 +171,6 @@ class tCompositeDirectory : public TMergeList<tCompositeDefinition, tCompositeOr
   tCompositeDefinition* GetComposite(int code) const;
   void Load(tTaggedReader& r, const tElementDirectory& ed);
   void Save(tTaggedWriter& w, bool all);
-
- private:
-  mutable tCompositeDefinition fSearchee;
 };
 
 class tSegmentDirectory : public TMergeList<tSegmentDefinition, tSegmentOrder> {
@@ -173,9 +179,6 @@ class tSegmentDirectory : public TMergeList<tSegmentDefinition, tSegmentOrder> {
   tSegmentDefinition* GetSegmentByTag(const std::string& tag) const;
   void Load(tTaggedReader& r, const tElementDirectory& ed, const tCompositeDirectory& cd);
   void Save(tTaggedWriter& w, bool all);
-
- private:
-  mutable tSegmentDefinition fSearchee;
 };
 
 class tMessageDirectory : public TMergeList<tMessageDefinition, tMessageOrder> {

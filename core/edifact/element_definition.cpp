@@ -1,5 +1,7 @@
 #include "edifact/element_definition.h"
 
+#include <mutex>
+
 #include "edifact/text_table.h"
 
 #include <algorithm>
@@ -28,16 +30,28 @@ std::string tElementDefinition::NoStr(int no) {
   return s;
 }
 
-std::string tElementDefinition::NoStr() const { return NoStr(rec.fNo); }
+std::string tElementDefinition::NoStr() const {
+  return NoStr(rec.fNo);
+}
 
-const std::string& tElementDefinition::Name() const { return TextTable().GetAndCheck(rec.fNameIdx); }
+const std::string& tElementDefinition::Name() const {
+  return TextTable().GetAndCheck(rec.fNameIdx);
+}
 const std::string& tElementDefinition::Description() const {
   return TextTable().GetAndCheck(rec.fDescriptionIdx);
 }
-const std::string& tElementDefinition::Note() const { return TextTable().GetAndCheck(rec.fNoteIdx); }
-void tElementDefinition::SetName(const std::string& s) { rec.fNameIdx = TextTable().GetOrCreate(s); }
-void tElementDefinition::SetDescription(const std::string& s) { rec.fDescriptionIdx = TextTable().GetOrCreate(s); }
-void tElementDefinition::SetNote(const std::string& s) { rec.fNoteIdx = TextTable().GetOrCreate(s); }
+const std::string& tElementDefinition::Note() const {
+  return TextTable().GetAndCheck(rec.fNoteIdx);
+}
+void tElementDefinition::SetName(const std::string& s) {
+  rec.fNameIdx = TextTable().GetOrCreate(s);
+}
+void tElementDefinition::SetDescription(const std::string& s) {
+  rec.fDescriptionIdx = TextTable().GetOrCreate(s);
+}
+void tElementDefinition::SetNote(const std::string& s) {
+  rec.fNoteIdx = TextTable().GetOrCreate(s);
+}
 
 std::string tElementDefinition::TypeStr() const {
   static const char* const kPrefix[] = {"?", "AN", "A", "N", "", "", "", ""};
@@ -53,15 +67,23 @@ tCodeListDefinition* tElementDefinition::GetCodeList(const std::string& value) c
     }
     return nullptr;
   }
-  if (!fCodeIndex || fCodeIndex->Count != CodeLists.size()) {
-    auto index = std::make_shared<tCodeIndex>();
-    index->Count = CodeLists.size();
-    index->ByValue.reserve(CodeLists.size());
-    for (tCodeListDefinition* c : CodeLists) index->ByValue[c->Value()] = c;  // the last one wins
-    fCodeIndex = std::move(index);
+  const tCodeIndex* index = fCodeIndex.Get();
+  if (!index || index->Count != CodeLists.size()) {
+    // Codes are attached while releases are read, before their elements are looked up.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
+    index = fCodeIndex.Get();
+    if (!index || index->Count != CodeLists.size()) {
+      auto made = std::make_unique<tCodeIndex>();
+      made->Count = CodeLists.size();
+      made->ByValue.reserve(CodeLists.size());
+      for (tCodeListDefinition* c : CodeLists) made->ByValue[c->Value()] = c;  // the last one wins
+      index = made.get();
+      fCodeIndex.Reset(made.release());
+    }
   }
-  const auto it = fCodeIndex->ByValue.find(value);
-  return it == fCodeIndex->ByValue.end() ? nullptr : it->second;
+  const auto it = index->ByValue.find(value);
+  return it == index->ByValue.end() ? nullptr : it->second;
 }
 
 void tElementDefinition::AssignCodeLists(std::vector<std::string>& s) const {
@@ -83,14 +105,24 @@ bool tElementDefinition::Equal(const tElementDefinition* other) const {
          other->rec.fMandatory == rec.fMandatory && other->rec.fMin == rec.fMin && other->rec.fMax == rec.fMax;
 }
 
-const std::string& tCodeListDefinition::Value() const { return TextTable().GetAndCheck(rec.fValueIdx); }
-const std::string& tCodeListDefinition::Name() const { return TextTable().GetAndCheck(rec.fNameIdx); }
+const std::string& tCodeListDefinition::Value() const {
+  return TextTable().GetAndCheck(rec.fValueIdx);
+}
+const std::string& tCodeListDefinition::Name() const {
+  return TextTable().GetAndCheck(rec.fNameIdx);
+}
 const std::string& tCodeListDefinition::Description() const {
   return TextTable().GetAndCheck(rec.fDescriptionIdx);
 }
-void tCodeListDefinition::SetValue(const std::string& s) { rec.fValueIdx = TextTable().GetOrCreate(s); }
-void tCodeListDefinition::SetName(const std::string& s) { rec.fNameIdx = TextTable().GetOrCreate(s); }
-void tCodeListDefinition::SetDescription(const std::string& s) { rec.fDescriptionIdx = TextTable().GetOrCreate(s); }
+void tCodeListDefinition::SetValue(const std::string& s) {
+  rec.fValueIdx = TextTable().GetOrCreate(s);
+}
+void tCodeListDefinition::SetName(const std::string& s) {
+  rec.fNameIdx = TextTable().GetOrCreate(s);
+}
+void tCodeListDefinition::SetDescription(const std::string& s) {
+  rec.fDescriptionIdx = TextTable().GetOrCreate(s);
+}
 
 std::string tCodeListDefinition::GetLookupText() const {
   const std::string& d = Description();

@@ -2,9 +2,10 @@
 
 // Data elements and the code values attached to them.
 
+#include <atomic>
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -76,12 +77,30 @@ class tElementDefinition {
 
  private:
   // Value look-up of long code lists (some have a thousand codes and every row of a large
-  // file asks); made on first use, made again when codes were attached since.
+  // file asks); made on first use, made again when codes were attached since. Threads may
+  // look up at once: the index is made under a lock and published whole. A copied element
+  // makes its own.
   struct tCodeIndex {
-    std::size_t Count = 0;  // CodeLists.size() when made
+    std::size_t Count = 0;                                          // CodeLists.size() when made
     std::unordered_map<std::string, tCodeListDefinition*> ByValue;  // copies: text table strings may move
   };
-  mutable std::shared_ptr<tCodeIndex> fCodeIndex;
+  class tCodeIndexSlot {
+   public:
+    tCodeIndexSlot() = default;
+    tCodeIndexSlot(const tCodeIndexSlot&) {}
+    tCodeIndexSlot& operator=(const tCodeIndexSlot&) {
+      Reset(nullptr);
+      return *this;
+    }
+    ~tCodeIndexSlot() { delete fIndex.load(std::memory_order_relaxed); }
+    const tCodeIndex* Get() const { return fIndex.load(std::memory_order_acquire); }
+    // Replaces the index; the caller makes sure nobody still reads the old one.
+    void Reset(const tCodeIndex* index) { delete fIndex.exchange(index, std::memory_order_acq_rel); }
+
+   private:
+    std::atomic<const tCodeIndex*> fIndex{nullptr};  // owned
+  };
+  mutable tCodeIndexSlot fCodeIndex;
 };
 
 // About 600,000 of these are loaded at every start: keep it small.

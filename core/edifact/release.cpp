@@ -2,6 +2,7 @@
 
 #include "edifact/tagged_stream.h"
 
+#include <mutex>
 #include <stdexcept>
 
 namespace velmora::edifact {
@@ -49,9 +50,14 @@ void tRelease::LoadOnDemand(std::span<const std::uint8_t> piece) {
   tTaggedReader r(inflater, 4096);  // the header only: inflate little of the record
   LoadHeader(r);
   fPending = piece;
+  fHasPending.store(!piece.empty(), std::memory_order_release);
 }
 
 void tRelease::EnsureLoaded() {
+  if (!fHasPending.load(std::memory_order_acquire)) return;
+  // Releases are read seldom and briefly: one lock for all of them.
+  static std::mutex loading;
+  const std::lock_guard<std::mutex> lock(loading);
   if (fPending.empty()) return;
   tInflateSource inflater(fPending, tInflateSource::pcAfterFullFlush);
   tTaggedReader r(inflater, 256 * 1024);  // one release: no need for the large buffer
@@ -63,6 +69,7 @@ void tRelease::EnsureLoaded() {
     throw;
   }
   fPending = {};
+  fHasPending.store(false, std::memory_order_release);
 }
 
 void tRelease::LoadHeader(tTaggedReader& r) {

@@ -2,6 +2,7 @@
 
 // Directory releases and the ordered list of them.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ class tRelease {
   // bytes after a full flush (borrowed; they must outlive the release).
   void LoadOnDemand(std::span<const std::uint8_t> piece);
   // Reads the definitions of a release loaded on demand, once; raises what reading raises.
+  // Safe to call from several threads: one reads, the others wait for it.
   void EnsureLoaded();
   // Writes the record; a release that is not a base release writes only its own definitions.
   void Save(tTaggedWriter& w);
@@ -56,6 +58,7 @@ class tRelease {
   void LoadHeader(tTaggedReader& r);
   void LoadDefinitions(tTaggedReader& r);
   std::span<const std::uint8_t> fPending;  // the record still to read; empty once read
+  std::atomic<bool> fHasPending{false};    // !fPending.empty(), for the look-up without a lock
 };
 
 class tReleases {

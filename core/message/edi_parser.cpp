@@ -1,6 +1,8 @@
 #include "message/edi_parser.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "edifact/text_codec.h"
 #include "message/ebcdic_converter.h"
@@ -58,6 +60,14 @@ bool IsValidUtf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
+    // Mostly ASCII: eight bytes at a time while none has its high bit set.
+    while (n - i >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned b = p[i];
     if (b < 0x80) {
       ++i;
@@ -128,24 +138,24 @@ void tEdiParser::AssignEncodings(std::vector<std::string>& s) {
 
 void tEdiParser::Parse(std::string_view bytes) {
   std::string decoded;  // holds the text when it is not the bytes themselves
-  std::string_view text;
+  ParseText(Decode(bytes, decoded));
+}
+
+std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded) {
   if (Encoding_Load == ediEnc_ASCII || Encoding_Load == ediEnc_EBCDIC) {
     // One character per byte, read as Windows-1252 so that saving gives the same bytes back.
     decoded = edifact::DecodeCp1252(bytes);
-    text = decoded;
-  } else {
-    std::string_view body = bytes;
-    if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    if (IsValidUtf8(body)) {
-      Encoding_Load = ediEnc_UTF8;
-      text = body;
-    } else {
-      Encoding_Load = ediEnc_ASCII;
-      decoded = edifact::DecodeCp1252(bytes);
-      text = decoded;
-    }
+    return decoded;
   }
-  ParseText(text);
+  std::string_view body = bytes;
+  if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  if (IsValidUtf8(body)) {
+    Encoding_Load = ediEnc_UTF8;
+    return body;
+  }
+  Encoding_Load = ediEnc_ASCII;
+  decoded = edifact::DecodeCp1252(bytes);
+  return decoded;
 }
 
 void tEdiParser::ParseLines(const tLines& lines) {
@@ -163,41 +173,75 @@ void tEdiParser::ParseText(std::string_view text) {
   acc.reserve(256);
   tLineCursor lines(text);
   std::string_view line;
-  for (std::size_t n = 0; lines.Next(line); ++n) ParseLine(n, line, acc);
+  if (!lines.Next(line)) return;
+  if (const std::size_t end = ReadUNA(line)) {
+    AddSegment(line.substr(0, end));
+    text.remove_prefix(end);
+  }
+  lines = tLineCursor(text);
+  if (AsciiDelimiters()) {
+    SplitTextAscii(text, acc);
+  } else {
+    while (lines.Next(line)) SplitSegments(line, acc);
+  }
   if (!acc.empty()) AddSegment(acc);
 }
 
+bool tEdiParser::AsciiDelimiters() const {
+  return UNA->ReleaseCharacter < 0x80 && UNA->SegmentTerminator < 0x80;
+}
+
 void tEdiParser::ParseLine(std::size_t n, std::string_view line, std::string& acc) {
-  if (n == 0 && line.size() >= 3 && AsciiUpper(line[0]) == 'U' && AsciiUpper(line[1]) == 'N' &&
-      AsciiUpper(line[2]) == 'A') {
-    // Positions 4 to 9 hold the six service characters; a shorter UNA keeps the defaults.
-    const std::size_t end = utf8::Advance(line, 0, 9);
-    std::array<char32_t, 6> c{};
-    std::size_t count = 0, i = 3;
-    while (i < end && count < 6) {
-      std::size_t len;
-      c[count++] = utf8::Decode(line, i, len);
-      i += len;
+  if (n == 0) {
+    if (const std::size_t end = ReadUNA(line)) {
+      AddSegment(line.substr(0, end));
+      acc.clear();
+      line.remove_prefix(end);
     }
-    if (count == 6) {
-      UNA->ComponentDataElementSeperator = c[0];
-      UNA->DataElementSeperator = c[1];
-      UNA->DecimalMarc = c[2];
-      UNA->ReleaseCharacter = c[3];
-      UNA->RepetitionSeparator = c[4];
-      UNA->SegmentTerminator = c[5];
-    }
-    AddSegment(line.substr(0, end));
-    acc.clear();
-    line.remove_prefix(end);
   }
   SplitSegments(line, acc);
+}
+
+std::size_t tEdiParser::ReadUNA(std::string_view line) {
+  if (line.size() < 3 || AsciiUpper(line[0]) != 'U' || AsciiUpper(line[1]) != 'N' || AsciiUpper(line[2]) != 'A')
+    return 0;
+  // Positions 4 to 9 hold the six service characters; a shorter UNA keeps the defaults.
+  const std::size_t end = utf8::Advance(line, 0, 9);
+  std::array<char32_t, 6> c{};
+  std::size_t count = 0, i = 3;
+  while (i < end && count < 6) {
+    std::size_t len;
+    c[count++] = utf8::Decode(line, i, len);
+    i += len;
+  }
+  if (count == 6) {
+    UNA->ComponentDataElementSeperator = c[0];
+    UNA->DataElementSeperator = c[1];
+    UNA->DecimalMarc = c[2];
+    UNA->ReleaseCharacter = c[3];
+    UNA->RepetitionSeparator = c[4];
+    UNA->SegmentTerminator = c[5];
+  }
+  return end;
+}
+
+void tEdiParser::ParsePieceText(std::string_view text) {
+  std::string acc;
+  acc.reserve(256);
+  if (AsciiDelimiters()) {
+    SplitTextAscii(text, acc);
+  } else {
+    tLineCursor lines(text);
+    std::string_view line;
+    while (lines.Next(line)) SplitSegments(line, acc);
+  }
+  if (!acc.empty()) AddSegment(acc);
 }
 
 void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
   const tUNA& una = *UNA;
   if (una.ReleaseCharacter < 0x80 && una.SegmentTerminator < 0x80) {
-    SplitSegmentsAscii(line, acc);
+    SplitTextAscii(line, acc);
     return;
   }
   bool escaped = false;  // a release character at the end of a line escapes nothing
@@ -223,39 +267,43 @@ void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
   }
 }
 
-void tEdiParser::SplitSegmentsAscii(std::string_view line, std::string& acc) {
-  // The same as the character loop above, a run of ordinary bytes at a time: with the release
-  // character and the terminator below 0x80, no byte of a multi-byte character can be one.
+void tEdiParser::SplitTextAscii(std::string_view text, std::string& acc) {
   const auto release = static_cast<unsigned char>(UNA->ReleaseCharacter);
   const auto terminator = static_cast<unsigned char>(UNA->SegmentTerminator);
   std::array<bool, 256> special{};
   for (int b = 0; b < 31; ++b) special[static_cast<std::size_t>(b)] = true;
   special[release] = special[terminator] = true;
-  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t n = line.size();
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t j = i;
-    while (j < n && !special[p[j]]) ++j;
-    acc.append(line.data() + i, j - i);
-    if (j == n) break;
-    const unsigned char c = p[j];
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  // [start, i) is the part of the current segment not yet in acc.
+  std::size_t start = 0, i = 0;
+  while (true) {
+    while (i < n && !special[p[i]]) ++i;
+    if (i == n) break;
+    const unsigned char c = p[i];
     if (c == release) {
-      acc.push_back(static_cast<char>(c));  // the release character stays in the segment text
-      if (j + 1 >= n) break;                // at the end of a line it escapes nothing
-      const std::size_t len = utf8::CharLen(line, j + 1);
-      acc.append(line.data() + j + 1, len);
-      i = j + 1 + len;
+      // The release character stays in the segment text with the character it escapes; at
+      // the end of a line it escapes nothing.
+      if (i + 1 >= n || p[i + 1] == '\r' || p[i + 1] == '\n')
+        ++i;
+      else
+        i += 1 + utf8::CharLen(text, i + 1);
     } else if (c == terminator) {
-      if (!acc.empty()) {
+      if (acc.empty()) {
+        if (i > start) AddSegment(text.substr(start, i - start));
+      } else {
+        acc.append(text.data() + start, i - start);
         AddSegment(acc);
         acc.clear();
       }
-      i = j + 1;
+      start = ++i;
     } else {
-      i = j + 1;  // a control character
+      // A control character or line break: no part of the segment.
+      acc.append(text.data() + start, i - start);
+      start = ++i;
     }
   }
+  acc.append(text.data() + start, n - start);
 }
 
 std::string tEdiParser::SegmentText(const tTextRow& row) const {
@@ -265,6 +313,11 @@ std::string tEdiParser::SegmentText(const tTextRow& row) const {
 }
 
 void tVDAParser::Parse(std::string_view bytes) {
+  std::string decoded;
+  ParseText(Decode(bytes, decoded));
+}
+
+std::string_view tVDAParser::Decode(std::string_view bytes, std::string& decoded) {
   IsVDA = false;
   IsEBCDIC = false;
   if (Encoding_Load == ediEnc_EBCDIC || (Encoding_Load == ediEnc_Auto && !bytes.empty() &&
@@ -272,10 +325,9 @@ void tVDAParser::Parse(std::string_view bytes) {
     IsEBCDIC = true;
     Encoding_Load = ediEnc_EBCDIC;
     const std::string converted = tEBCDICConverter::ToASCII(bytes);
-    tEdiParser::Parse(converted);
-    return;
+    return tEdiParser::Decode(converted, decoded);  // as Windows-1252: into decoded
   }
-  tEdiParser::Parse(bytes);
+  return tEdiParser::Decode(bytes, decoded);
 }
 
 void tVDAParser::ParseLines(const tLines& lines) {

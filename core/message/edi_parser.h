@@ -56,6 +56,9 @@ class tEdiParser {
   virtual void ParseLines(const tLines& lines);
   // Parses the lines of a text as ParseLines does, a line at a time.
   virtual void ParseText(std::string_view text);
+  // Tokenizes a part of a decoded text that begins where a segment begins, with the
+  // delimiters UNA holds (no advice is looked for), as ParseText would tokenize it there.
+  void ParsePieceText(std::string_view text);
   // One VDA record.
   virtual void AddRecord(std::string_view text) = 0;
   // One EDIFACT segment: the tag, the data with its release characters, no terminator.
@@ -64,6 +67,12 @@ class tEdiParser {
   virtual std::string SegmentText(const tTextRow& row) const;
   // Decodes the bytes by Encoding_Load and parses the text's lines (ParseText).
   virtual void Parse(std::string_view bytes);
+  // The text Parse tokenizes: the bytes themselves, or their decoding kept in decoded.
+  // Sets Encoding_Load to the encoding read.
+  virtual std::string_view Decode(std::string_view bytes, std::string& decoded);
+  // Reads a service string advice at the start of the first line into UNA; the length of the
+  // advice (0 when the line holds none). A shorter advice keeps the delimiters.
+  std::size_t ReadUNA(std::string_view line);
 
   // "auto", "ASCII", "UTF8", "EBCDIC" in the order of tEDIEncoding.
   static void AssignEncodings(std::vector<std::string>& s);
@@ -73,8 +82,12 @@ class tEdiParser {
   void ParseLine(std::size_t n, std::string_view line, std::string& acc);
   // Scans one line into the accumulator, passing every completed segment on.
   void SplitSegments(std::string_view line, std::string& acc);
-  // SplitSegments for a release character and terminator below 0x80.
-  void SplitSegmentsAscii(std::string_view line, std::string& acc);
+  // SplitSegments for a release character and terminator below 0x80, a run of ordinary bytes
+  // at a time (no byte of a multi-byte character can be one of them), over a line or a whole
+  // text (a release character before a line break escapes nothing); a segment that stands
+  // in the text unbroken is handed on in place.
+  void SplitTextAscii(std::string_view text, std::string& acc);
+  bool AsciiDelimiters() const;
 };
 
 class tVDAParser : public tEdiParser {
@@ -84,6 +97,7 @@ class tVDAParser : public tEdiParser {
 
   // EBCDIC detection and conversion (in memory), then the inherited decoding.
   void Parse(std::string_view bytes) override;
+  std::string_view Decode(std::string_view bytes, std::string& decoded) override;
   // VDA detection, then the VDA record splitting or the inherited EDIFACT splitting.
   void ParseLines(const tLines& lines) override;
   void ParseText(std::string_view text) override;

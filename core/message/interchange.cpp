@@ -111,7 +111,7 @@ void tInterchange::NewPendingMessage() {
   fMessageGroup = fCurrentGroup;
 }
 
-void tInterchange::Parse(std::string_view bytes) {
+void tInterchange::BeginParse(const tPieceStart& start) {
   Groups.ClearData();
   Rows.ClearData();
   // Recorded edits name rows of the text just discarded; undoing one on new rows would
@@ -119,13 +119,15 @@ void tInterchange::Parse(std::string_view bytes) {
   Changes->ClearData();
   UNB = nullptr;
   UNZ = nullptr;
-  fRowBase = fMsgBase = fGrpBase = 0;
+  fRowBase = start.FirstRow;
+  fMsgBase = start.FirstMessage;
+  fGrpBase = start.FirstGroup;
   fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
   fCurrentGroup->Ident = "Group 1";
   NewPendingMessage();
+}
 
-  tVDAParser::Parse(bytes);
-
+void tInterchange::EndParse() {
   // The message opened after the last UNT usually stays empty.
   if (fCurrentMessage->Rows.Empty()) {
     for (tTextRow* row : Rows)
@@ -139,6 +141,24 @@ void tInterchange::Parse(std::string_view bytes) {
 
   NumberWindow();
   if (OnWindow && (!Rows.Empty() || fRowBase == 0)) OnWindow();
+}
+
+void tInterchange::Parse(std::string_view bytes) {
+  BeginParse({});
+  tVDAParser::Parse(bytes);
+  EndParse();
+}
+
+void tInterchange::ParseDecoded(std::string_view text) {
+  BeginParse({});
+  tVDAParser::ParseText(text);
+  EndParse();
+}
+
+void tInterchange::ParsePiece(std::string_view text, const tPieceStart& start) {
+  BeginParse(start);
+  ParsePieceText(text);
+  EndParse();
 }
 
 void tInterchange::ValidateInWindows(std::string_view bytes, const std::function<void()>& onRestart,

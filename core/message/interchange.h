@@ -60,6 +60,20 @@ class tInterchange : public tVDAParser {
   void ValidateInWindows(std::string_view bytes, const std::function<void()>& onRestart,
                          const std::function<void()>& onWindow);
 
+  // Parses a text decoded already (Decode) as Parse parses bytes.
+  void ParseDecoded(std::string_view text);
+  // Where a piece of a decoded text begins: the text's first piece, or a piece that begins
+  // right after a UNT segment; its rows, messages and groups are numbered on from First*.
+  struct tPieceStart {
+    int FirstRow = 0;
+    int FirstMessage = 0;
+    int FirstGroup = 0;
+  };
+  // Parses a piece of a decoded text that begins right after a UNT segment, with the
+  // delimiters UNA holds, as Parse would file the rows of that piece: windows, row and message
+  // indices as if the text before it had been read.
+  void ParsePiece(std::string_view text, const tPieceStart& start);
+
   // Reads the whole file into memory and parses it; throws when the file cannot be read.
   virtual void LoadFromFile(const std::string& aFilename);
   // Discards all rows, groups and messages, then tokenizes and files the bytes.
@@ -88,6 +102,8 @@ class tInterchange : public tVDAParser {
   void AddRecord(std::string_view text) override;
 
  private:
+  void BeginParse(const tPieceStart& start);
+  void EndParse();
   tTextRow* NewRow(std::string_view text);
   void NewPendingMessage();
   // Numbers the groups and messages held, on from those of earlier windows.

@@ -12,6 +12,7 @@
 #include "embedded_data.h"
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
+#include "message/piecewise_check.h"
 #include "support/findings.h"
 #include "support/interchange_suite.h"
 
@@ -304,14 +305,109 @@ std::vector<std::string> Outcome(const tInterchange& ic) {
   return out;
 }
 
+// The outcome of a piecewise check, and the row texts, gathered piece by piece (the pieces
+// run on several threads), sorted.
+struct tPiecewiseOutcome {
+  std::vector<std::string> Outcome;
+  bool Valid = true;
+  int Pieces = 0;
+};
+tPiecewiseOutcome CheckInPieces(tEDIFact* db, std::string_view bytes, std::size_t pieceBytes, int threads = 3) {
+  tPiecewiseCheck check(db, "");
+  check.PieceBytes = pieceBytes;
+  check.Threads = threads;
+  check.WindowRows = 40;
+  std::vector<std::vector<std::string>> parts;
+  std::vector<char> valid;
+  std::string decoded;
+  tInterchange decoder(db, "");
+  const std::string_view text = decoder.Decode(bytes, decoded);
+  check.Run(
+      bytes,
+      [&](int pieces) {
+        parts.assign(static_cast<std::size_t>(pieces), {});
+        valid.assign(static_cast<std::size_t>(pieces), 1);
+      },
+      [&](int p, const tPiecewiseCheck::tPiece& piece, const tInterchange& ic) {
+        std::vector<std::string>& part = parts[static_cast<std::size_t>(p)];
+        for (std::string& s : Outcome(ic)) part.push_back(std::move(s));
+        for (const tTextRow* row : ic.Rows) part.push_back(std::to_string(row->InterchangeIdx) + " text " + row->Text);
+        valid[static_cast<std::size_t>(p)] &= ic.Valid;
+        // The piece starts on the line its offset is on.
+        const auto lineFeeds = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(piece.Offset), '\n');
+        if (piece.FirstLine != 1 + lineFeeds) part.push_back("piece " + std::to_string(p) + " starts on a wrong line");
+        if (text.substr(piece.Offset, piece.Text.size()) != piece.Text) part.push_back("piece text elsewhere");
+      });
+  tPiecewiseOutcome out;
+  out.Pieces = static_cast<int>(parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    out.Outcome.insert(out.Outcome.end(), parts[p].begin(), parts[p].end());
+    out.Valid = out.Valid && valid[p];
+  }
+  std::sort(out.Outcome.begin(), out.Outcome.end());
+  return out;
+}
+
+// The outcome of validating a text whole, with the row texts, sorted.
+std::vector<std::string> WholeOutcome(const tInterchange& ic) {
+  std::vector<std::string> out = Outcome(ic);
+  for (const tTextRow* row : ic.Rows) out.push_back(std::to_string(row->InterchangeIdx) + " text " + row->Text);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Cut after every UNT and validated on three threads, texts give what they give whole: the
+// same rows (tokenized from where the piece begins), numbers, lines and findings.
+TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
+  const std::string two = std::string(kOrders) + "\r\n" + kOrders;
+  auto everywhere = [](std::string t, const std::string& from, const std::string& to) {
+    for (std::size_t p = 0; (p = t.find(from, p)) != std::string::npos; p += to.size()) t.replace(p, from.size(), to);
+    return t;
+  };
+  const std::string cases[] = {
+      two,
+      // Released terminators and release characters before the UNT, a lower-case UNT, line
+      // breaks and control characters between segments, a UNT broken over lines.
+      Replaced(two, "UNT+10", "FTX+AAI+++a?'UNT?? b?\?'\r\n\x01unt+10"),
+      Replaced(Replaced(two, "UNT+10", "U\r\nNT+10"), "UNZ", "UNE+1'UNZ"),
+      // Other delimiters, declared by a service string advice.
+      "UNA:+.? !" + everywhere(everywhere(two, "'", "!"), "UNA:+.? !", ""),
+      // The value checks go off for the whole file: an unknown tag in the last message.
+      two + "\r\n" + Replaced(kOrders, "QTY+21:48", "QQQ+21:48"),
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    tInterchange whole(db, "");
+    whole.Parse(text);
+    whole.Validate();
+    const tPiecewiseOutcome pieces = CheckInPieces(db, text, 1);
+    EXPECT_GT(pieces.Pieces, 1);
+    EXPECT_EQ(pieces.Outcome, WholeOutcome(whole));
+    EXPECT_EQ(pieces.Valid, whole.Valid);
+  }
+}
+
+// Cuts follow the terminators of UNT segments only, never a released one.
+TEST_F(Validation, CutPointsFollowUnreleasedUNTSegments) {
+  tUNA una;
+  const std::string text = "UNH+1'FTX+?'UNT+1'UNT+1?'x'\nUNT+2?\?'BGM'unt'UNT";
+  const std::vector<std::size_t> cuts = tPiecewiseCheck::CutPoints(text, una, 0, 1);
+  std::vector<std::string> after;
+  for (std::size_t c : cuts) after.push_back(text.substr(c));
+  EXPECT_EQ(after, (std::vector<std::string>{"\nUNT+2?\?'BGM'unt'UNT", "BGM'unt'UNT", "UNT"}));
+  una.SegmentTerminator = U'\x1C';  // not one the cutting reads: nothing is cut
+  EXPECT_TRUE(tPiecewiseCheck::CutPoints("UNT\x1CUNT\x1C", una, 0, 1).empty());
+}
+
 // Every sample validates; validated a window at a time (each message on its own, or windows
 // of at least 40 rows), it gives what validating it whole gives, including files whose
 // unknown segments turn the element value checks off; so does a database that reads its
-// releases on demand.
+// releases on demand, and the check that cuts the file after every UNT and validates the
+// pieces on three threads.
 TEST_F(Validation, EverySampleValidates) {
   const fs::path root = VELMORA_SAMPLES;
   if (!fs::exists(root)) GTEST_SKIP() << "no sample folder at " << root;
-  int files = 0, valid = 0, restarted = 0;
+  int files = 0, valid = 0, restarted = 0, cut = 0;
   const std::vector<std::uint64_t> starts = velmora::EmbeddedDataReleaseStarts();
   velmora::edifact::tEDIFact onDemand;
   onDemand.LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts);
@@ -360,10 +456,15 @@ TEST_F(Validation, EverySampleValidates) {
       EXPECT_EQ(windows, expected) << "windows of " << window;
       EXPECT_EQ(windowsValid, ic.Valid) << "windows of " << window;
     }
+    const tPiecewiseOutcome pieces = CheckInPieces(&onDemand, bytes, 1);
+    EXPECT_EQ(pieces.Outcome, WholeOutcome(ic)) << "in pieces";
+    EXPECT_EQ(pieces.Valid, ic.Valid) << "in pieces";
+    cut += pieces.Pieces > 1;
   }
   EXPECT_GT(files, 400);
   EXPECT_GT(valid, 0);
   EXPECT_GT(restarted, 0);
+  EXPECT_GT(cut, 100);
 }
 
 }  // namespace

@@ -1,0 +1,293 @@
+#include "message/piecewise_check.h"
+
+#include "message/utf8_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace velmora::message {
+
+namespace {
+
+// Pieces smaller than this are not worth a thread's while.
+constexpr std::size_t kMinPieceBytes = 256 * 1024;
+constexpr int kMaxThreads = 8;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A delimiter the cutting can read byte by byte: printable ASCII, no letter or digit.
+bool Cuttable(char32_t c) {
+  const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return c >= 32 && c < 127 && !alnum;
+}
+
+// True when the terminator at j ends a segment: an even number of release characters right
+// before it (each pair is a released release character). Release characters do not reach
+// over a line break, and none is counted before lo.
+bool Ends(std::string_view text, std::size_t j, char release, std::size_t lo) {
+  std::size_t r = 0;
+  while (j - r > lo && text[j - r - 1] == release) ++r;
+  return r % 2 == 0;
+}
+
+// The offset after the terminator of the first UNT segment that follows a terminator at
+// position i or later, npos when there is none.
+std::size_t NextCut(std::string_view text, std::size_t i, char release, char terminator, std::size_t lo) {
+  const std::size_t n = text.size();
+  while (true) {
+    const std::size_t j = text.find(terminator, i);
+    if (j == std::string_view::npos) return j;
+    i = j + 1;
+    if (!Ends(text, j, release, lo)) continue;
+    // The first three characters of the next segment: control characters and line breaks
+    // are no part of a segment's text.
+    char tag[3];
+    int got = 0;
+    std::size_t p = j + 1;
+    for (; p < n && got < 3; ++p) {
+      const auto c = static_cast<unsigned char>(text[p]);
+      if (c >= 31) tag[got++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    if (got < 3 || tag[0] != 'U' || tag[1] != 'N' || tag[2] != 'T') continue;
+    for (std::size_t k = p;; ++k) {
+      k = text.find(terminator, k);
+      if (k == std::string_view::npos) return k;
+      if (Ends(text, k, release, lo)) return k + 1;
+    }
+  }
+}
+
+// What filing the rows of a piece gives, as tInterchange files them: rows, messages (the runs
+// of message rows up to a UNT), group ends; and the line feeds of the piece.
+struct tCount {
+  int Rows = 0, Messages = 0, GroupEnds = 0;
+  std::size_t LineFeeds = 0;
+};
+
+// Counts the segments of text as tEdiParser::SplitTextAscii cuts them, without cutting.
+class tPieceCounter {
+ public:
+  tPieceCounter(char release, char terminator) : fRelease(release), fTerminator(terminator) {
+    for (int b = 0; b < 31; ++b) fSpecial[static_cast<std::size_t>(b)] = true;
+    fSpecial[static_cast<unsigned char>(release)] = fSpecial[static_cast<unsigned char>(terminator)] = true;
+  }
+
+  tCount Count;
+
+  // A row that is none of the text's segments (the service string advice).
+  void AddEnvelopeRow() { ++Count.Rows; }
+
+  void Scan(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (true) {
+      std::size_t j = i;
+      while (j < n && !fSpecial[p[j]]) ++j;
+      Keep(text, i, j);
+      if (j == n) break;
+      const unsigned char c = p[j];
+      if (c == static_cast<unsigned char>(fRelease)) {
+        i = j + 1 >= n || p[j + 1] == '\r' || p[j + 1] == '\n' ? j + 1 : j + 1 + utf8::CharLen(text, j + 1);
+        Keep(text, j, i);
+      } else if (c == static_cast<unsigned char>(fTerminator)) {
+        EndSegment();
+        i = j + 1;
+      } else {
+        if (c == '\n') ++Count.LineFeeds;
+        i = j + 1;
+      }
+    }
+    EndSegment();
+  }
+
+ private:
+  void Keep(std::string_view text, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to && fLength < 3; ++k) {
+      const char c = text[k];
+      fTag[fLength++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (fLength >= 3) fLength += to - from;  // only whether it is more than three matters
+  }
+
+  void EndSegment() {
+    if (fLength == 0) return;
+    const std::size_t length = fLength;
+    fLength = 0;
+    ++Count.Rows;
+    const bool service = length >= 3 && fTag[0] == 'U' && fTag[1] == 'N';
+    if (service) {
+      const char t = fTag[2];
+      if (t == 'A' || t == 'G' || t == 'B' || t == 'Z') return;  // envelope rows: in no message
+      if (t == 'E') {
+        ++Count.GroupEnds;
+        return;
+      }
+    }
+    if (!fOpen) {
+      ++Count.Messages;
+      fOpen = true;
+    }
+    if (service && fTag[2] == 'T') fOpen = false;
+  }
+
+  char fRelease, fTerminator;
+  std::array<bool, 256> fSpecial{};
+  char fTag[3] = {0, 0, 0};
+  std::size_t fLength = 0;  // of the segment read so far
+  bool fOpen = false;       // the pending message has rows
+};
+
+// Runs work(piece, thread) for every piece on up to threads threads (the caller's one of
+// them); pieces are taken in order. The first exception stops the handing out of pieces and
+// is rethrown when all threads have stopped.
+void ForEachPiece(int pieces, int threads, const std::function<void(int, int)>& work) {
+  threads = std::max(1, std::min(threads, pieces));
+  std::atomic<int> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto run = [&](int thread) {
+    try {
+      for (int p; (p = next.fetch_add(1)) < pieces;) work(p, thread);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      next.store(pieces);
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t) helpers.emplace_back(run, t);
+  run(0);
+  for (std::thread& h : helpers) h.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+tPiecewiseCheck::tPiecewiseCheck(edifact::tEDIFact* aEdifact, std::string aFilename)
+    : EDIFACT(aEdifact), Filename(std::move(aFilename)) {}
+
+std::vector<std::size_t> tPiecewiseCheck::CutPoints(std::string_view text, const tUNA& una, std::size_t from,
+                                                    std::size_t pieceBytes) {
+  std::vector<std::size_t> cuts;
+  const char32_t release = una.ReleaseCharacter, terminator = una.SegmentTerminator;
+  if (!Cuttable(release) || !Cuttable(terminator) || release == terminator || pieceBytes == 0) return cuts;
+  // Terminators from target on are looked at: every piece but the last holds at least
+  // pieceBytes bytes (its UNT segment four or more).
+  std::size_t target = std::max(from, pieceBytes >= 2 ? pieceBytes - 2 : 0);
+  while (target < text.size()) {
+    const std::size_t cut = NextCut(text, target, static_cast<char>(release), static_cast<char>(terminator), from);
+    if (cut == std::string_view::npos || cut >= text.size()) break;
+    cuts.push_back(cut);
+    target = cut + pieceBytes - 2;  // cut - 1: the terminator just read; the next segment may be a UNT
+  }
+  return cuts;
+}
+
+void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>& onPass,
+                          const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
+  tInterchange probe(EDIFACT, Filename);
+  probe.Encoding_Load = Encoding_Load;
+  std::string decoded;
+  const std::string_view text = probe.Decode(bytes, decoded);
+  Encoding_Load = probe.Encoding_Load;
+
+  int threads = Threads;
+  if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+
+  // The delimiters: those of a service string advice on the first line, else the defaults.
+  std::string_view first;
+  tLineCursor(text).Next(first);
+  const bool vda = !first.empty() && IsDigit(first[0]);
+  probe.UNA->SetDefaults();
+  const std::size_t adviceEnd = vda ? 0 : probe.ReadUNA(first);
+
+  std::vector<std::size_t> cuts;
+  if (!vda) {
+    if (PieceBytes > 0)
+      cuts = CutPoints(text, *probe.UNA, adviceEnd, PieceBytes);
+    else if (threads > 1 && text.size() >= 2 * kMinPieceBytes)
+      cuts = CutPoints(text, *probe.UNA, adviceEnd,
+                       std::max(kMinPieceBytes, text.size() / (static_cast<std::size_t>(threads) * 4)));
+  }
+  std::vector<tPiece> pieces(cuts.size() + 1);
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const std::size_t begin = k == 0 ? 0 : cuts[k - 1];
+    const std::size_t end = k == cuts.size() ? text.size() : cuts[k];
+    pieces[k].Text = text.substr(begin, end - begin);
+    pieces[k].Offset = begin;
+  }
+  const int n = static_cast<int>(pieces.size());
+
+  if (n > 1) {
+    // What each piece holds, counted on all threads; then where each piece starts.
+    std::vector<tCount> counts(pieces.size());
+    ForEachPiece(n, threads, [&](int p, int) {
+      tPieceCounter counter(static_cast<char>(probe.UNA->ReleaseCharacter),
+                            static_cast<char>(probe.UNA->SegmentTerminator));
+      std::string_view piece = pieces[static_cast<std::size_t>(p)].Text;
+      if (p == 0 && adviceEnd > 0) {
+        counter.AddEnvelopeRow();
+        piece.remove_prefix(adviceEnd);
+      }
+      counter.Scan(piece);
+      counts[static_cast<std::size_t>(p)] = counter.Count;
+    });
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+      const tPiece& before = pieces[k - 1];
+      const tCount& c = counts[k - 1];
+      pieces[k].Start.FirstRow = before.Start.FirstRow + c.Rows;
+      pieces[k].Start.FirstMessage = before.Start.FirstMessage + c.Messages;
+      pieces[k].Start.FirstGroup = before.Start.FirstGroup + c.GroupEnds;
+      pieces[k].FirstLine = before.FirstLine + static_cast<int>(c.LineFeeds);
+    }
+  }
+
+  // One interchange per thread, kept from piece to piece (and pass to pass) for the working
+  // copies and spare rows it keeps.
+  std::vector<std::unique_ptr<tInterchange>> interchanges(static_cast<std::size_t>(std::max(1, threads)));
+  auto pass = [&](tInterchange::tValueChecks checks) {
+    onPass(n);
+    std::atomic<bool> found{true};
+    ForEachPiece(n, threads, [&](int p, int thread) {
+      // Once a window turned value checks off, this pass is read again anyway.
+      if (checks == tInterchange::vcAlways && !found.load(std::memory_order_relaxed)) return;
+      std::unique_ptr<tInterchange>& ic = interchanges[static_cast<std::size_t>(thread)];
+      if (!ic) {
+        ic = std::make_unique<tInterchange>(EDIFACT, Filename);
+        ic->Encoding_Load = Encoding_Load;
+        ic->IsEBCDIC = probe.IsEBCDIC;
+        ic->WindowRows = WindowRows;
+      }
+      ic->ValueChecks = checks;
+      const tPiece& piece = pieces[static_cast<std::size_t>(p)];
+      ic->OnWindow = [&] {
+        ic->Validate();
+        if (!ic->SegmentsFound) found.store(false, std::memory_order_relaxed);
+        onWindow(p, piece, *ic);
+      };
+      struct tUnhook {
+        tInterchange& Ic;
+        ~tUnhook() { Ic.OnWindow = nullptr; }
+      } unhook{*ic};
+      if (p == 0) {
+        ic->ParseDecoded(piece.Text);
+      } else {
+        *ic->UNA = *probe.UNA;
+        ic->ParsePiece(piece.Text, piece.Start);
+      }
+    });
+    return found.load();
+  };
+  if (pass(tInterchange::vcAlways)) return;
+  pass(tInterchange::vcNever);
+}
+
+}  // namespace velmora::message

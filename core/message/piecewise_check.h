@@ -1,0 +1,66 @@
+#pragma once
+
+// Validating a large interchange file on several threads. The decoded text is cut into
+// pieces that end with a UNT segment; every piece is parsed and validated window by window
+// (tInterchange::OnWindow) by an interchange of its own thread, with row, message and group
+// indices counting on over the whole file, and the findings are those of validating the
+// whole file in one interchange.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "message/interchange.h"
+
+namespace velmora::edifact {
+class tEDIFact;
+}
+
+namespace velmora::message {
+
+class tPiecewiseCheck {
+ public:
+  // A piece of the decoded text: where it is, the indices its first row, message and group
+  // get, and the line of the text (1-based, counted in LF) where it begins.
+  struct tPiece {
+    std::string_view Text;
+    std::size_t Offset = 0;
+    tInterchange::tPieceStart Start;
+    int FirstLine = 1;
+  };
+
+  tPiecewiseCheck(edifact::tEDIFact* aEdifact, std::string aFilename);
+
+  edifact::tEDIFact* EDIFACT;  // borrowed; look-ups run on several threads at once
+  std::string Filename;
+  // How to read the bytes; after Run, the encoding read (see tEdiParser::Parse).
+  tEDIEncoding Encoding_Load = ediEnc_Auto;
+  // Threads to validate on; 0: one per processor (at most 8).
+  int Threads = 0;
+  // The size pieces are cut at (at the first UNT after it); 0: from the file's size and the
+  // threads, so that every thread gets several pieces. Texts that cannot be cut (VDA records,
+  // delimiters that are not single bytes) and small ones are checked as one piece.
+  std::size_t PieceBytes = 0;
+  int WindowRows = 1000;  // see tInterchange::WindowRows
+
+  // Decodes the bytes, cuts the text into pieces and validates them. onPass(pieces) comes
+  // before the pieces are validated, and once more when they are validated again without
+  // element value checks (a window showed a message without release or a row without
+  // segment, so the whole file's values go unchecked: see tInterchange::ValidateInWindows).
+  // onWindow(index, piece, interchange) gets each window validated, on the thread that
+  // validates the piece: the windows of one piece in order, different pieces at the same
+  // time. Throws what parsing or a callback throws, after every thread has stopped.
+  void Run(std::string_view bytes, const std::function<void(int)>& onPass,
+           const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow);
+
+  // Where text can be cut: after the first UNT segment that makes a piece of pieceBytes or
+  // more since the previous cut (from the text's start; from: after the service string advice),
+  // given the delimiters of una (single bytes that are not letters, digits or line breaks;
+  // otherwise nothing is cut). Each offset follows the terminator of a UNT segment.
+  static std::vector<std::size_t> CutPoints(std::string_view text, const tUNA& una, std::size_t from,
+                                            std::size_t pieceBytes);
+};
+
+}  // namespace velmora::message
