@@ -32,7 +32,9 @@ std::string_view CharRange(std::string_view s, std::size_t from, std::size_t cou
   return s.substr(b, e - b);
 }
 
-bool TryInt(std::string_view s, int& v) { return TryStrToInt(s, v); }
+bool TryInt(std::string_view s, int& v) {
+  return TryStrToInt(s, v);
+}
 
 }  // namespace
 
@@ -99,7 +101,9 @@ bool IsEdifactTime(std::string_view v) {
   return TryInt(CharRange(v, 1, 2), h) && TryInt(CharRange(v, 3, 2), m) && h >= 0 && h <= 23 && m >= 0 && m <= 59;
 }
 
-bool IsBlank(std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; }
+bool IsBlank(std::string_view v) {
+  return v.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // The year number is the two digits themselves, so 00 is no valid year.
 bool IsVDADate(std::string_view v) {
@@ -246,32 +250,75 @@ void tClonedSegmentDefinition::Refill() {
   MessageRow->Error = error;
 }
 
-void tClonedSegmentDefinition::SetText(std::string_view text) {
-  ClearValues();
-  tTokenList& tokens = fTokens;
-  tokens.clear();
-  Delimiters().Splitt(text, tokens);
-  std::size_t next = 1;  // the first token is the tag
+template <class tNext>
+void tClonedSegmentDefinition::FillEntries(tNext&& next) {
+  std::string_view token;
+  int marker = 0;
+  if (!next(token, marker)) return;  // the tag
+  bool have = next(token, marker);
   for (auto& e : Entries) {
-    if (next >= tokens.size()) break;
+    if (!have) break;
     if (e.ClonedElement) {
-      if (!e.ClonedElement->SetAndValidateText(tokens[next].Text, WithLookupText)) Valid = false;
-      ++next;
+      if (!e.ClonedElement->SetAndValidateText(token, WithLookupText)) Valid = false;
+      have = next(token, marker);
       continue;
     }
     if (!e.ClonedComposite) continue;
     for (auto& el : e.ClonedComposite->Elements) {
-      if (next >= tokens.size()) break;
+      if (!have) break;
       el->ClonedCompositeDefinition = e.ClonedComposite.get();
-      if (!el->SetAndValidateText(tokens[next].Text, WithLookupText)) Valid = false;
+      if (!el->SetAndValidateText(token, WithLookupText)) Valid = false;
       el->ClonedCompositeDefinition = nullptr;
-      const bool closed = tokens[next].Marker == 1;
-      ++next;
+      const bool closed = marker == 1;
+      have = next(token, marker);
       if (closed) break;
     }
   }
 }
 
+void tClonedSegmentDefinition::SetText(std::string_view text) {
+  ClearValues();
+  const tUNA& una = Delimiters();
+  const char32_t element = una.DataElementSeperator, component = una.ComponentDataElementSeperator,
+                 terminator = una.SegmentTerminator, release = una.ReleaseCharacter;
+  if (element < 0x80 && component < 0x80 && terminator < 0x80 && release < 0x80 &&
+      text.find(static_cast<char>(release)) == std::string_view::npos) {
+    // Nothing released, no delimiter inside a multi-byte character: the tokens are the pieces
+    // of the text between delimiters, as Splitt cuts them.
+    std::size_t pos = 0;
+    bool done = false;
+    FillEntries([&](std::string_view& token, int& marker) {
+      if (done) return false;
+      std::size_t j = pos;
+      while (j < text.size()) {
+        const auto c = static_cast<unsigned char>(text[j]);
+        if (c == element || c == component || c == terminator) break;
+        ++j;
+      }
+      token = text.substr(pos, j - pos);
+      if (j < text.size() && static_cast<unsigned char>(text[j]) != terminator) {
+        marker = static_cast<unsigned char>(text[j]) == element ? 1 : 2;
+        pos = j + 1;
+        return true;
+      }
+      done = true;
+      marker = 3;
+      return !token.empty();  // an empty last token is none
+    });
+    return;
+  }
+  tTokenList& tokens = fTokens;
+  tokens.clear();
+  una.Splitt(text, tokens);
+  std::size_t next = 0;
+  FillEntries([&](std::string_view& token, int& marker) {
+    if (next >= tokens.size()) return false;
+    token = tokens[next].Text;
+    marker = tokens[next].Marker;
+    ++next;
+    return true;
+  });
+}
 void tClonedSegmentDefinition::SetTextUNA(std::string_view text) {
   ClearValues();
   const std::size_t start = utf8::Advance(text, 0, 3);

@@ -29,10 +29,10 @@ class tClonedCompositeDefinition;
 
 class tClonedElementDefinition {
  public:
-  const edifact::tElementDefinition* Element = nullptr;            // borrowed
+  const edifact::tElementDefinition* Element = nullptr;              // borrowed
   const edifact::tCompositeElement* FromCompositeElement = nullptr;  // borrowed; set for a component
-  const edifact::tSegmentEntry* FromSegmentEntry = nullptr;        // borrowed; set for a simple element
-  std::string Text;        // the value, release characters removed
+  const edifact::tSegmentEntry* FromSegmentEntry = nullptr;          // borrowed; set for a simple element
+  std::string Text;                                                  // the value, release characters removed
   std::string LookupText;  // name and description of the code when the value is a known code
   std::string Error;
   tClonedCompositeDefinition* ClonedCompositeDefinition = nullptr;  // set while a composite's values are checked
@@ -64,7 +64,7 @@ class tClonedCompositeDefinition {
 
 class tClonedSegmentEntry {
  public:
-  const edifact::tSegmentEntry* SegmentEntry = nullptr;  // borrowed
+  const edifact::tSegmentEntry* SegmentEntry = nullptr;         // borrowed
   std::unique_ptr<tClonedCompositeDefinition> ClonedComposite;  // owned; set for a composite entry
   std::unique_ptr<tClonedElementDefinition> ClonedElement;      // owned; set for a simple element
 };
@@ -79,7 +79,7 @@ class tClonedSegmentDefinition {
   const edifact::tSegmentDefinition* SegmentDefinition = nullptr;  // borrowed
   tTextRow* MessageRow = nullptr;                                  // borrowed
   bool Valid = true;
-  bool WithLookupText = true;  // whether checks fill the elements' LookupText
+  bool WithLookupText = true;                // whether checks fill the elements' LookupText
   std::vector<tClonedSegmentEntry> Entries;  // element-position order
 
   int Count() const { return static_cast<int>(Entries.size()); }
@@ -101,6 +101,10 @@ class tClonedSegmentDefinition {
  private:
   const tUNA& Delimiters() const;
   void SetText(std::string_view text);
+  // Hands the tokens after the tag to the elements in order: next(token, marker) gives the
+  // next token and what ended it (see rToken), false after the last.
+  template <class tNext>
+  void FillEntries(tNext&& next);
   void SetTextUNA(std::string_view text);
   void SetTextVDA(std::string_view text);
 

@@ -46,6 +46,44 @@ class Validation : public velmora::test::tInterchangeSuite {
   }
 };
 
+// Texts without release characters are cut in place; with a release character that is not
+// a single byte they go through the general token list: both give the same values and
+// findings, empty tokens, trailing separators and a terminator inside the text included.
+TEST_F(Validation, SegmentsCutInPlaceAsTheTokenListCutsThem) {
+  const char* texts[] = {"BGM+220+PO1+9",
+                         "BGM",
+                         "BGM+",
+                         "DTM+137:",
+                         "DTM+137:20230214:102:",
+                         "DTM+137:20230214:102:9:9",
+                         "NAD+BY++",
+                         "NAD+BY+5412345000013::9+a:b:c:d:e+f",
+                         "QTY+21:48+",
+                         "FTX+AAA+++a:b:c:d:e:f:g+x",
+                         "RFF+ON:1'BGM+9",
+                         "PAC+1a+:::+X",
+                         "CTA+IC+:Name ÄÖ+",
+                         "LIN+1++4000862141404:EN",
+                         "UNB+UNOC:",
+                         "UNB+UNOC:3+"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string values[2], errors[2];
+    for (int general = 0; general < 2; ++general) {
+      tInterchange ic(db, "");
+      if (general) ic.UNA->ReleaseCharacter = U'\u00A7';
+      tTextRow* row = Row(ic, "D.96A", text);
+      ASSERT_NE(row->Segment, nullptr);
+      tClonedSegmentDefinition& seg = *row->ClonedSegmentDefinition();
+      seg.Validate();
+      values[general] = seg.GetText();
+      errors[general] = row->Error;
+    }
+    EXPECT_EQ(values[0], values[1]);
+    EXPECT_EQ(errors[0], errors[1]);
+  }
+}
+
 TEST_F(Validation, ElementValueFindings) {
   struct Case {
     const char* release;
