@@ -143,6 +143,27 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
     while (end < Nodes.size() && Nodes[end].Level > Nodes[i].Level) end = static_cast<std::size_t>(Nodes[end].End);
     Nodes[i].End = static_cast<int>(end);
   }
+  NumberSegments();
+}
+
+void tClonedShape::NumberSegments() {
+  for (const tNode& node : Nodes)
+    if (node.ME && node.ME->Segment) fSegments.push_back(node.ME->Segment);
+  std::sort(fSegments.begin(), fSegments.end());
+  fSegments.erase(std::unique(fSegments.begin(), fSegments.end()), fSegments.end());
+  fWords = (fSegments.size() + 63) / 64;
+  fReach.assign(Nodes.size() * fWords, 0);
+  for (std::size_t i = 0; i < Nodes.size(); ++i) {
+    if (!Nodes[i].ME || !Nodes[i].ME->Segment) continue;
+    const auto n = static_cast<std::size_t>(SegmentNumber(Nodes[i].ME->Segment));
+    for (int a = static_cast<int>(i); a >= 0; a = Nodes[static_cast<std::size_t>(a)].Parent)
+      fReach[static_cast<std::size_t>(a) * fWords + n / 64] |= std::uint64_t{1} << (n % 64);
+  }
+}
+
+int tClonedShape::SegmentNumber(const edifact::tSegmentDefinition* segment) const {
+  const auto it = std::lower_bound(fSegments.begin(), fSegments.end(), segment);
+  return it != fSegments.end() && *it == segment ? static_cast<int>(it - fSegments.begin()) : -1;
 }
 
 // ---- tClonedMessageDefinition

@@ -9,6 +9,7 @@
 // validation attached rows to, with their ancestors. Asking for the whole list (Count,
 // operator[], begin/end) creates the other nodes, once; pointers to nodes never change.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,21 @@ class tClonedShape {
 
   explicit tClonedShape(const edifact::tMessageDefinition* from);
   int Count() const { return static_cast<int>(Nodes.size()); }
+
+  // The segments of the table, numbered: the number of a segment, -1 when no entry has it.
+  int SegmentNumber(const edifact::tSegmentDefinition* segment) const;
+  // True when the subtree at list position node has an entry of segment number n (>= 0):
+  // only then can matching there take a row of that segment.
+  bool Reaches(int node, int n) const {
+    return n >= 0 &&
+           (fReach[static_cast<std::size_t>(node) * fWords + static_cast<std::size_t>(n) / 64] >> (n % 64) & 1);
+  }
+
+ private:
+  void NumberSegments();
+  std::vector<const edifact::tSegmentDefinition*> fSegments;  // borrowed; sorted by address
+  std::size_t fWords = 0;                                     // of each node's bits in fReach
+  std::vector<std::uint64_t> fReach;
 };
 
 class tClonedMessageEntry {

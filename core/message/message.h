@@ -65,6 +65,7 @@ class tMessageValidateStruct : public tMessageBase {
 
   int* fLoop = nullptr;                    // during matching: the Loop counter of every list position
   tClonedMessageEntry** fNodes = nullptr;  // during matching: the node of every list position met so far
+  const int* fSegmentNumbers = nullptr;    // during matching: every row's tClonedShape::SegmentNumber
   bool fSectionsRead = false;              // fReadIdxDetail holds IdxDetail as filing left it
   int fReadIdxDetail = -1;
 };

@@ -70,7 +70,8 @@ void tMessageValidateStruct::Record(tTextRow* row, int node) {
 
 void tMessageValidateStruct::Match(int node, tTextRow*& cursor, const tTextRow* stop) {
   if (!cursor || node < 0 || cursor == stop) return;
-  const tClonedShape::tNode& s = ClonedMessageDefinition->Shape()->Nodes[static_cast<std::size_t>(node)];
+  const tClonedShape& shape = *ClonedMessageDefinition->Shape();
+  const tClonedShape::tNode& s = shape.Nodes[static_cast<std::size_t>(node)];
   if (s.ME && s.ME->Segment && s.ME->Segment == cursor->Segment) {
     do {
       Record(cursor, node);
@@ -87,6 +88,8 @@ void tMessageValidateStruct::Match(int node, tTextRow*& cursor, const tTextRow* 
     ++fLoop[node];
     for (int child : s.Childs) {
       if (!cursor || cursor == stop) break;
+      // A subtree without the cursor's segment takes no row; its counters are reset below.
+      if (!shape.Reaches(child, fSegmentNumbers[cursor->MessageIdx])) continue;
       Match(child, cursor, stop);
     }
     for (int child : s.Childs) fLoop[child] = 0;
@@ -126,6 +129,11 @@ void tMessageValidateStruct::Validate() {
   fLoop = loopCounters.data();
   nodes.assign(positions, nullptr);
   fNodes = nodes.data();
+  static thread_local std::vector<int> segmentNumbers;  // of the rows, in the table's numbering
+  segmentNumbers.resize(static_cast<std::size_t>(Rows.Count()));
+  for (int i = 0; i < Rows.Count(); ++i)
+    segmentNumbers[static_cast<std::size_t>(i)] = tree.Shape() ? tree.Shape()->SegmentNumber(Rows[i]->Segment) : -1;
+  fSegmentNumbers = segmentNumbers.data();
   auto pos = [](const tClonedMessageEntry* n) { return n ? n->ListIndex : -1; };
 
   if (!Rows.Empty()) {
@@ -161,6 +169,7 @@ void tMessageValidateStruct::Validate() {
   }
 
   fNodes = nullptr;
+  fSegmentNumbers = nullptr;
 
   VisualAnalysis();
 
