@@ -60,13 +60,34 @@ std::string tElementDefinition::TypeStr() const {
   return s + std::to_string(rec.fMin) + ".." + std::to_string(rec.fMax);
 }
 
-tCodeListDefinition* tElementDefinition::GetCodeList(const std::string& value) const {
-  if (CodeLists.size() < 16) {
-    for (auto it = CodeLists.rbegin(); it != CodeLists.rend(); ++it) {
-      if ((*it)->Value() == value) return *it;
+void tElementDefinition::tCodeIndex::Add(const std::string& value, tCodeListDefinition* code) {
+  const std::size_t mask = Slots.size() - 1;
+  for (std::size_t i = Hash(value) & mask;; i = (i + 1) & mask) {
+    std::uint32_t& slot = Slots[i];
+    if (slot == 0) {
+      Values.push_back(value);
+      Codes.push_back(code);
+      slot = static_cast<std::uint32_t>(Values.size());
+      return;
     }
-    return nullptr;
+    if (Values[slot - 1] == value) {
+      Codes[slot - 1] = code;  // the last one wins
+      return;
+    }
   }
+}
+
+tCodeListDefinition* tElementDefinition::tCodeIndex::Find(std::string_view value) const {
+  const std::size_t mask = Slots.size() - 1;
+  for (std::size_t i = Hash(value) & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = Slots[i];
+    if (slot == 0) return nullptr;
+    if (Values[slot - 1] == value) return Codes[slot - 1];
+  }
+}
+
+tCodeListDefinition* tElementDefinition::GetCodeList(const std::string& value) const {
+  if (CodeLists.empty()) return nullptr;
   const tCodeIndex* index = fCodeIndex.Get();
   if (!index || index->Count != CodeLists.size()) {
     // Codes are attached while releases are read, before their elements are looked up.
@@ -76,14 +97,17 @@ tCodeListDefinition* tElementDefinition::GetCodeList(const std::string& value) c
     if (!index || index->Count != CodeLists.size()) {
       auto made = std::make_unique<tCodeIndex>();
       made->Count = CodeLists.size();
-      made->ByValue.reserve(CodeLists.size());
-      for (tCodeListDefinition* c : CodeLists) made->ByValue[c->Value()] = c;  // the last one wins
+      std::size_t slots = 8;
+      while (slots < 2 * CodeLists.size()) slots *= 2;  // at most half full
+      made->Slots.assign(slots, 0);
+      made->Values.reserve(CodeLists.size());
+      made->Codes.reserve(CodeLists.size());
+      for (tCodeListDefinition* c : CodeLists) made->Add(c->Value(), c);
       index = made.get();
       fCodeIndex.Reset(made.release());
     }
   }
-  const auto it = index->ByValue.find(value);
-  return it == index->ByValue.end() ? nullptr : it->second;
+  return index->Find(value);
 }
 
 void tElementDefinition::AssignCodeLists(std::vector<std::string>& s) const {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "edifact/source_ref.h"
@@ -76,13 +75,22 @@ class tElementDefinition {
   bool Equal(const tElementDefinition* other) const;
 
  private:
-  // Value look-up of long code lists (some have a thousand codes and every row of a large
-  // file asks); made on first use, made again when codes were attached since. Threads may
-  // look up at once: the index is made under a lock and published whole. A copied element
-  // makes its own.
+  // Value look-up of code lists (some have a thousand codes and every row of a large file
+  // asks); made on first use, made again when codes were attached since. Threads may look up
+  // at once: the index is made under a lock and published whole. A copied element makes its
+  // own. Open addressing over a power of two slots, each the position of a code in Values + 1.
   struct tCodeIndex {
-    std::size_t Count = 0;                                          // CodeLists.size() when made
-    std::unordered_map<std::string, tCodeListDefinition*> ByValue;  // copies: text table strings may move
+    std::size_t Count = 0;                    // CodeLists.size() when made
+    std::vector<std::string> Values;          // copies: text table strings may move
+    std::vector<tCodeListDefinition*> Codes;  // borrowed, beside Values
+    std::vector<std::uint32_t> Slots;
+    static std::uint32_t Hash(std::string_view s) {
+      std::uint32_t h = 2166136261u;
+      for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+      return h;
+    }
+    void Add(const std::string& value, tCodeListDefinition* code);
+    tCodeListDefinition* Find(std::string_view value) const;
   };
   class tCodeIndexSlot {
    public:

@@ -19,6 +19,11 @@ using edifact::etTime;
 
 namespace {
 
+int UNATag() {
+  static const int tag = edifact::tSegmentDefinition::StrToTag("UNA");
+  return tag;
+}
+
 std::string Format(const char* fmt, long a, long b) {
   char buf[96];
   std::snprintf(buf, sizeof buf, fmt, a, b);
@@ -236,7 +241,7 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
   const std::string_view text = NewText.empty() ? std::string_view(MessageRow->Text) : NewText;
   if (SegmentDefinition->Release && SegmentDefinition->Release->IsVDA)
     SetTextVDA(text);
-  else if (SegmentDefinition->Tag() == "UNA")
+  else if (SegmentDefinition->TagInt() == UNATag())
     SetTextUNA(text);
   else
     SetText(text);

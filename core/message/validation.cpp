@@ -3,6 +3,8 @@
 // collection of every finding.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 
@@ -218,6 +220,11 @@ void tInterchange::Validate() {
     const std::string& first = (*Groups[0]).Messages[0]->Rows.First()->Text;
     vdaRecord = first.substr(0, utf8::Advance(first, 0, 3));
   }
+  std::string lastVersion, lastReleaseText, lastType;
+  edifact::tRelease* lastRelease = nullptr;
+  const edifact::tRelease* lastDirectoryOf = nullptr;
+  const edifact::tMessageDefinition* lastDefinition = nullptr;
+  bool looked = false;
   for (const auto& g : Groups) {
     for (const auto& m : g->Messages) {
       std::string msgType;
@@ -234,7 +241,14 @@ void tInterchange::Validate() {
         id = una.NextComponent(id, msgType);
         id = una.NextComponent(id, version);
         una.NextComponent(id, release);
-        m->Release = releases.Lookup(version, release);
+        // Messages in a row mostly share their header: the last look-ups answer again.
+        if (!looked || version != lastVersion || release != lastReleaseText) {
+          looked = true;
+          lastRelease = releases.Lookup(version, release);
+          lastVersion = version;
+          lastReleaseText = release;
+        }
+        m->Release = lastRelease;
         if (!m->Release) {
           m->Valid = false;
           AppendMessage(version + "." + release + " could not be found", m->Error);
@@ -244,7 +258,12 @@ void tInterchange::Validate() {
         AppendMessage("UNH missing", m->Error);
       }
       if (m->Release) {
-        if (const auto* md = m->Release->MessageDirectory.LookupMessageName(msgType)) {
+        if (m->Release != lastDirectoryOf || msgType != lastType) {
+          lastDefinition = m->Release->MessageDirectory.LookupMessageName(msgType);
+          lastDirectoryOf = m->Release;
+          lastType = msgType;
+        }
+        if (const auto* md = lastDefinition) {
           auto& shape = fShapes[md];
           if (!shape) shape = std::make_shared<const tClonedShape>(md);
           m->ClonedMessageDefinition->CopyFrom(shape);
@@ -292,19 +311,25 @@ void tInterchange::Validate() {
   // checked on one shared copy per segment definition, so that a large file does not keep a
   // value object per element of every row.
   if (ValueChecks == vcAlways || (ValueChecks == vcWhenSegmentsFound && SegmentsFound)) {
+    std::array<std::pair<const edifact::tSegmentDefinition*, tClonedSegmentDefinition*>, 64> recent{};
     for (tTextRow* row : Rows) {
       if (!row->Segment) continue;
       if (row->HasClonedSegmentDefinition()) {
         row->ClonedSegmentDefinition()->Validate();
         continue;
       }
-      auto& copy = fSharedSegments[row->Segment];
-      if (!copy) {
-        copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
-        copy->WithLookupText = false;  // nobody looks at these values
+      // A few segments make most rows: their copies are found in a small table first.
+      auto& slot = recent[(reinterpret_cast<std::uintptr_t>(row->Segment) >> 4) % recent.size()];
+      if (slot.first != row->Segment) {
+        auto& copy = fSharedSegments[row->Segment];
+        if (!copy) {
+          copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
+          copy->WithLookupText = false;  // nobody looks at these values
+        }
+        slot = {row->Segment, copy.get()};
       }
-      copy->MessageRow = row;
-      copy->Validate();
+      slot.second->MessageRow = row;
+      slot.second->Validate();
     }
   }
 
