@@ -62,7 +62,9 @@ void tRelease::EnsureLoaded() {
   tInflateSource inflater(fPending, tInflateSource::pcAfterFullFlush);
   tTaggedReader r(inflater, 256 * 1024);  // one release: no need for the large buffer
   try {
-    LoadHeader(r);
+    // Past the header, read already: other threads read it meanwhile.
+    tRelease header;
+    header.LoadHeader(r);
     LoadDefinitions(r);
   } catch (...) {
     Clear();  // nothing half read stays; the next call fails the same way

@@ -141,7 +141,7 @@ void tEdiParser::Parse(std::string_view bytes) {
   ParseText(Decode(bytes, decoded));
 }
 
-std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded) {
+std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded, bool* utf8Unchecked) {
   if (Encoding_Load == ediEnc_ASCII || Encoding_Load == ediEnc_EBCDIC) {
     // One character per byte, read as Windows-1252 so that saving gives the same bytes back.
     decoded = edifact::DecodeCp1252(bytes);
@@ -149,7 +149,8 @@ std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded
   }
   std::string_view body = bytes;
   if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-  if (IsValidUtf8(body)) {
+  if (utf8Unchecked) *utf8Unchecked = true;
+  if (utf8Unchecked || IsValidUtf8(body)) {
     Encoding_Load = ediEnc_UTF8;
     return body;
   }
@@ -317,7 +318,7 @@ void tVDAParser::Parse(std::string_view bytes) {
   ParseText(Decode(bytes, decoded));
 }
 
-std::string_view tVDAParser::Decode(std::string_view bytes, std::string& decoded) {
+std::string_view tVDAParser::Decode(std::string_view bytes, std::string& decoded, bool* utf8Unchecked) {
   IsVDA = false;
   IsEBCDIC = false;
   if (Encoding_Load == ediEnc_EBCDIC || (Encoding_Load == ediEnc_Auto && !bytes.empty() &&
@@ -327,7 +328,7 @@ std::string_view tVDAParser::Decode(std::string_view bytes, std::string& decoded
     const std::string converted = tEBCDICConverter::ToASCII(bytes);
     return tEdiParser::Decode(converted, decoded);  // as Windows-1252: into decoded
   }
-  return tEdiParser::Decode(bytes, decoded);
+  return tEdiParser::Decode(bytes, decoded, utf8Unchecked);
 }
 
 void tVDAParser::ParseLines(const tLines& lines) {

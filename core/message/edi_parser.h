@@ -68,8 +68,10 @@ class tEdiParser {
   // Decodes the bytes by Encoding_Load and parses the text's lines (ParseText).
   virtual void Parse(std::string_view bytes);
   // The text Parse tokenizes: the bytes themselves, or their decoding kept in decoded.
-  // Sets Encoding_Load to the encoding read.
-  virtual std::string_view Decode(std::string_view bytes, std::string& decoded);
+  // Sets Encoding_Load to the encoding read. With utf8Unchecked, bytes that may be UTF-8 are
+  // taken as UTF-8 unchecked (*utf8Unchecked set): the caller checks them (IsValidUtf8) and
+  // otherwise decodes again with Encoding_Load set to ediEnc_ASCII, as Parse would.
+  virtual std::string_view Decode(std::string_view bytes, std::string& decoded, bool* utf8Unchecked = nullptr);
   // Reads a service string advice at the start of the first line into UNA; the length of the
   // advice (0 when the line holds none). A shorter advice keeps the delimiters.
   std::size_t ReadUNA(std::string_view line);
@@ -97,7 +99,7 @@ class tVDAParser : public tEdiParser {
 
   // EBCDIC detection and conversion (in memory), then the inherited decoding.
   void Parse(std::string_view bytes) override;
-  std::string_view Decode(std::string_view bytes, std::string& decoded) override;
+  std::string_view Decode(std::string_view bytes, std::string& decoded, bool* utf8Unchecked = nullptr) override;
   // VDA detection, then the VDA record splitting or the inherited EDIFACT splitting.
   void ParseLines(const tLines& lines) override;
   void ParseText(std::string_view text) override;

@@ -194,45 +194,54 @@ std::vector<std::size_t> tPiecewiseCheck::CutPoints(std::string_view text, const
 void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>& onPass,
                           const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
   tInterchange probe(EDIFACT, Filename);
-  probe.Encoding_Load = Encoding_Load;
-  std::string decoded;
-  const std::string_view text = probe.Decode(bytes, decoded);
-  Encoding_Load = probe.Encoding_Load;
-
   int threads = Threads;
   if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
 
-  // The delimiters: those of a service string advice on the first line, else the defaults.
-  std::string_view first;
-  tLineCursor(text).Next(first);
-  const bool vda = !first.empty() && IsDigit(first[0]);
-  probe.UNA->SetDefaults();
-  const std::size_t adviceEnd = vda ? 0 : probe.ReadUNA(first);
+  // Bytes that may be UTF-8 are taken as they stand and checked piece by piece while the
+  // pieces are counted (cuts fall on ASCII delimiters, never inside a character); when a
+  // piece is not UTF-8, the bytes are read as Windows-1252 and cut and counted once more.
+  std::string decoded;
+  std::string_view text;
+  std::size_t adviceEnd = 0;
+  std::vector<tPiece> pieces;
+  auto plan = [&](bool decodeAsRead) {
+    probe.Encoding_Load = decodeAsRead ? ediEnc_ASCII : Encoding_Load;
+    bool utf8Unchecked = false;
+    text = probe.Decode(bytes, decoded, decodeAsRead ? nullptr : &utf8Unchecked);
 
-  std::vector<std::size_t> cuts;
-  if (!vda) {
-    if (PieceBytes > 0)
-      cuts = CutPoints(text, *probe.UNA, adviceEnd, PieceBytes);
-    else if (threads > 1 && text.size() >= 2 * kMinPieceBytes)
-      cuts = CutPoints(text, *probe.UNA, adviceEnd,
-                       std::max(kMinPieceBytes, text.size() / (static_cast<std::size_t>(threads) * 4)));
-  }
-  std::vector<tPiece> pieces(cuts.size() + 1);
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    const std::size_t begin = k == 0 ? 0 : cuts[k - 1];
-    const std::size_t end = k == cuts.size() ? text.size() : cuts[k];
-    pieces[k].Text = text.substr(begin, end - begin);
-    pieces[k].Offset = begin;
-  }
-  const int n = static_cast<int>(pieces.size());
+    // The delimiters: those of a service string advice on the first line, else the defaults.
+    std::string_view first;
+    tLineCursor(text).Next(first);
+    const bool vda = !first.empty() && IsDigit(first[0]);
+    probe.UNA->SetDefaults();
+    adviceEnd = vda ? 0 : probe.ReadUNA(first);
 
-  if (n > 1) {
+    std::vector<std::size_t> cuts;
+    if (!vda) {
+      if (PieceBytes > 0)
+        cuts = CutPoints(text, *probe.UNA, adviceEnd, PieceBytes);
+      else if (threads > 1 && text.size() >= 2 * kMinPieceBytes)
+        cuts = CutPoints(text, *probe.UNA, adviceEnd,
+                         std::max(kMinPieceBytes, text.size() / (static_cast<std::size_t>(threads) * 4)));
+    }
+    pieces.assign(cuts.size() + 1, tPiece());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const std::size_t begin = k == 0 ? 0 : cuts[k - 1];
+      const std::size_t end = k == cuts.size() ? text.size() : cuts[k];
+      pieces[k].Text = text.substr(begin, end - begin);
+      pieces[k].Offset = begin;
+    }
+    const int n = static_cast<int>(pieces.size());
+    if (n == 1) return !utf8Unchecked || IsValidUtf8(text);
+
     // What each piece holds, counted on all threads; then where each piece starts.
     std::vector<tCount> counts(pieces.size());
+    std::atomic<bool> utf8{true};
     ForEachPiece(n, threads, [&](int p, int) {
+      std::string_view piece = pieces[static_cast<std::size_t>(p)].Text;
+      if (utf8Unchecked && !IsValidUtf8(piece)) utf8.store(false);
       tPieceCounter counter(static_cast<char>(probe.UNA->ReleaseCharacter),
                             static_cast<char>(probe.UNA->SegmentTerminator));
-      std::string_view piece = pieces[static_cast<std::size_t>(p)].Text;
       if (p == 0 && adviceEnd > 0) {
         counter.AddEnvelopeRow();
         piece.remove_prefix(adviceEnd);
@@ -248,7 +257,11 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
       pieces[k].Start.FirstGroup = before.Start.FirstGroup + c.GroupEnds;
       pieces[k].FirstLine = before.FirstLine + static_cast<int>(c.LineFeeds);
     }
-  }
+    return utf8.load();
+  };
+  if (!plan(false)) plan(true);
+  Encoding_Load = probe.Encoding_Load;
+  const int n = static_cast<int>(pieces.size());
 
   // One interchange per thread, kept from piece to piece (and pass to pass) for the working
   // copies and spare rows it keeps.

@@ -412,6 +412,11 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
       "UNA:+.? !" + everywhere(everywhere(two, "'", "!"), "UNA:+.? !", ""),
       // The value checks go off for the whole file: an unknown tag in the last message.
       two + "\r\n" + Replaced(kOrders, "QTY+21:48", "QQQ+21:48"),
+      // Not UTF-8 in the last piece only: the whole text is read as Windows-1252.
+      two + "\r\n" +
+          Replaced(kOrders, "PO1",
+                   "P\xE4"
+                   "1"),
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
