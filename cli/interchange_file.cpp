@@ -107,11 +107,15 @@ int tLineFinder::Next(const std::string& t) {
   std::size_t at = std::string::npos, matched = 0;
   // Usually the text follows at once, after line breaks perhaps.
   std::size_t p = fPos;
-  while (p < fText.size() && (fText[p] == '\r' || fText[p] == '\n')) ++p;
+  int breaks = 0;
+  for (; p < fText.size() && (fText[p] == '\r' || fText[p] == '\n'); ++p) breaks += fText[p] == '\n';
   if (!t.empty() && fText.compare(p, t.size(), t) == 0) {
-    at = p;
-    matched = t.size();
-  } else if (!t.empty()) {
+    // A row's text holds no line break: the row ends on the line it starts.
+    fLine += breaks;
+    fPos = p + t.size();
+    return fLine;
+  }
+  if (!t.empty()) {
     at = fText.find(t, fPos);
     matched = t.size();
     for (std::size_t k : {std::size_t{64}, std::size_t{32}, std::size_t{16}, std::size_t{8}, std::size_t{3}}) {

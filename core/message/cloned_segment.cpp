@@ -228,6 +228,7 @@ const tUNA& tClonedSegmentDefinition::Delimiters() const {
 }
 
 void tClonedSegmentDefinition::ClearValues() {
+  fFilledKnown = false;
   for (auto& e : Entries) {
     if (e.ClonedElement) e.ClonedElement->Clear();
     if (e.ClonedComposite)
@@ -264,6 +265,7 @@ void tClonedSegmentDefinition::FillEntries(tNext&& next) {
   for (auto& e : Entries) {
     if (!have) break;
     if (e.ClonedElement) {
+      fFilled.push_back(e.ClonedElement.get());
       if (!e.ClonedElement->SetAndValidateText(token, WithLookupText)) Valid = false;
       have = next(token, marker);
       continue;
@@ -272,6 +274,7 @@ void tClonedSegmentDefinition::FillEntries(tNext&& next) {
     for (auto& el : e.ClonedComposite->Elements) {
       if (!have) break;
       el->ClonedCompositeDefinition = e.ClonedComposite.get();
+      fFilled.push_back(el.get());
       if (!el->SetAndValidateText(token, WithLookupText)) Valid = false;
       el->ClonedCompositeDefinition = nullptr;
       const bool closed = marker == 1;
@@ -282,7 +285,13 @@ void tClonedSegmentDefinition::FillEntries(tNext&& next) {
 }
 
 void tClonedSegmentDefinition::SetText(std::string_view text) {
-  ClearValues();
+  if (fFilledKnown && !WithLookupText) {
+    for (tClonedElementDefinition* e : fFilled) e->Clear();
+  } else {
+    ClearValues();
+  }
+  fFilled.clear();
+  fFilledKnown = !WithLookupText;
   const tUNA& una = Delimiters();
   const char32_t element = una.DataElementSeperator, component = una.ComponentDataElementSeperator,
                  terminator = una.SegmentTerminator, release = una.ReleaseCharacter;

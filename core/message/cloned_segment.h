@@ -109,6 +109,10 @@ class tClonedSegmentDefinition {
   void SetTextVDA(std::string_view text);
 
   tTokenList fTokens;  // reused by every SetText
+  // The elements the last SetText filled, when nothing else filled any since (fFilledKnown):
+  // a copy that only checks clears just those before the next text.
+  std::vector<tClonedElementDefinition*> fFilled;
+  bool fFilledKnown = false;
 };
 
 }  // namespace velmora::message

@@ -13,7 +13,9 @@ namespace velmora::message {
 namespace {
 
 // Definition level of a node: 0 for top-level entries, one more per group.
-int LevelOf(const tClonedMessageEntry* node) { return node->ME->Level; }
+int LevelOf(const tClonedMessageEntry* node) {
+  return node->ME->Level;
+}
 
 void Mark(tTextRow* row, tLevelArray<tVisualLevelInfo> tVisInfo::*which, int p, tVisualLevelInfo v) {
   auto& marks = row->VisInfo.*which;
@@ -24,7 +26,8 @@ void Mark(tTextRow* row, tLevelArray<tVisualLevelInfo> tVisInfo::*which, int p, 
 // such nodes are collected in bad.
 void CollectDuplicateSelections(const tTextRowsSpan& list, const tClonedMessageEntry* except,
                                 std::vector<const tClonedMessageEntry*>& bad) {
-  std::vector<std::pair<const tClonedMessageEntry*, const std::string*>> sel;
+  static thread_local std::vector<std::pair<const tClonedMessageEntry*, const std::string*>> sel;
+  sel.clear();
   for (const tTextRow* r : list)
     if (r->ClonedMessageEntry && r->ClonedMessageEntry != except && !r->VisInfo.Selection.empty())
       sel.emplace_back(r->ClonedMessageEntry, &r->VisInfo.Selection);
@@ -126,8 +129,7 @@ void tMessageValidateStruct::VisualAnalysis() {
   for (std::size_t xi = 0; xi < made.size(); ++xi) {
     const auto& xp = made[xi];
     tClonedMessageEntry* x = xp.get();
-    if (x->MessageRows.Empty() || !x->ME || x->ME->Max > 1 || x->TextRowsPerLoop.Count() <= 1)
-      continue;
+    if (x->MessageRows.Empty() || !x->ME || x->ME->Max > 1 || x->TextRowsPerLoop.Count() <= 1) continue;
     const tVisInfo& first = x->MessageRows.First()->VisInfo;
     if (!first.IsSelector || first.IsChildSelector) continue;
     tClonedMessageEntry* parent = x->Parent;
