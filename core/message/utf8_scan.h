@@ -3,6 +3,7 @@
 // Walking UTF-8 text one character at a time. Texts in memory are UTF-8; a byte that does
 // not start a well-formed sequence counts as one character with the byte's value.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ inline std::size_t Advance(std::string_view s, std::size_t from, std::size_t cou
 }
 
 inline std::size_t CharCount(std::string_view s) {
+  // Mostly ASCII: one character per byte, found without decoding.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return s.size();
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size(); i += CharLen(s, i)) ++n;
   return n;
