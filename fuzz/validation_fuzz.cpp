@@ -1,7 +1,8 @@
 // libFuzzer target: an interchange of arbitrary bytes parsed and validated against the
 // built-in release database, with the row analysis, then one row edited and undone. The
 // same bytes validated window by window, against the database reading its releases on
-// demand, must give the same findings (the target traps otherwise).
+// demand, and cut into pieces validated on two threads, must give the same findings (the
+// target traps otherwise).
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "edifact/edifact.h"
 #include "embedded_data.h"
 #include "message/interchange.h"
+#include "message/piecewise_check.h"
 
 namespace {
 
@@ -59,6 +61,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(whole.begin(), whole.end());
     std::sort(windows.begin(), windows.end());
     if (whole != windows) __builtin_trap();
+    // Cut after every UNT and validated on two threads: the same findings, and rows with the
+    // same texts at the same places.
+    std::vector<std::vector<std::string>> parts;
+    velmora::message::tPiecewiseCheck check(onDemand, "fuzz.edi");
+    check.PieceBytes = 1;
+    check.Threads = 2;
+    check.WindowRows = w.WindowRows;
+    check.Run(
+        bytes, [&](int pieces) { parts.assign(static_cast<std::size_t>(pieces), {}); },
+        [&](int p, const velmora::message::tPiecewiseCheck::tPiece&, const velmora::message::tInterchange& piece) {
+          std::vector<std::string>& part = parts[static_cast<std::size_t>(p)];
+          for (std::string& f : Findings(piece)) part.push_back(std::move(f));
+          for (const velmora::message::tTextRow* r : piece.Rows)
+            part.push_back(std::to_string(r->InterchangeIdx) + "=" + r->Text);
+        });
+    std::vector<std::string> pieces;
+    for (const auto& part : parts) pieces.insert(pieces.end(), part.begin(), part.end());
+    for (const velmora::message::tTextRow* r : ic.Rows)
+      whole.push_back(std::to_string(r->InterchangeIdx) + "=" + r->Text);
+    std::sort(whole.begin(), whole.end());
+    std::sort(pieces.begin(), pieces.end());
+    if (whole != pieces) __builtin_trap();
     for (const velmora::message::tTextRow* r : ic.Rows) {
       (void)r->VisInfo.LevelStr(true);
       (void)r->VisInfo.CardinalityStr();

@@ -147,8 +147,11 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
 }
 
 void tClonedShape::NumberSegments() {
-  for (const tNode& node : Nodes)
-    if (node.ME && node.ME->Segment) fSegments.push_back(node.ME->Segment);
+  for (const tNode& node : Nodes) {
+    if (!node.ME) continue;
+    const edifact::tSegmentDefinition* segment = node.ME->Segment;  // a packed record: read, not referred to
+    if (segment) fSegments.push_back(segment);
+  }
   std::sort(fSegments.begin(), fSegments.end());
   fSegments.erase(std::unique(fSegments.begin(), fSegments.end()), fSegments.end());
   fWords = (fSegments.size() + 63) / 64;
