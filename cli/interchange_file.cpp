@@ -1,6 +1,7 @@
 #include "interchange_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,36 +48,61 @@ std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
-// The bytes of a file: a regular file's pages mapped as the page cache holds them (no copy,
-// no fresh memory to fault in), anything else read.
+// The bytes of a file, read into memory mapped for them at once (faulting in a page at a
+// time costs more than the copy). The file is read, not mapped: a file another program
+// truncates meanwhile cannot take the reader down.
 class tFileBytes {
  public:
   explicit tFileBytes(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      const auto capacity = static_cast<std::size_t>(st.st_size);
+      void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
       if (map != MAP_FAILED) {
         fMap = map;
-        fSize = static_cast<std::size_t>(st.st_size);
+        fCapacity = capacity;
+        char* at = static_cast<char*>(map);
+        bool failed = false;
+        while (fSize < capacity) {
+          const ssize_t n = ::read(fd, at + fSize, capacity - fSize);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            failed = n < 0;
+            break;
+          }
+          fSize += static_cast<std::size_t>(n);
+        }
+        char probe;
+        // A file that grew meanwhile, or a read error: read the usual way.
+        if (failed || (fSize == capacity && ::read(fd, &probe, 1) > 0)) Release();
       }
     }
     if (fd >= 0) ::close(fd);
     if (!fMap) fRead = ReadBytes(path);
   }
-  ~tFileBytes() {
-    if (fMap) ::munmap(fMap, fSize);
-  }
+  ~tFileBytes() { Release(); }
   tFileBytes(const tFileBytes&) = delete;
   tFileBytes& operator=(const tFileBytes&) = delete;
 
   std::string_view View() const { return fMap ? std::string_view(static_cast<const char*>(fMap), fSize) : fRead; }
 
  private:
+  void Release() {
+    if (fMap) ::munmap(fMap, fCapacity);
+    fMap = nullptr;
+    fSize = fCapacity = 0;
+  }
   void* fMap = nullptr;
-  std::size_t fSize = 0;
+  std::size_t fSize = 0, fCapacity = 0;
   std::string fRead;
 };
+
+// The segment terminator as the line finder skips it: a single byte, or none.
+char TerminatorByte(const tEdiParser& ic) {
+  const char32_t c = ic.UNA->SegmentTerminator;
+  return c < 0x80 ? static_cast<char>(c) : '\0';
+}
 
 void ParseOrThrow(tInterchange& ic, const std::string& path, const std::string& bytes) {
   try {
@@ -104,36 +130,42 @@ std::string EncodingName(tEDIEncoding encoding) {
 }
 
 int tLineFinder::Next(const std::string& t) {
-  std::size_t at = std::string::npos, matched = 0;
-  // Usually the text follows at once, after line breaks perhaps.
+  const std::size_t n = fText.size();
+  // Between rows: the terminator of the row before, line breaks and control characters.
   std::size_t p = fPos;
   int breaks = 0;
-  for (; p < fText.size() && (fText[p] == '\r' || fText[p] == '\n'); ++p) breaks += fText[p] == '\n';
-  if (!t.empty() && fText.compare(p, t.size(), t) == 0) {
-    // A row's text holds no line break: the row ends on the line it starts.
-    fLine += breaks;
-    fPos = p + t.size();
-    return fLine;
-  }
-  if (!t.empty()) {
-    at = fText.find(t, fPos);
-    matched = t.size();
-    for (std::size_t k : {std::size_t{64}, std::size_t{32}, std::size_t{16}, std::size_t{8}, std::size_t{3}}) {
-      if (at != std::string::npos || k >= t.size()) continue;
-      at = fText.find(std::string_view(t).substr(0, k), fPos);
-      matched = k;
+  for (; p < n && (static_cast<unsigned char>(fText[p]) < 31 || fText[p] == fTerminator); ++p)
+    breaks += fText[p] == '\n';
+  // A row is its stretch of the text without line breaks and control characters (a released
+  // control character stays): walk both.
+  std::size_t q = p, k = 0;
+  int inner = 0;
+  while (k < t.size() && q < n) {
+    if (fText[q] == t[k]) {
+      ++q, ++k;
+    } else if (static_cast<unsigned char>(fText[q]) < 31) {
+      inner += fText[q++] == '\n';
+    } else {
+      break;
     }
   }
-  if (at == std::string::npos) return fLine;
-  auto lineBreaks = [&](std::size_t from, std::size_t to) {
-    return static_cast<int>(std::count(fText.begin() + static_cast<std::ptrdiff_t>(from),
-                                       fText.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
-  };
-  fLine += lineBreaks(fPos, at);
-  const int line = fLine;
-  fLine += lineBreaks(at, at + matched);
-  fPos = at + matched;
-  return line;
+  if (k == t.size()) {
+    fLine += breaks;
+    const int line = fLine;
+    fLine += inner;
+    fPos = q;
+    return line;
+  }
+  // Not where it should be: looked for nearby by its start; the line of the row before when
+  // it is not found.
+  const std::string_view start = std::string_view(t).substr(0, 16);
+  const std::size_t window = std::min<std::size_t>(n - std::min(n, fPos), 64 * 1024);
+  const std::size_t at = start.empty() ? std::string_view::npos : fText.substr(fPos, window).find(start);
+  if (at == std::string_view::npos) return fLine;
+  fLine += static_cast<int>(std::count(fText.begin() + static_cast<std::ptrdiff_t>(fPos),
+                                       fText.begin() + static_cast<std::ptrdiff_t>(fPos + at), '\n'));
+  fPos += at + start.size();
+  return fLine;
 }
 
 tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding) {
@@ -144,7 +176,7 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
   ParseOrThrow(*f.Interchange, path, f.Bytes);
   f.Interchange->Validate();
   const std::string decoded = DecodedText(f.Bytes, *f.Interchange);
-  tLineFinder finder(decoded.empty() ? f.Bytes : decoded);
+  tLineFinder finder(decoded.empty() ? f.Bytes : decoded, 1, TerminatorByte(*f.Interchange));
   for (const tTextRow* row : f.Interchange->Rows) f.Lines.Lines.push_back(finder.Next(row->Text));
   return f;
 }
@@ -169,7 +201,7 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
         },
         [&](int p, const tPiecewiseCheck::tPiece& piece, const tInterchange& ic) {
           std::optional<tLineFinder>& finder = finders[static_cast<std::size_t>(p)];
-          if (!finder) finder.emplace(piece.Text, piece.FirstLine);
+          if (!finder) finder.emplace(piece.Text, piece.FirstLine, TerminatorByte(ic));
           tRowLines& l = lines[static_cast<std::size_t>(p)];
           l.Lines.clear();
           l.First = ic.Rows.Empty() ? 0 : ic.Rows.First()->InterchangeIdx;

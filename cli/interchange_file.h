@@ -20,18 +20,22 @@ message::tEDIEncoding EncodingOf(const std::string& name);
 std::string EncodingName(message::tEDIEncoding encoding);
 
 // The 1-based line of the file where each row's text starts, found row after row in the
-// text the tokenizer read. A text wrapped over lines (its line breaks are not part of it) is
-// found by its start; a row not found at all gets the line of the row before.
+// text the tokenizer read: a row's text is its stretch of the text without line breaks and
+// control characters. A row not where it should be is looked for by its start in the next
+// 64 KB; a row not found at all gets the line of the row before.
 class tLineFinder {
  public:
-  // firstLine: the line of the file the text begins in.
-  explicit tLineFinder(std::string_view text, int firstLine = 1) : fText(text), fLine(firstLine) {}
+  // firstLine: the line of the file the text begins in; terminator: the segment terminator
+  // when it is a single byte.
+  explicit tLineFinder(std::string_view text, int firstLine = 1, char terminator = '\'')
+      : fText(text), fLine(firstLine), fTerminator(terminator) {}
   int Next(const std::string& rowText);
 
  private:
   std::string_view fText;
   std::size_t fPos = 0;
   int fLine;
+  char fTerminator;
 };
 
 // The lines of a run of rows with consecutive InterchangeIdx from First on.
