@@ -48,9 +48,9 @@ std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
-// The bytes of a file, read into memory mapped for them at once (faulting in a page at a
-// time costs more than the copy). The file is read, not mapped: a file another program
-// truncates meanwhile cannot take the reader down.
+// The bytes of a file, read into memory mapped for them on large pages where the system has
+// them (faulting in small pages one by one costs more than the copy). The file is read, not
+// mapped: a file another program truncates meanwhile cannot take the reader down.
 class tFileBytes {
  public:
   explicit tFileBytes(const std::string& path) {
@@ -58,8 +58,9 @@ class tFileBytes {
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
       const auto capacity = static_cast<std::size_t>(st.st_size);
-      void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (map != MAP_FAILED) {
+        ::madvise(map, capacity, MADV_HUGEPAGE);  // large pages where the system has them: few faults
         fMap = map;
         fCapacity = capacity;
         char* at = static_cast<char*>(map);
