@@ -13,8 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "edifact/text_codec.h"
-#include "message/ebcdic_converter.h"
 #include "message/piecewise_check.h"
 
 namespace velmora::cli {
@@ -22,14 +20,6 @@ namespace velmora::cli {
 using namespace velmora::message;
 
 namespace {
-
-// The text the tokenizer read: bytes that were not UTF-8 are Windows-1252 characters (after
-// the EBCDIC conversion), so rows are found in it as they stand. Empty when that is the bytes.
-std::string DecodedText(const std::string& bytes, const tVDAParser& ic) {
-  if (ic.IsEBCDIC) return edifact::DecodeCp1252(tEBCDICConverter::ToASCII(bytes));
-  if (ic.Encoding_Load == ediEnc_ASCII) return edifact::DecodeCp1252(bytes);
-  return {};
-}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -105,9 +95,9 @@ char TerminatorByte(const tEdiParser& ic) {
   return c < 0x80 ? static_cast<char>(c) : '\0';
 }
 
-void ParseOrThrow(tInterchange& ic, const std::string& path, const std::string& bytes) {
+void ParseOrThrow(tInterchange& ic, const std::string& path, std::string_view text) {
   try {
-    ic.Parse(bytes);
+    ic.ParseDecoded(text);
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
@@ -174,10 +164,13 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
   f.Bytes = ReadBytes(path);
   f.Interchange = std::make_unique<tInterchange>(&db, path);
   f.Interchange->Encoding_Load = encoding;
-  ParseOrThrow(*f.Interchange, path, f.Bytes);
+  // Decoded once: parsed, and searched for the rows' lines (bytes that were not UTF-8 are
+  // Windows-1252 characters in the text, after the EBCDIC conversion).
+  std::string decoded;
+  const std::string_view text = f.Interchange->Decode(f.Bytes, decoded);
+  ParseOrThrow(*f.Interchange, path, text);
   f.Interchange->Validate();
-  const std::string decoded = DecodedText(f.Bytes, *f.Interchange);
-  tLineFinder finder(decoded.empty() ? f.Bytes : decoded, 1, TerminatorByte(*f.Interchange));
+  tLineFinder finder(text, 1, TerminatorByte(*f.Interchange));
   for (const tTextRow* row : f.Interchange->Rows) f.Lines.Lines.push_back(finder.Next(row->Text));
   return f;
 }
