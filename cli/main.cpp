@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     if (dataFile.empty() && (args[0] == "check" || args[0] == "rows")) {
       // Checking reads the releases the files name, not all of them.
       const std::vector<std::uint64_t> starts = EmbeddedDataReleaseStarts();
-      db.LoadFromMemoryOnDemand(EmbeddedDataFile(), starts);
+      db.LoadFromMemoryOnDemand(EmbeddedDataFile(), starts, EmbeddedDataTexts());
     } else if (dataFile.empty()) {
       db.LoadFromMemory(EmbeddedDataFile());
     } else {

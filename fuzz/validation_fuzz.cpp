@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static velmora::edifact::tEDIFact* onDemand = [] {
     auto* d = new velmora::edifact::tEDIFact;
     static const std::vector<std::uint64_t> starts = velmora::EmbeddedDataReleaseStarts();
-    d->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts);
+    d->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts, velmora::EmbeddedDataTexts());
     return d;
   }();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

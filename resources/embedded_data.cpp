@@ -4,6 +4,8 @@ extern "C" const std::uint8_t velmora_data_file_begin[];
 extern "C" const std::uint8_t velmora_data_file_end[];
 extern "C" const char velmora_data_starts_begin[];
 extern "C" const char velmora_data_starts_end[];
+extern "C" const std::uint8_t velmora_data_texts_begin[];
+extern "C" const std::uint8_t velmora_data_texts_end[];
 extern "C" const std::uint8_t velmora_examples_zip_begin[];
 extern "C" const std::uint8_t velmora_examples_zip_end[];
 
@@ -29,6 +31,10 @@ std::vector<std::uint64_t> EmbeddedDataReleaseStarts() {
   }
   if (digits) starts.push_back(value);
   return starts;
+}
+
+std::span<const std::uint8_t> EmbeddedDataTexts() {
+  return {velmora_data_texts_begin, static_cast<std::size_t>(velmora_data_texts_end - velmora_data_texts_begin)};
 }
 
 std::span<const std::uint8_t> EmbeddedExamplesZip() {

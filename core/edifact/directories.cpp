@@ -13,7 +13,7 @@ namespace {
 int CompareText(int idxA, int idxB) {
   if (idxA == idxB) return 0;
   const auto& t = TextTable();
-  return t.GetAndCheck(idxA).compare(t.GetAndCheck(idxB));
+  return t.View(idxA).compare(t.View(idxB));
 }
 
 template <class List>

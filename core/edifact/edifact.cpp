@@ -65,7 +65,8 @@ void tEdifactBase::Load(const std::string& fileName) {
 }
 
 void tEdifactBase::LoadFromMemoryOnDemand(std::span<const std::uint8_t> compressed,
-                                          std::span<const std::uint64_t> releaseStarts) {
+                                          std::span<const std::uint64_t> releaseStarts,
+                                          std::span<const std::uint8_t> packedTexts) {
   // The offsets must rise within the data and leave room for the text table; otherwise, or
   // when their number does not match the releases, everything is read at once.
   bool usable = !releaseStarts.empty() && releaseStarts.back() == compressed.size();
@@ -78,7 +79,8 @@ void tEdifactBase::LoadFromMemoryOnDemand(std::span<const std::uint8_t> compress
     return compressed.subspan(from, releaseStarts[i] - from);
   };
   Clear();
-  {
+  if (packedTexts.empty() || !TextTable().UsePacked(packedTexts, static_cast<std::uint32_t>(releases),
+                                                    compressed.size(), releaseStarts.front())) {
     tInflateSource inflater(piece(0), tInflateSource::pcStreamStart);
     tTaggedReader r(inflater, 256 * 1024);
     const std::int32_t version = r.ReadInteger();

@@ -31,8 +31,10 @@ class tEdifactBase {
   // The same, but every release other than the base keeps only its names until it is first
   // looked up (tReleases::Lookup, LookupVDA, Find): for a caller that needs a few releases.
   // releaseStarts are the offsets Save gave; offsets that do not fit the data load everything
-  // at once. The compressed bytes must outlive the database.
-  void LoadFromMemoryOnDemand(std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> releaseStarts);
+  // at once. packedTexts, when given and made for this data (tTextTable::Pack), are the text
+  // table read in place instead of the one in the data. The bytes must outlive the database.
+  void LoadFromMemoryOnDemand(std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> releaseStarts,
+                              std::span<const std::uint8_t> packedTexts = {});
   void Load(const std::string& fileName);
   // Writes the data file through a temporary file beside it, replaced only on success. With
   // releaseStarts, each release record starts after a full flush of the compressed stream,

@@ -60,12 +60,12 @@ std::string tElementDefinition::TypeStr() const {
   return s + std::to_string(rec.fMin) + ".." + std::to_string(rec.fMax);
 }
 
-void tElementDefinition::tCodeIndex::Add(const std::string& value, tCodeListDefinition* code) {
+void tElementDefinition::tCodeIndex::Add(std::string_view value, tCodeListDefinition* code) {
   const std::size_t mask = Slots.size() - 1;
   for (std::size_t i = Hash(value) & mask;; i = (i + 1) & mask) {
     std::uint32_t& slot = Slots[i];
     if (slot == 0) {
-      Values.push_back(value);
+      Values.emplace_back(value);
       Codes.push_back(code);
       slot = static_cast<std::uint32_t>(Values.size());
       return;
@@ -102,7 +102,7 @@ tCodeListDefinition* tElementDefinition::GetCodeList(const std::string& value) c
       made->Slots.assign(slots, 0);
       made->Values.reserve(CodeLists.size());
       made->Codes.reserve(CodeLists.size());
-      for (tCodeListDefinition* c : CodeLists) made->Add(c->Value(), c);
+      for (tCodeListDefinition* c : CodeLists) made->Add(TextTable().View(c->rec.fValueIdx), c);
       index = made.get();
       fCodeIndex.Reset(made.release());
     }

@@ -89,7 +89,7 @@ class tElementDefinition {
       for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
       return h;
     }
-    void Add(const std::string& value, tCodeListDefinition* code);
+    void Add(std::string_view value, tCodeListDefinition* code);
     tCodeListDefinition* Find(std::string_view value) const;
   };
   class tCodeIndexSlot {

@@ -47,8 +47,8 @@ void tRelease::Load(tTaggedReader& r) {
 
 void tRelease::LoadOnDemand(std::span<const std::uint8_t> piece) {
   tInflateSource inflater(piece, tInflateSource::pcAfterFullFlush);
-  tTaggedReader r(inflater, 4096);  // the header only: inflate little of the record
-  LoadHeader(r);
+  tTaggedReader r(inflater, 256);  // the names only: inflate little of the record
+  LoadHeader(r, false);
   fPending = piece;
   fHasPending.store(!piece.empty(), std::memory_order_release);
 }
@@ -66,6 +66,7 @@ void tRelease::EnsureLoaded() {
     tRelease header;
     header.LoadHeader(r);
     LoadDefinitions(r);
+    Files = std::move(header.Files);
   } catch (...) {
     Clear();  // nothing half read stays; the next call fails the same way
     throw;
@@ -74,7 +75,7 @@ void tRelease::EnsureLoaded() {
   fHasPending.store(false, std::memory_order_release);
 }
 
-void tRelease::LoadHeader(tTaggedReader& r) {
+void tRelease::LoadHeader(tTaggedReader& r, bool files) {
   std::int32_t version = r.ReadInteger();
   if (version > 2) {
     throw std::runtime_error("Datei-Version 1oder 2 erwartet, aber " + std::to_string(version) + " gefunden!");
@@ -85,6 +86,7 @@ void tRelease::LoadHeader(tTaggedReader& r) {
   Suffix = r.ReadString();
   IsVDA = version == 2 ? r.ReadBoolean() : false;
   IstBase = r.ReadString().empty();
+  if (!files) return;
   std::int32_t f = r.ReadInteger();
   if (f < 0 || f > 1'000'000) throw tReaderError("Count out of range: " + std::to_string(f));
   Files.clear();

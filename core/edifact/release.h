@@ -21,7 +21,7 @@ class tRelease {
   tCompositeDirectory CompositeDirectory;  // owned
   tSegmentDirectory SegmentDirectory;      // owned
   tMessageDirectory MessageDirectory;      // owned
-  std::vector<std::string> Files;          // source file names that tRef::FileIdx indexes
+  std::vector<std::string> Files;          // source file names that tRef::FileIdx indexes (after EnsureLoaded)
   std::string Name;
   int Year = 0;
   std::string Revision;
@@ -42,7 +42,7 @@ class tRelease {
   void Clear();
   // Reads one release record, running the take-over and the linking between directories.
   void Load(tTaggedReader& r);
-  // Reads the first part of the record alone: names, flags and source file names. The
+  // Reads the first part of the record alone: names and flags. The source file names and the
   // definitions are read when first needed (EnsureLoaded) from piece, the record's compressed
   // bytes after a full flush (borrowed; they must outlive the release).
   void LoadOnDemand(std::span<const std::uint8_t> piece);
@@ -55,7 +55,8 @@ class tRelease {
   void MarkBased();
 
  private:
-  void LoadHeader(tTaggedReader& r);
+  // Without files, stops before the source file names.
+  void LoadHeader(tTaggedReader& r, bool files = true);
   void LoadDefinitions(tTaggedReader& r);
   std::span<const std::uint8_t> fPending;  // the record still to read; empty once read
   std::atomic<bool> fHasPending{false};    // !fPending.empty(), for the look-up without a lock

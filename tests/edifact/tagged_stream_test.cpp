@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "edifact/text_table.h"
+
+#include <span>
+#include <thread>
+#include <vector>
 #include "test_support.h"
 
 using namespace velmora::edifact;
@@ -28,9 +32,12 @@ TEST(TaggedStream, IntegersUseTheSmallestForm) {
     std::string bytes;
   };
   const Case cases[] = {
-      {0, std::string("\x02\x00", 2)},        {-128, "\x02\x80"},
-      {127, "\x02\x7f"},                      {128, std::string("\x03\x80\x00", 3)},
-      {-32768, std::string("\x03\x00\x80", 3)}, {32768, std::string("\x04\x00\x80\x00\x00", 5)},
+      {0, std::string("\x02\x00", 2)},
+      {-128, "\x02\x80"},
+      {127, "\x02\x7f"},
+      {128, std::string("\x03\x80\x00", 3)},
+      {-32768, std::string("\x03\x00\x80", 3)},
+      {32768, std::string("\x04\x00\x80\x00\x00", 5)},
       {-1, "\x02\xff"},
   };
   for (const auto& c : cases) {
@@ -56,7 +63,9 @@ TEST(TaggedStream, StringForms) {
   tTaggedReader r(src);
   EXPECT_EQ(r.ReadString(), "A\xC3\xA4");
   EXPECT_EQ(r.ReadString(), "B");
-  EXPECT_EQ(r.ReadString(), "\xE2\x82\xAC" "A");
+  EXPECT_EQ(r.ReadString(),
+            "\xE2\x82\xAC"
+            "A");
   EXPECT_EQ(r.ReadString(), "C");
 }
 
@@ -73,7 +82,9 @@ TEST(TaggedStream, BooleansAndReaderErrors) {
     const char* text;
   };
   const Case errors[] = {
-      {"\x06\x01" "A", true, "Integer expected"},
+      {"\x06\x01"
+       "A",
+       true, "Integer expected"},
       {"\x02", true, "Unexpected end"},
       {"\x04\x01\x02", true, "Unexpected end"},
       {"\x02\x05", false, "String expected"},
@@ -125,10 +136,12 @@ TEST(TextTable, JoinedForm) {
   const Case cases[] = {
       {"", V{}},
       {"a", V{"a"}},
-      {"a\x16", V{"a", ""}},                      // a trailing delimiter adds an empty text
-      {"a\x16\x16" "b", V{"a", "", "b"}},         // adjacent delimiters keep the empty text
+      {"a\x16", V{"a", ""}},  // a trailing delimiter adds an empty text
+      {"a\x16\x16"
+       "b",
+       V{"a", "", "b"}},  // adjacent delimiters keep the empty text
       {"\"\"\"A\"\" is the highest priority\"", V{"\"A\" is the highest priority"}},
-      {"\"x\x16y\"\x16z", V{"x\x16y", "z"}},       // the delimiter inside quotes
+      {"\"x\x16y\"\x16z", V{"x\x16y", "z"}},  // the delimiter inside quotes
       {"line1\r\nline2\x16q", V{"line1\r\nline2", "q"}},
       {std::string("\"n\0l\"", 5), V{std::string("n\0l", 3)}},
   };
@@ -179,4 +192,87 @@ TEST(TextTable, IndexesAndLookups) {
         }
       },
       std::runtime_error);
+}
+
+// The packed form is read in place and only for the data it was made for; adding texts to
+// it copies them out first, and strings handed out stay where they are.
+TEST(TextTable, PackedFormReadInPlace) {
+  tTextTable t;
+  const std::vector<std::string> texts = {"Alpha",
+                                          "",
+                                          "x\x16y",
+                                          "\"q\"",
+                                          "\xC3\x9C"
+                                          "ber",
+                                          std::string("n\0l", 3)};
+  for (const auto& s : texts) t.GetOrCreate(s);
+  const std::string packed = t.Pack(3, 1000, 100);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(packed.data());
+  const std::span<const std::uint8_t> span(bytes, packed.size());
+
+  tTextTable p;
+  std::string decreasing = packed;
+  decreasing[32] = 9;  // the first text would end past the second
+  const auto* dec = reinterpret_cast<const std::uint8_t*>(decreasing.data());
+  struct Bad {
+    std::span<const std::uint8_t> bytes;
+    std::uint32_t releases;
+    std::uint64_t data, table;
+  };
+  for (const Bad& b : {Bad{span, 4, 1000, 100}, Bad{span, 3, 1001, 100}, Bad{span, 3, 1000, 99},
+                       Bad{span.first(span.size() - 1), 3, 1000, 100}, Bad{span.first(20), 3, 1000, 100},
+                       Bad{{dec, decreasing.size()}, 3, 1000, 100}}) {
+    EXPECT_FALSE(p.UsePacked(b.bytes, b.releases, b.data, b.table));
+    EXPECT_EQ(p.Count(), 0);
+  }
+  ASSERT_TRUE(p.UsePacked(span, 3, 1000, 100));
+  ASSERT_EQ(p.Count(), static_cast<int>(texts.size()));
+  for (int i = 0; i < p.Count(); ++i) {
+    EXPECT_EQ(p.GetAndCheck(i), texts[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(p.View(i), texts[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_EQ(p.View(p.Count()), "");
+
+  const std::string& kept = p.GetAndCheck(0);
+  EXPECT_EQ(p.GetOrCreate("x\x16y"), 2);
+  EXPECT_EQ(p.GetOrCreate("new"), 6);
+  for (int i = 0; i < 300; ++i) p.GetOrCreate("t" + std::to_string(i));
+  EXPECT_EQ(&p.GetAndCheck(0), &kept);
+  EXPECT_EQ(kept, "Alpha");
+  EXPECT_EQ(p.GetAndCheck(6), "new");
+  EXPECT_EQ(p.GetAndCheck(306), "t299");
+
+  // Saved and loaded it is the same table.
+  tStringSink sink;
+  {
+    tTaggedWriter w(sink);
+    p.Save(w);
+  }
+  tStringSource src(sink.Data);
+  tTaggedReader r(src);
+  tTextTable q;
+  q.Load(r);
+  ASSERT_EQ(q.Count(), p.Count());
+  for (int i = 0; i < q.Count(); ++i) EXPECT_EQ(q.View(i), p.View(i)) << i;
+}
+
+// Threads asking for the same texts at once get one string per text.
+TEST(TextTable, StringsMadeOnceForAllThreads) {
+  tTextTable t;
+  for (int i = 0; i < 2000; ++i) t.GetOrCreate("text " + std::to_string(i));
+  const std::string packed = t.Pack(1, 2, 3);
+  tTextTable p;
+  ASSERT_TRUE(p.UsePacked({reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size()}, 1, 2, 3));
+  std::vector<std::vector<const std::string*>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& s : seen) {
+    threads.emplace_back([&p, &s] {
+      for (int i = 0; i < p.Count(); ++i) s.push_back(&p.GetAndCheck(i));
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int i = 0; i < p.Count(); ++i) {
+    EXPECT_EQ(*seen[0][static_cast<std::size_t>(i)], "text " + std::to_string(i));
+    for (const auto& s : seen) EXPECT_EQ(s[static_cast<std::size_t>(i)], seen[0][static_cast<std::size_t>(i)]);
+  }
 }

@@ -453,7 +453,7 @@ TEST_F(Validation, EverySampleValidates) {
   int files = 0, valid = 0, restarted = 0, cut = 0;
   const std::vector<std::uint64_t> starts = velmora::EmbeddedDataReleaseStarts();
   velmora::edifact::tEDIFact onDemand;
-  onDemand.LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts);
+  onDemand.LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts, velmora::EmbeddedDataTexts());
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     SCOPED_TRACE(entry.path().string());

@@ -13,6 +13,7 @@
 
 #include "early_reader.h"
 #include "edifact/edifact.h"
+#include "edifact/text_table.h"
 #include "release_builder.h"
 #include "service_reader.h"
 #include "unece_reader.h"
@@ -26,8 +27,10 @@ using namespace velmora::edifact;
 namespace {
 
 int Usage() {
-  std::cerr << "usage: velmora-dircompile --sources DIR --out FILE [--starts FILE] [--undir ZIP] [--vda DIR] "
-               "[--releases NAME,...]\n"
+  std::cerr << "usage: velmora-dircompile --sources DIR --out FILE [--starts FILE [--texts FILE]] [--undir ZIP] "
+               "[--vda DIR] [--releases NAME,...]\n"
+               "  --starts   write where each release record starts in the data file\n"
+               "  --texts    write the text table packed, to be read in place beside the data file\n"
                "  --sources  folder with the UNECE directory files (one folder per release, service/)\n"
                "  --vda      folder with the VDA record layouts (default: DIR/../vda)\n"
                "  --undir    also write the source files into this zip archive under \"UNDir/\"\n"
@@ -109,7 +112,7 @@ void AddMissingReleaseNumbers(sRelease& service, const std::vector<sReleaseFolde
 }
 
 int main(int argc, char** argv) {
-  std::string sources, out, starts, undir, vda, only;
+  std::string sources, out, starts, texts, undir, vda, only;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& target) {
@@ -119,10 +122,10 @@ int main(int argc, char** argv) {
     };
     bool ok = (a == "--sources" && value(sources)) || (a == "--out" && value(out)) ||
               (a == "--starts" && value(starts)) || (a == "--undir" && value(undir)) || (a == "--vda" && value(vda)) ||
-              (a == "--releases" && value(only));
+              (a == "--releases" && value(only)) || (a == "--texts" && value(texts));
     if (!ok) return Usage();
   }
-  if (sources.empty() || out.empty()) return Usage();
+  if (sources.empty() || out.empty() || (!texts.empty() && starts.empty())) return Usage();
   if (!fs::is_directory(sources)) {
     std::cerr << "velmora-dircompile: no such folder: " << sources << "\n";
     return 2;
@@ -180,6 +183,14 @@ int main(int argc, char** argv) {
       std::ofstream f(starts, std::ios::trunc);
       for (std::uint64_t o : offsets) f << o << "\n";
       if (!f.flush()) throw std::runtime_error("cannot write " + starts);
+      if (!texts.empty()) {
+        // The text table in the packed form, read in place by programs that embed the data.
+        const std::string packed =
+            TextTable().Pack(static_cast<std::uint32_t>(db.Releases.Count()), offsets.back(), offsets.front());
+        std::ofstream t(texts, std::ios::binary | std::ios::trunc);
+        t.write(packed.data(), static_cast<std::streamsize>(packed.size()));
+        if (!t.flush()) throw std::runtime_error("cannot write " + texts);
+      }
     }
     if (!undir.empty()) {
       std::vector<const sSourceFile*> files;
