@@ -47,16 +47,24 @@ class tFileBytes {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      const auto capacity = static_cast<std::size_t>(st.st_size);
-      void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      const auto size = static_cast<std::size_t>(st.st_size);
+      // Whole large pages: the mapping starts on one and ends with one.
+      constexpr std::size_t kLarge = std::size_t{2} << 20;
+      const std::size_t capacity = (size + kLarge - 1) / kLarge * kLarge;
+      void* map = ::mmap(nullptr, capacity + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (map != MAP_FAILED) {
-        ::madvise(map, capacity, MADV_HUGEPAGE);  // large pages where the system has them: few faults
-        fMap = map;
+        char* const raw = static_cast<char*>(map);
+        char* const start = raw + (kLarge - reinterpret_cast<std::uintptr_t>(raw) % kLarge) % kLarge;
+        if (start != raw) ::munmap(raw, static_cast<std::size_t>(start - raw));
+        if (start + capacity != raw + capacity + kLarge)
+          ::munmap(start + capacity, static_cast<std::size_t>(raw + capacity + kLarge - (start + capacity)));
+        ::madvise(start, capacity, MADV_HUGEPAGE);  // large pages where the system has them: few faults
+        fMap = start;
         fCapacity = capacity;
-        char* at = static_cast<char*>(map);
+        char* at = start;
         bool failed = false;
-        while (fSize < capacity) {
-          const ssize_t n = ::read(fd, at + fSize, capacity - fSize);
+        while (fSize < size) {
+          const ssize_t n = ::read(fd, at + fSize, size - fSize);
           if (n < 0 && errno == EINTR) continue;
           if (n <= 0) {
             failed = n < 0;
@@ -66,7 +74,7 @@ class tFileBytes {
         }
         char probe;
         // A file that grew meanwhile, or a read error: read the usual way.
-        if (failed || (fSize == capacity && ::read(fd, &probe, 1) > 0)) Release();
+        if (failed || (fSize == size && ::read(fd, &probe, 1) > 0)) Release();
       }
     }
     if (fd >= 0) ::close(fd);
@@ -131,6 +139,7 @@ int tLineFinder::Next(const std::string& t) {
   // control character stays): walk both.
   std::size_t q = p, k = 0;
   int inner = 0;
+  if (fText.substr(p, t.size()) == t) q += t.size(), k = t.size();  // the row as it stands, the usual case
   while (k < t.size() && q < n) {
     if (fText[q] == t[k]) {
       ++q, ++k;

@@ -54,7 +54,9 @@ const std::string& tTextTable::Materialise(int idx) const {
   std::atomic_ref<const std::string*> slot(fStrings[idx]);
   const std::string* made = slot.load(std::memory_order_relaxed);
   if (!made) {
+    fMade.push_back(nullptr);  // room first: a string made is always in the list
     made = new std::string(View(idx));
+    fMade.back() = made;
     slot.store(made, std::memory_order_release);
   }
   return *made;
@@ -78,7 +80,9 @@ void tTextTable::ResizeStrings(std::size_t count) {
 }
 
 void tTextTable::FreeStrings() {
-  for (std::size_t i = 0; i < fStringSlots; ++i) delete fStrings[i];
+  // Through the list of made strings: the slots of texts nobody asked for stay untouched.
+  for (const std::string* made : fMade) delete made;
+  fMade.clear();
   std::free(fStrings);
   fStrings = nullptr;
   fStringSlots = 0;

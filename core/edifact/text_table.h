@@ -83,6 +83,7 @@ class tTextTable {
   // The strings made so far, one slot per text (null until asked for).
   mutable const std::string** fStrings = nullptr;
   std::size_t fStringSlots = 0;
+  mutable std::vector<const std::string*> fMade;  // owned: the strings made, to free them
   mutable std::mutex fMaking;
 
   // Sorted, case-sensitive and ordinal, without duplicates: text -> index.

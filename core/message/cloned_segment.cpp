@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "edifact/release.h"
 #include "edifact/segment_definition.h"
+#include "message/byte_scan.h"
 #include "message/error_text.h"
 #include "message/interchange.h"
 #include "message/text_row.h"
@@ -299,16 +301,20 @@ void tClonedSegmentDefinition::SetText(std::string_view text) {
       text.find(static_cast<char>(release)) == std::string_view::npos) {
     // Nothing released, no delimiter inside a multi-byte character: the tokens are the pieces
     // of the text between delimiters, as Splitt cuts them.
+    // The delimiters rarely change: their scanner is kept per thread.
+    static thread_local std::optional<tByteStops> stops;
+    static thread_local char32_t stopsFor[3] = {0, 0, 0};
+    if (!stops || stopsFor[0] != element || stopsFor[1] != component || stopsFor[2] != terminator) {
+      stops.emplace(static_cast<char>(element), static_cast<char>(component), static_cast<char>(terminator), false);
+      stopsFor[0] = element, stopsFor[1] = component, stopsFor[2] = terminator;
+    }
+    const tByteStops& scan = *stops;
+    const char* const end = text.data() + text.size();
     std::size_t pos = 0;
     bool done = false;
     FillEntries([&](std::string_view& token, int& marker) {
       if (done) return false;
-      std::size_t j = pos;
-      while (j < text.size()) {
-        const auto c = static_cast<unsigned char>(text[j]);
-        if (c == element || c == component || c == terminator) break;
-        ++j;
-      }
+      const std::size_t j = static_cast<std::size_t>(scan.Next(text.data() + pos, end) - text.data());
       token = text.substr(pos, j - pos);
       if (j < text.size() && static_cast<unsigned char>(text[j]) != terminator) {
         marker = static_cast<unsigned char>(text[j]) == element ? 1 : 2;

@@ -1,5 +1,6 @@
 #include "message/piecewise_check.h"
 
+#include "message/byte_scan.h"
 #include "message/utf8_scan.h"
 
 #include <algorithm>
@@ -73,10 +74,8 @@ struct tCount {
 // Counts the segments of text as tEdiParser::SplitTextAscii cuts them, without cutting.
 class tPieceCounter {
  public:
-  tPieceCounter(char release, char terminator) : fRelease(release), fTerminator(terminator) {
-    for (int b = 0; b < 31; ++b) fSpecial[static_cast<std::size_t>(b)] = true;
-    fSpecial[static_cast<unsigned char>(release)] = fSpecial[static_cast<unsigned char>(terminator)] = true;
-  }
+  tPieceCounter(char release, char terminator)
+      : fRelease(release), fTerminator(terminator), fSpecial(release, terminator, terminator, true) {}
 
   tCount Count;
 
@@ -88,8 +87,7 @@ class tPieceCounter {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (true) {
-      std::size_t j = i;
-      while (j < n && !fSpecial[p[j]]) ++j;
+      const std::size_t j = static_cast<std::size_t>(fSpecial.Next(text.data() + i, text.data() + n) - text.data());
       Keep(text, i, j);
       if (j == n) break;
       const unsigned char c = p[j];
@@ -138,7 +136,7 @@ class tPieceCounter {
   }
 
   char fRelease, fTerminator;
-  std::array<bool, 256> fSpecial{};
+  tByteStops fSpecial;  // release, terminator, control bytes
   char fTag[3] = {0, 0, 0};
   std::size_t fLength = 0;  // of the segment read so far
   bool fOpen = false;       // the pending message has rows

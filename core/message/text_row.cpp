@@ -19,15 +19,22 @@ tTextRow::tTextRow() = default;
 tTextRow::~tTextRow() = default;
 
 void tTextRow::Reset() {
-  std::string text = std::move(Text), error = std::move(Error), selection = std::move(VisInfo.Selection);
-  this->~tTextRow();
-  new (this) tTextRow();
-  text.clear();
-  error.clear();
+  // As a new row, keeping the strings' memory.
+  Text.clear();
+  fTag.clear();
+  Error.clear();
+  Interchange = nullptr;
+  Segment = nullptr;
+  ClonedMessageEntry = nullptr;
+  MessageIdx = -1;
+  InterchangeIdx = 0;
+  MessageBase = nullptr;
+  std::string selection = std::move(VisInfo.Selection);
   selection.clear();
-  Text = std::move(text);
-  Error = std::move(error);
+  VisInfo = tVisInfo();
   VisInfo.Selection = std::move(selection);
+  Ref = nullptr;
+  fClonedSegmentDefinition.reset();
 }
 
 tClonedSegmentDefinition* tTextRow::ClonedSegmentDefinition() {

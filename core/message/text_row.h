@@ -118,7 +118,8 @@ class tTextRow {
   tTextRow(const tTextRow&) = delete;
   tTextRow& operator=(const tTextRow&) = delete;
 
-  // Back to a new row's state, keeping the memory of its texts.
+  // Back to a new row's state, keeping the memory of its texts. Sets every field: a field
+  // added to the row is reset there too.
   void Reset();
 
   bool Valid() const { return Error.empty(); }
