@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -103,6 +104,24 @@ char TerminatorByte(const tEdiParser& ic) {
   return c < 0x80 ? static_cast<char>(c) : '\0';
 }
 
+// Reads the releases the messages at the start of the file name, so that they are there
+// when checking needs them: on a thread of its own while the file is read. Whatever fails
+// here fails again, and is reported, when the file is checked.
+void ReadReleasesAhead(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding) noexcept {
+  try {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(8 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    tInterchange ic(&db, path);
+    ic.Encoding_Load = encoding;
+    std::string decoded;
+    ic.ParseDecoded(ic.Decode(head, decoded));
+    ic.ReadNamedReleases();
+  } catch (...) {
+  }
+}
+
 void ParseOrThrow(tInterchange& ic, const std::string& path, std::string_view text) {
   try {
     ic.ParseDecoded(text);
@@ -187,6 +206,12 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
                                      const std::function<void(int)>& onPass,
                                      const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow) {
+  std::thread ahead(ReadReleasesAhead, std::ref(db), std::cref(path), encoding);
+  // Beside reading and counting; checking waits for a release being read.
+  struct tJoin {
+    std::thread& Thread;
+    ~tJoin() { Thread.join(); }
+  } join{ahead};
   const tFileBytes file(path);
   const std::string_view bytes = file.View();
   tPiecewiseCheck check(&db, path);

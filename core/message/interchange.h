@@ -85,6 +85,9 @@ class tInterchange : public tVDAParser {
   // rows against the segment tables, checks the segment counts and element values, and
   // stores the findings on rows, nodes, messages, groups and the interchange.
   void Validate();
+  // Reads the releases the messages' headers name, as Validate would look them up, and
+  // nothing else: for reading them ahead on another thread. Raises what reading raises.
+  void ReadNamedReleases() const;
   // The Error of every invalid message of every invalid group, in order.
   std::string Errors() const;
 

@@ -220,7 +220,7 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
         cuts = CutPoints(text, *probe.UNA, adviceEnd, PieceBytes);
       else if (threads > 1 && text.size() >= 2 * kMinPieceBytes)
         cuts = CutPoints(text, *probe.UNA, adviceEnd,
-                         std::max(kMinPieceBytes, text.size() / (static_cast<std::size_t>(threads) * 4)));
+                         std::max(kMinPieceBytes, text.size() / (static_cast<std::size_t>(threads) * 8)));
     }
     pieces.assign(cuts.size() + 1, tPiece());
     for (std::size_t k = 0; k < pieces.size(); ++k) {

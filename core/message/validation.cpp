@@ -191,6 +191,31 @@ void tMessageValidateStruct::Validate() {
 
 // ---- the interchange
 
+void tInterchange::ReadNamedReleases() const {
+  if (IsVDA || !EDIFACT) return;
+  std::string lastVersion, lastRelease;
+  bool looked = false;
+  for (const auto& g : Groups) {
+    for (const auto& m : g->Messages) {
+      if (!m->UNH) continue;
+      std::string value, version, release;
+      std::string_view rest = UNA->NextElement(m->UNH->Text, value);
+      rest = UNA->NextElement(rest, value);
+      UNA->NextElement(rest, value);
+      std::string_view id = value;
+      std::string type;
+      id = UNA->NextComponent(id, type);
+      id = UNA->NextComponent(id, version);
+      UNA->NextComponent(id, release);
+      if (looked && version == lastVersion && release == lastRelease) continue;
+      looked = true;
+      EDIFACT->Releases.Lookup(version, release);
+      lastVersion = version;
+      lastRelease = release;
+    }
+  }
+}
+
 void tInterchange::Validate() {
   Valid = true;
   SegmentsFound = true;

@@ -442,6 +442,24 @@ TEST_F(Validation, CutPointsFollowUnreleasedUNTSegments) {
   EXPECT_TRUE(tPiecewiseCheck::CutPoints("UNT\x1CUNT\x1C", una, 0, 1).empty());
 }
 
+// The releases the headers name are read ahead, and only those.
+TEST_F(Validation, NamedReleasesAreReadAhead) {
+  velmora::edifact::tEDIFact onDemand;
+  onDemand.LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), velmora::EmbeddedDataReleaseStarts(),
+                                  velmora::EmbeddedDataTexts());
+  auto read = [&](const std::string& name) {
+    for (const auto& r : onDemand.Releases)
+      if (r->Name == name) return r->SegmentDirectory.Count() > 0;
+    return false;
+  };
+  ASSERT_FALSE(read("D.96A"));
+  tInterchange ic(&onDemand, "");
+  ic.ParseDecoded(kOrders);
+  ic.ReadNamedReleases();
+  EXPECT_TRUE(read("D.96A"));
+  EXPECT_FALSE(read("D.01B"));
+}
+
 // Every sample validates; validated a window at a time (each message on its own, or windows
 // of at least 40 rows), it gives what validating it whole gives, including files whose
 // unknown segments turn the element value checks off; so does a database that reads its
