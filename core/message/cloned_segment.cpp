@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <map>
-#include <optional>
 
 #include "edifact/release.h"
 #include "edifact/segment_definition.h"
-#include "message/byte_scan.h"
 #include "message/error_text.h"
 #include "message/interchange.h"
 #include "message/text_row.h"
@@ -155,7 +153,8 @@ void tClonedElementDefinition::AddError(const std::string& msg) {
 }
 
 bool tClonedElementDefinition::SetAndValidateText(std::string_view value, bool withLookupText) {
-  Text = value;
+  Text.clear();  // then appended: cheaper than assigning
+  Text.append(value);
   LookupText.clear();
   Error.clear();
   if (!Element) return false;
@@ -295,19 +294,11 @@ void tClonedSegmentDefinition::SetText(std::string_view text) {
   fFilled.clear();
   fFilledKnown = !WithLookupText;
   const tUNA& una = Delimiters();
-  const char32_t element = una.DataElementSeperator, component = una.ComponentDataElementSeperator,
-                 terminator = una.SegmentTerminator, release = una.ReleaseCharacter;
-  if (element < 0x80 && component < 0x80 && terminator < 0x80 && release < 0x80 &&
-      text.find(static_cast<char>(release)) == std::string_view::npos) {
+  const char32_t element = una.DataElementSeperator, terminator = una.SegmentTerminator, release = una.ReleaseCharacter;
+  const tByteStops* stops = una.DelimiterStops();
+  if (stops && text.find(static_cast<char>(release)) == std::string_view::npos) {
     // Nothing released, no delimiter inside a multi-byte character: the tokens are the pieces
     // of the text between delimiters, as Splitt cuts them.
-    // The delimiters rarely change: their scanner is kept per thread.
-    static thread_local std::optional<tByteStops> stops;
-    static thread_local char32_t stopsFor[3] = {0, 0, 0};
-    if (!stops || stopsFor[0] != element || stopsFor[1] != component || stopsFor[2] != terminator) {
-      stops.emplace(static_cast<char>(element), static_cast<char>(component), static_cast<char>(terminator), false);
-      stopsFor[0] = element, stopsFor[1] = component, stopsFor[2] = terminator;
-    }
     const tByteStops& scan = *stops;
     const char* const end = text.data() + text.size();
     std::size_t pos = 0;

@@ -79,11 +79,17 @@ void ReplaceFile(const std::string& fileName, std::string_view data) {
 }
 
 // The first three characters, upper-cased.
-std::string TagOf(std::string_view text) {
-  std::string tag(text.substr(0, utf8::Advance(text, 0, 3)));
-  for (char& c : tag)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return tag;
+// The first three characters of text, upper-cased.
+void TagOf(std::string_view text, std::string& tag) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  tag.clear();
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0] | text[1] | text[2]) < 0x80) {
+    const char ascii[3] = {upper(text[0]), upper(text[1]), upper(text[2])};
+    tag.append(ascii, 3);
+    return;
+  }
+  tag.append(text.substr(0, utf8::Advance(text, 0, 3)));
+  for (char& c : tag) c = upper(c);
 }
 
 }  // namespace
@@ -221,11 +227,12 @@ void tInterchange::PassWindow() {
 tTextRow* tInterchange::NewRow(std::string_view text) {
   const int index = fRowBase + Rows.Count();
   tTextRow* row = Rows.New();
-  row->Text = text;
+  row->Text.clear();  // then appended: cheaper than assigning
+  row->Text.append(text);
   row->Interchange = this;
   row->InterchangeIdx = index;
   row->MessageBase = fCurrentMessage;
-  row->fTag = TagOf(text);
+  TagOf(text, row->fTag);
   return row;
 }
 
@@ -315,7 +322,7 @@ void tInterchange::UpdateRow(int aRowIdx, const std::string& aNewText) {
   Changes->Add(std::move(change));
   row->Text = aNewText;
   // An edited tag is looked up as edited, not as the row was read.
-  row->fTag = TagOf(row->Text);
+  TagOf(row->Text, row->fTag);
   Validate();
 }
 
@@ -324,7 +331,7 @@ void tInterchange::Undo() {
   if (!last || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count()) return;
   tTextRow* row = Rows[last->RowPos];
   row->Text = last->OldValue;
-  row->fTag = TagOf(row->Text);
+  TagOf(row->Text, row->fTag);
   last->Undoed = true;
 }
 

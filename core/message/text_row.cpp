@@ -136,9 +136,20 @@ void tTextRows::Filter(const tClonedMessageEntry* cme, tTextRows& NewList) const
 }
 
 bool tTextRows::HasDuplicateSelector() const {
-  // Lists are short (rows of one node in one loop); sorting pointers keeps large ones fast too.
-  std::vector<const std::string*> sel;
-  sel.reserve(fItems.size());
+  // Lists are short (rows of one node in one loop): compared pair by pair; sorting pointers
+  // keeps large ones fast too.
+  const std::size_t n = fItems.size();
+  if (n <= 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string& a = fItems[i]->VisInfo.Selection;
+      if (a.empty()) continue;
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (fItems[j]->VisInfo.Selection == a) return true;
+    }
+    return false;
+  }
+  static thread_local std::vector<const std::string*> sel;  // kept for its memory
+  sel.clear();
   for (const tTextRow* r : fItems)
     if (!r->VisInfo.Selection.empty()) sel.push_back(&r->VisInfo.Selection);
   std::sort(sel.begin(), sel.end(), [](const std::string* a, const std::string* b) { return *a < *b; });

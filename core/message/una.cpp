@@ -2,6 +2,9 @@
 
 #include "message/utf8_scan.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace velmora::message {
 
 std::string_view tUNA::NextToken(std::string_view data, std::string& value, char32_t separator) const {
@@ -115,21 +118,28 @@ std::string tUNA::EscapeStr(std::string_view s) const {
   return out;
 }
 
+const tByteStops* tUNA::DelimiterStops() const {
+  const char32_t key[4] = {DataElementSeperator, ComponentDataElementSeperator, SegmentTerminator, ReleaseCharacter};
+  if (std::memcmp(key, fStopsFor, sizeof key) != 0) {
+    std::memcpy(fStopsFor, key, sizeof key);
+    if (std::all_of(key, key + 4, [](char32_t c) { return c < 0x80; }))
+      fStops.emplace(static_cast<char>(key[0]), static_cast<char>(key[1]), static_cast<char>(key[2]), false);
+    else
+      fStops.reset();
+  }
+  return fStops ? &*fStops : nullptr;
+}
+
 std::string tUNA::SelectorText(std::string_view data) const {
-  if (DataElementSeperator < 0x80 && ComponentDataElementSeperator < 0x80 && SegmentTerminator < 0x80 &&
-      ReleaseCharacter < 0x80 && data.find(static_cast<char>(ReleaseCharacter)) == std::string_view::npos) {
+  const tByteStops* stops = DelimiterStops();
+  if (stops && data.find(static_cast<char>(ReleaseCharacter)) == std::string_view::npos) {
     // Nothing escaped and no delimiter inside a multi-byte character: the second token as it
     // stands (the first when there is no delimiter).
-    std::size_t start = 0;
-    bool second = false;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-      const auto c = static_cast<unsigned char>(data[i]);
-      if (c != DataElementSeperator && c != ComponentDataElementSeperator && c != SegmentTerminator) continue;
-      if (second) return std::string(data.substr(start, i - start));
-      second = true;
-      start = i + 1;
-    }
-    return std::string(data.substr(start));
+    const char* const end = data.data() + data.size();
+    const char* first = stops->Next(data.data(), end);
+    if (first == end) return std::string(data);
+    const char* second = stops->Next(first + 1, end);
+    return std::string(first + 1, second);
   }
   std::string result;
   int separators = 0;

@@ -3,9 +3,12 @@
 // The service string advice: the delimiters in force for one file and the operations that
 // split segment texts and escape values with them.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "message/byte_scan.h"
 
 namespace velmora::message {
 
@@ -41,8 +44,13 @@ class tUNA {
   std::string EscapeStr(std::string_view s) const;
   // The first value after the tag: BY for NAD+BY+..., 137 for DTM+137:20230214:102.
   std::string SelectorText(std::string_view data) const;
+  // Finds the separators and the terminator when the three and the release character are
+  // ASCII: made on first use and again when they changed; nullptr when they are not ASCII.
+  const tByteStops* DelimiterStops() const;
 
  private:
+  mutable std::optional<tByteStops> fStops;  // for the delimiters in fStopsFor
+  mutable char32_t fStopsFor[4] = {0, 0, 0, 0};
   std::string_view NextToken(std::string_view data, std::string& value, char32_t separator) const;
   // Calls f(token, c) for each token of data, release characters removed, with the
   // delimiter c that ended it (a separator or the terminator; 0 at the end of the data);

@@ -180,7 +180,8 @@ void tMessageValidateStruct::Validate() {
   // Every group, section and the root list the rows of their subtree. Nodes without rows of
   // their own have no rows in their subtree either, and need not exist for this.
   const auto& made = tree.Made();
-  std::vector<std::pair<tClonedMessageEntry*, int>> attached;
+  static thread_local std::vector<std::pair<tClonedMessageEntry*, int>> attached;  // kept for its memory
+  attached.clear();
   for (const auto& node : made)
     if (!node->MessageRows.Empty()) attached.emplace_back(node.get(), node->MessageRows.Count());
   for (const auto& [node, count] : attached)

@@ -138,13 +138,15 @@ void tMessageValidateStruct::VisualAnalysis() {
     if (sublists.Empty()) continue;
 
     // Every other node with rows in the parent's subtree (pre-order: a contiguous range).
-    std::vector<tClonedMessageEntry*> ys;
+    static thread_local std::vector<tClonedMessageEntry*> ys;  // kept for its memory
+    ys.clear();
     const int subtreeEnd = tree.Shape()->Nodes[static_cast<std::size_t>(parent->ListIndex)].End;
     for (const auto& y : made)
       if (y->ListIndex > parent->ListIndex && y->ListIndex < subtreeEnd && y.get() != x && !y->MessageRows.Empty())
         ys.push_back(y.get());
     if (ys.empty()) continue;
-    std::vector<const tClonedMessageEntry*> bad;
+    static thread_local std::vector<const tClonedMessageEntry*> bad;
+    bad.clear();
     for (int i = 0; i < sublists.Count(); ++i) CollectDuplicateSelections(sublists[i], x, bad);
     std::erase_if(ys, [&](const tClonedMessageEntry* y) { return std::find(bad.begin(), bad.end(), y) != bad.end(); });
     if (ys.empty()) continue;
