@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "edifact/text_codec.h"
+#include "message/byte_scan.h"
 #include "message/ebcdic_converter.h"
 #include "message/text_row.h"
 #include "message/utf8_scan.h"
@@ -271,15 +272,14 @@ void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
 void tEdiParser::SplitTextAscii(std::string_view text, std::string& acc) {
   const auto release = static_cast<unsigned char>(UNA->ReleaseCharacter);
   const auto terminator = static_cast<unsigned char>(UNA->SegmentTerminator);
-  std::array<bool, 256> special{};
-  for (int b = 0; b < 31; ++b) special[static_cast<std::size_t>(b)] = true;
-  special[release] = special[terminator] = true;
+  const tByteStops special(static_cast<char>(release), static_cast<char>(terminator), static_cast<char>(terminator),
+                           true);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   // [start, i) is the part of the current segment not yet in acc.
   std::size_t start = 0, i = 0;
   while (true) {
-    while (i < n && !special[p[i]]) ++i;
+    i = static_cast<std::size_t>(special.Next(text.data() + i, text.data() + n) - text.data());
     if (i == n) break;
     const unsigned char c = p[i];
     if (c == release) {

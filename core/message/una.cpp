@@ -118,15 +118,13 @@ std::string tUNA::EscapeStr(std::string_view s) const {
   return out;
 }
 
-const tByteStops* tUNA::DelimiterStops() const {
+const tByteStops* tUNA::MakeDelimiterStops() const {
   const char32_t key[4] = {DataElementSeperator, ComponentDataElementSeperator, SegmentTerminator, ReleaseCharacter};
-  if (std::memcmp(key, fStopsFor, sizeof key) != 0) {
-    std::memcpy(fStopsFor, key, sizeof key);
-    if (std::all_of(key, key + 4, [](char32_t c) { return c < 0x80; }))
-      fStops.emplace(static_cast<char>(key[0]), static_cast<char>(key[1]), static_cast<char>(key[2]), false);
-    else
-      fStops.reset();
-  }
+  std::memcpy(fStopsFor, key, sizeof key);
+  if (std::all_of(key, key + 4, [](char32_t c) { return c < 0x80; }))
+    fStops.emplace(static_cast<char>(key[0]), static_cast<char>(key[1]), static_cast<char>(key[2]), false);
+  else
+    fStops.reset();
   return fStops ? &*fStops : nullptr;
 }
 

@@ -46,9 +46,15 @@ class tUNA {
   std::string SelectorText(std::string_view data) const;
   // Finds the separators and the terminator when the three and the release character are
   // ASCII: made on first use and again when they changed; nullptr when they are not ASCII.
-  const tByteStops* DelimiterStops() const;
+  const tByteStops* DelimiterStops() const {
+    if (fStopsFor[0] == DataElementSeperator && fStopsFor[1] == ComponentDataElementSeperator &&
+        fStopsFor[2] == SegmentTerminator && fStopsFor[3] == ReleaseCharacter)
+      return fStops ? &*fStops : nullptr;
+    return MakeDelimiterStops();
+  }
 
  private:
+  const tByteStops* MakeDelimiterStops() const;
   mutable std::optional<tByteStops> fStops;  // for the delimiters in fStopsFor
   mutable char32_t fStopsFor[4] = {0, 0, 0, 0};
   std::string_view NextToken(std::string_view data, std::string& value, char32_t separator) const;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,8 +55,16 @@ inline std::size_t Advance(std::string_view s, std::size_t from, std::size_t cou
 }
 
 inline std::size_t CharCount(std::string_view s) {
-  // Mostly ASCII: one character per byte, found without decoding.
-  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return s.size();
+  // Mostly ASCII: one character per byte, found without decoding (eight bytes at a time).
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    high |= w;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  if ((high & 0x8080808080808080ull) == 0) return s.size();
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size(); i += CharLen(s, i)) ++n;
   return n;
