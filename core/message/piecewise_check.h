@@ -43,7 +43,7 @@ class tPiecewiseCheck {
   // threads, so that every thread gets several pieces. Texts that cannot be cut (VDA records,
   // delimiters that are not single bytes) and small ones are checked as one piece.
   std::size_t PieceBytes = 0;
-  int WindowRows = 1000;  // see tInterchange::WindowRows
+  int WindowRows = 400;  // see tInterchange::WindowRows; fewer on threads: their working sets stay in cache
 
   // Decodes the bytes, cuts the text into pieces and validates them. onPass(pieces) comes
   // before the pieces are validated, and once more when they are validated again without
