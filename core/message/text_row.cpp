@@ -222,6 +222,10 @@ void tTextRowsPerLoop::AppendOrCreateNew(tTextRow* NewRow, int Level, bool Check
     if (last && last->VisInfo.SameLoop(&NewRow->VisInfo, Level)) {
       const std::size_t end =
           i + 1 < n ? static_cast<std::size_t>(fStarts[static_cast<std::size_t>(i) + 1]) : fRows.size();
+      if (end == fRows.size()) {  // the last sublist: the usual case
+        fRows.push_back(NewRow);
+        return;
+      }
       fRows.insert(fRows.begin() + static_cast<std::ptrdiff_t>(end), NewRow);
       for (std::size_t k = static_cast<std::size_t>(i) + 1; k < fStarts.size(); ++k) ++fStarts[k];
       return;

@@ -129,24 +129,33 @@ const tByteStops* tUNA::MakeDelimiterStops() const {
 }
 
 std::string tUNA::SelectorText(std::string_view data) const {
+  std::string selector;
+  SelectorText(data, selector);
+  return selector;
+}
+
+void tUNA::SelectorText(std::string_view data, std::string& selector) const {
+  selector.clear();
   const tByteStops* stops = DelimiterStops();
   if (stops && data.find(static_cast<char>(ReleaseCharacter)) == std::string_view::npos) {
     // Nothing escaped and no delimiter inside a multi-byte character: the second token as it
     // stands (the first when there is no delimiter).
     const char* const end = data.data() + data.size();
     const char* first = stops->Next(data.data(), end);
-    if (first == end) return std::string(data);
+    if (first == end) {
+      selector.append(data);
+      return;
+    }
     const char* second = stops->Next(first + 1, end);
-    return std::string(first + 1, second);
+    selector.append(first + 1, second);
+    return;
   }
-  std::string result;
   int separators = 0;
   ScanTokens(data, [&](std::string& token, char32_t c) {
     if (c != 0 && ++separators < 2) return true;
-    result = std::move(token);
+    selector = std::move(token);
     return false;
   });
-  return result;
 }
 
 }  // namespace velmora::message

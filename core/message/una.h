@@ -44,6 +44,8 @@ class tUNA {
   std::string EscapeStr(std::string_view s) const;
   // The first value after the tag: BY for NAD+BY+..., 137 for DTM+137:20230214:102.
   std::string SelectorText(std::string_view data) const;
+  // The same into selector, whose memory it keeps.
+  void SelectorText(std::string_view data, std::string& selector) const;
   // Finds the separators and the terminator when the three and the release character are
   // ASCII: made on first use and again when they changed; nullptr when they are not ASCII.
   const tByteStops* DelimiterStops() const {

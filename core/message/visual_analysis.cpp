@@ -56,7 +56,7 @@ void tMessageValidateStruct::VisualAnalysis() {
     v.IsSelector = v.IsChildSelector = v.Tag = false;
     v.MasterRow = nullptr;
     v.Iteration = 0;
-    v.Selection = una.SelectorText(row->Text);
+    una.SelectorText(row->Text, v.Selection);
   }
   // Only nodes with rows in their subtree take part; they exist already (Made).
   const auto& made = tree.Made();
