@@ -190,6 +190,8 @@ void tClonedMessageEntry::Reset() {
 
 void tClonedMessageDefinition::ClearData() {
   for (auto& node : fItems) {
+    if (static_cast<std::size_t>(node->ListIndex) < fByIndex.size())
+      fByIndex[static_cast<std::size_t>(node->ListIndex)] = nullptr;
     node->Reset();
     fSpare.push_back(std::move(node));
   }
@@ -218,16 +220,12 @@ void tClonedMessageDefinition::CopyFrom(std::shared_ptr<const tClonedShape> shap
 tClonedMessageEntry* tClonedMessageDefinition::Node(int i) const {
   if (!fShape || i < 0 || i >= fShape->Count()) return nullptr;
   if (fComplete) return fItems[static_cast<std::size_t>(i)].get();
-  if (!fItems.empty() && fItems.back()->ListIndex <= i) {  // rows come in list order mostly
-    if (fItems.back()->ListIndex == i) return fItems.back().get();
-  }
-  auto pos =
-      std::lower_bound(fItems.begin(), fItems.end(), i,
-                       [](const std::unique_ptr<tClonedMessageEntry>& e, int idx) { return e->ListIndex < idx; });
-  if (pos != fItems.end() && (*pos)->ListIndex == i) return pos->get();
+  if (fByIndex.size() != static_cast<std::size_t>(fShape->Count()))
+    fByIndex.assign(static_cast<std::size_t>(fShape->Count()), nullptr);
+  if (tClonedMessageEntry* made = fByIndex[static_cast<std::size_t>(i)]) return made;
 
   const tClonedShape::tNode& s = fShape->Nodes[static_cast<std::size_t>(i)];
-  tClonedMessageEntry* parent = s.Parent >= 0 ? Node(s.Parent) : nullptr;  // may insert before pos
+  tClonedMessageEntry* parent = s.Parent >= 0 ? Node(s.Parent) : nullptr;
   std::unique_ptr<tClonedMessageEntry> node;
   if (fSpare.empty()) {
     node = std::make_unique<tClonedMessageEntry>();
@@ -249,9 +247,15 @@ tClonedMessageEntry* tClonedMessageDefinition::Node(int i) const {
                                    [](int idx, const tClonedMessageEntry* c) { return idx < c->ListIndex; }),
                   p);
   }
-  pos = std::lower_bound(fItems.begin(), fItems.end(), i,
+  fByIndex[static_cast<std::size_t>(i)] = p;
+  if (fItems.empty() || fItems.back()->ListIndex < i) {  // rows come in list order mostly
+    fItems.push_back(std::move(node));
+  } else {
+    const auto pos =
+        std::lower_bound(fItems.begin(), fItems.end(), i,
                          [](const std::unique_ptr<tClonedMessageEntry>& e, int idx) { return e->ListIndex < idx; });
-  fItems.insert(pos, std::move(node));
+    fItems.insert(pos, std::move(node));
+  }
   return p;
 }
 

@@ -132,7 +132,8 @@ class tClonedMessageDefinition {
   // Nodes of earlier trees, reset, for the nodes made next (validating again, or the next
   // message of a window, makes much the same nodes).
   mutable std::vector<std::unique_ptr<tClonedMessageEntry>> fSpare;
-  mutable bool fComplete = false;  // every node of the shape is made
+  mutable std::vector<tClonedMessageEntry*> fByIndex;  // the made nodes by list position, null for the others
+  mutable bool fComplete = false;                      // every node of the shape is made
 };
 
 }  // namespace velmora::message
