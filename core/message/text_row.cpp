@@ -29,10 +29,7 @@ void tTextRow::Reset() {
   MessageIdx = -1;
   InterchangeIdx = 0;
   MessageBase = nullptr;
-  std::string selection = std::move(VisInfo.Selection);
-  selection.clear();
-  VisInfo = tVisInfo();
-  VisInfo.Selection = std::move(selection);
+  VisInfo.Reset();
   Ref = nullptr;
   fClonedSegmentDefinition.reset();
 }

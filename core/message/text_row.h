@@ -91,6 +91,20 @@ class tVisInfo {
   bool Tag = false;               // a mark for viewers
   tVisualCardinality Cardinality = carUnknown;
 
+  // Back to the state of a new one (every field), keeping Selection's memory.
+  void Reset() {
+    Loops.clear();
+    Visual.clear();
+    VisualSeg.clear();
+    Indent = -1;
+    Iteration = 0;
+    Selection.clear();
+    SelectorStart = SelectorEnd = 0;
+    IsSelector = IsChildSelector = false;
+    MasterRow = nullptr;
+    Tag = false;
+    Cardinality = carUnknown;
+  }
   // True when both have at least Level loop counters and the first Level of them are equal.
   bool SameLoop(const tVisInfo* vis, int Level) const;
   // ":" + every loop counter (":1:2"), then "  #" + Iteration when asked for and above 0.
