@@ -143,7 +143,7 @@ class tFileReport {
 }  // namespace
 
 int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const std::string& encoding, bool json,
-               std::ostream& out, std::ostream& err) {
+               std::ostream& out, std::ostream& err, const tDatabaseLoading& loading) {
   tEDIEncoding enc;
   try {
     enc = EncodingOf(encoding);
@@ -160,7 +160,8 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
       tFileReport report(file, json);
       report.SetEncoding(CheckInterchangeWindows(
           db, file, enc, [&](int pieces) { report.Restart(pieces); },
-          [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); }));
+          [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); },
+          loading));
       if (!report.Valid() && result == 0) result = 1;
       report.Print(out);
     } catch (const std::runtime_error& e) {

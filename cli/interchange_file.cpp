@@ -107,8 +107,10 @@ char TerminatorByte(const tEdiParser& ic) {
 // Reads the releases the messages at the start of the file name, so that they are there
 // when checking needs them: on a thread of its own while the file is read. Whatever fails
 // here fails again, and is reported, when the file is checked.
-void ReadReleasesAhead(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding) noexcept {
+void ReadReleasesAhead(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                       const tDatabaseLoading& loading) noexcept {
   try {
+    if (loading.valid()) loading.get();
     std::ifstream in(path, std::ios::binary);
     std::string head(8 * 1024, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
@@ -205,8 +207,9 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
                                      const std::function<void(int)>& onPass,
-                                     const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow) {
-  std::thread ahead(ReadReleasesAhead, std::ref(db), std::cref(path), encoding);
+                                     const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
+                                     const tDatabaseLoading& loading) {
+  std::thread ahead(ReadReleasesAhead, std::ref(db), std::cref(path), encoding, std::cref(loading));
   // Beside reading and counting; checking waits for a release being read.
   struct tJoin {
     std::thread& Thread;
@@ -214,6 +217,13 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
   } join{ahead};
   const tFileBytes file(path);
   const std::string_view bytes = file.View();
+  if (loading.valid()) {
+    try {
+      loading.get();
+    } catch (const std::exception& e) {
+      throw tDatabaseUnavailable(e.what());
+    }
+  }
   tPiecewiseCheck check(&db, path);
   check.Encoding_Load = encoding;
   // Per piece: the rows' lines are found in its text, on from the line it begins in.

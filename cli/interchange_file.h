@@ -3,7 +3,9 @@
 // One interchange file as velmora-cli's commands read it: the bytes, the parsed and
 // validated interchange, and the line of the file where each row starts.
 
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +60,20 @@ struct tInterchangeFile {
 // parser's message when that fails.
 tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding);
 
+// The release database while another thread loads it (std::async): a check reads and counts
+// the file meanwhile and waits for it before validating. An invalid future: loaded already.
+using tDatabaseLoading = std::shared_future<void>;
+
+// What a check throws when the database could not be loaded; what() is the loader's message.
+class tDatabaseUnavailable : public std::exception {
+ public:
+  explicit tDatabaseUnavailable(std::string what) : fWhat(std::move(what)) {}
+  const char* what() const noexcept override { return fWhat.c_str(); }
+
+ private:
+  std::string fWhat;
+};
+
 // The same with the memory of a few windows of messages instead of the whole file, on
 // several threads (message::tPiecewiseCheck): the file is cut into pieces, and onWindow gets
 // each window validated (see tInterchange::OnWindow) with the index of its piece and the
@@ -69,7 +85,8 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 message::tEDIEncoding CheckInterchangeWindows(
     edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding,
     const std::function<void(int)>& onPass,
-    const std::function<void(int, const message::tInterchange&, const tRowLines&)>& onWindow);
+    const std::function<void(int, const message::tInterchange&, const tRowLines&)>& onWindow,
+    const tDatabaseLoading& loading = {});
 
 // The lines of a text joined with CR LF (the error texts of rows and messages).
 std::vector<std::string> Lines(const std::string& s);

@@ -1,5 +1,6 @@
 // velmora-cli: the headless face of Velmora.
 
+#include <future>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -53,9 +54,16 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage(std::cerr, 2);
 
   edifact::tEDIFact db;
+  cli::tDatabaseLoading loading;  // after db: waits for the loading before db goes
   try {
-    if (dataFile.empty() && (args[0] == "check" || args[0] == "rows")) {
-      // Checking reads the releases the files name, not all of them.
+    if (dataFile.empty() && args[0] == "check") {
+      // Checking reads the releases the files name, not all of them, and reads the first file
+      // while they load.
+      loading = std::async(std::launch::async, [&db] {
+                  db.LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(), EmbeddedDataTexts());
+                }).share();
+    } else if (dataFile.empty() && args[0] == "rows") {
+      // The rows of a file need the releases it names, not all of them.
       const std::vector<std::uint64_t> starts = EmbeddedDataReleaseStarts();
       db.LoadFromMemoryOnDemand(EmbeddedDataFile(), starts, EmbeddedDataTexts());
     } else if (dataFile.empty()) {
@@ -74,7 +82,7 @@ int main(int argc, char** argv) {
       cli::PrintReleases(db, std::cout);
     } else if (cmd == "check" && args.size() >= 2) {
       return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), encoding, json, std::cout,
-                             std::cerr);
+                             std::cerr, loading);
     } else if (cmd == "rows" && args.size() == 2) {
       return cli::PrintRows(db, args[1], encoding, std::cout, std::cerr);
     } else if (cmd == "show" && args.size() == 3) {
