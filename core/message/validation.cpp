@@ -248,6 +248,25 @@ void tInterchange::Validate() {
   }
   std::string lastVersion, lastReleaseText, lastType;
   edifact::tRelease* lastRelease = nullptr;
+  // Segments by tag: a few tags make up most rows, the last look-ups answer again.
+  struct tTagSlot {
+    const edifact::tSegmentDirectory* Directory = nullptr;
+    int Tag = -1;
+    const edifact::tSegmentDefinition* Segment = nullptr;
+  };
+  std::array<tTagSlot, 64> tagSlots{};
+  auto segmentOf = [&](const edifact::tSegmentDirectory& directory,
+                       const std::string& tagText) -> const edifact::tSegmentDefinition* {
+    const int tag = edifact::tSegmentDefinition::StrToTag(tagText);
+    if (tag < 0 || tagText.size() != 3) return directory.GetSegmentByTag(tagText);
+    tTagSlot& slot = tagSlots[static_cast<std::size_t>(tag ^ (tag >> 7) ^ (tag >> 14)) % tagSlots.size()];
+    if (slot.Directory != &directory || slot.Tag != tag) {
+      slot.Directory = &directory;
+      slot.Tag = tag;
+      slot.Segment = directory.GetSegment(tag);
+    }
+    return slot.Segment;
+  };
   const edifact::tRelease* lastDirectoryOf = nullptr;
   const edifact::tMessageDefinition* lastDefinition = nullptr;
   bool looked = false;
@@ -295,7 +314,7 @@ void tInterchange::Validate() {
           m->ClonedMessageDefinition->CopyFrom(shape);
         }
         for (tTextRow* row : m->Rows) {
-          if (const auto* sd = m->Release->SegmentDirectory.GetSegmentByTag(row->fTag)) {
+          if (const auto* sd = segmentOf(m->Release->SegmentDirectory, row->fTag)) {
             row->Segment = sd;
             row->VisInfo.Cardinality = carStructure;
           } else {
