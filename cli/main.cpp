@@ -56,16 +56,15 @@ int main(int argc, char** argv) {
   edifact::tEDIFact db;
   cli::tDatabaseLoading loading;  // after db: waits for the loading before db goes
   try {
+    // Checking and the rows of a file need the releases the files name, not all of them;
+    // checking reads the first file while the database loads.
+    auto loadOnDemand = [&db] {
+      db.LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(), EmbeddedDataTexts());
+    };
     if (dataFile.empty() && args[0] == "check") {
-      // Checking reads the releases the files name, not all of them, and reads the first file
-      // while they load.
-      loading = std::async(std::launch::async, [&db] {
-                  db.LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(), EmbeddedDataTexts());
-                }).share();
+      loading = std::async(std::launch::async, loadOnDemand).share();
     } else if (dataFile.empty() && args[0] == "rows") {
-      // The rows of a file need the releases it names, not all of them.
-      const std::vector<std::uint64_t> starts = EmbeddedDataReleaseStarts();
-      db.LoadFromMemoryOnDemand(EmbeddedDataFile(), starts, EmbeddedDataTexts());
+      loadOnDemand();
     } else if (dataFile.empty()) {
       db.LoadFromMemory(EmbeddedDataFile());
     } else {

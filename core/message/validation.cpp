@@ -192,6 +192,23 @@ void tMessageValidateStruct::Validate() {
 
 // ---- the interchange
 
+namespace {
+
+// The message type, version and release of a UNH segment's message identifier (S009).
+void MessageIdentifier(const tUNA& una, std::string_view unh, std::string& type, std::string& version,
+                       std::string& release) {
+  std::string value;
+  std::string_view rest = una.NextElement(unh, value);
+  rest = una.NextElement(rest, value);
+  una.NextElement(rest, value);  // the message identifier
+  std::string_view id = value;
+  id = una.NextComponent(id, type);
+  id = una.NextComponent(id, version);
+  una.NextComponent(id, release);
+}
+
+}  // namespace
+
 void tInterchange::ReadNamedReleases() const {
   if (IsVDA || !EDIFACT) return;
   std::string lastVersion, lastRelease;
@@ -199,15 +216,8 @@ void tInterchange::ReadNamedReleases() const {
   for (const auto& g : Groups) {
     for (const auto& m : g->Messages) {
       if (!m->UNH) continue;
-      std::string value, version, release;
-      std::string_view rest = UNA->NextElement(m->UNH->Text, value);
-      rest = UNA->NextElement(rest, value);
-      UNA->NextElement(rest, value);
-      std::string_view id = value;
-      std::string type;
-      id = UNA->NextComponent(id, type);
-      id = UNA->NextComponent(id, version);
-      UNA->NextComponent(id, release);
+      std::string type, version, release;
+      MessageIdentifier(*UNA, m->UNH->Text, type, version, release);
       if (looked && version == lastVersion && release == lastRelease) continue;
       looked = true;
       EDIFACT->Releases.Lookup(version, release);
@@ -277,15 +287,8 @@ void tInterchange::Validate() {
         m->Release = releases.LookupVDA(vdaRecord, msgType);
         if (!m->Release) m->Valid = false;
       } else if (m->UNH) {
-        const tUNA& una = *UNA;
-        std::string value, version, release;
-        std::string_view rest = una.NextElement(m->UNH->Text, value);
-        rest = una.NextElement(rest, value);
-        una.NextElement(rest, value);  // the message identifier
-        std::string_view id = value;
-        id = una.NextComponent(id, msgType);
-        id = una.NextComponent(id, version);
-        una.NextComponent(id, release);
+        std::string version, release;
+        MessageIdentifier(*UNA, m->UNH->Text, msgType, version, release);
         // Messages in a row mostly share their header: the last look-ups answer again.
         if (!looked || version != lastVersion || release != lastReleaseText) {
           looked = true;
