@@ -50,4 +50,10 @@ class tByteStops {
 #endif
 };
 
+// The bytes that end a stretch of segment text as the tokenizer reads it: the release
+// character, the segment terminator and the control bytes (line breaks among them).
+inline tByteStops SegmentTextStops(char release, char terminator) {
+  return tByteStops(release, terminator, terminator, true);
+}
+
 }  // namespace velmora::message

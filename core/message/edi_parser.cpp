@@ -272,8 +272,7 @@ void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
 void tEdiParser::SplitTextAscii(std::string_view text, std::string& acc) {
   const auto release = static_cast<unsigned char>(UNA->ReleaseCharacter);
   const auto terminator = static_cast<unsigned char>(UNA->SegmentTerminator);
-  const tByteStops special(static_cast<char>(release), static_cast<char>(terminator), static_cast<char>(terminator),
-                           true);
+  const tByteStops special = SegmentTextStops(static_cast<char>(release), static_cast<char>(terminator));
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   // [start, i) is the part of the current segment not yet in acc.

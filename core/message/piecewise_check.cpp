@@ -75,7 +75,7 @@ struct tCount {
 class tPieceCounter {
  public:
   tPieceCounter(char release, char terminator)
-      : fRelease(release), fTerminator(terminator), fSpecial(release, terminator, terminator, true) {}
+      : fRelease(release), fTerminator(terminator), fSpecial(SegmentTextStops(release, terminator)) {}
 
   tCount Count;
 
