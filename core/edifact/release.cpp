@@ -2,10 +2,44 @@
 
 #include "edifact/tagged_stream.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <stdexcept>
 
 namespace velmora::edifact {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int CalendarYearOf(int yy) { return yy >= 80 ? 1900 + yy : 2000 + yy; }
+
+// The release order of Compare, on its two keys.
+int CompareOrder(int yearA, std::string_view revA, int yearB, std::string_view revB) {
+  if (yearA != yearB) return yearA < yearB ? -1 : 1;
+  int c = revA.compare(revB);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// A release of the UN directories: neither the base (service) release nor the VDA one.
+bool IsUnDirectory(const tRelease& r) { return !r.IstBase && !r.IsVDA; }
+
+}  // namespace
 
 tRelease::~tRelease() {
   Clear();
@@ -152,9 +186,7 @@ void tReleases::ClearData() {
 }
 
 int tReleases::Compare(const tRelease& a, const tRelease& b) {
-  if (a.CalendarYear() != b.CalendarYear()) return a.CalendarYear() < b.CalendarYear() ? -1 : 1;
-  int c = a.Revision.compare(b.Revision);
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
+  return CompareOrder(a.CalendarYear(), a.Revision, b.CalendarYear(), b.Revision);
 }
 
 void tReleases::Load(tTaggedReader& r) {
@@ -227,6 +259,62 @@ tRelease* tReleases::LookupByHeader(const std::string& msgVersion, const std::st
     if (r->Year >= number) found = r.get();
   }
   return found;
+}
+
+tReleaseMatch tReleases::Resolve(std::string_view agency, std::string_view version,
+                                   std::string_view release) const {
+  agency = Trim(agency);
+  version = Trim(version);
+  release = Trim(release);
+  tReleaseMatch m;
+  m.Named = release.empty() ? std::string(version) : std::string(version) + "." + std::string(release);
+  if (!agency.empty() && agency != "UN") return m;  // another agency's directories
+
+  const std::string v = Upper(version);
+  const std::string rel = Upper(release);
+  auto exact = [&](const std::string& name) -> tRelease* {
+    for (const auto& r : fItems) {
+      if (IsUnDirectory(*r) && Upper(r->Name) == name) return r.get();
+    }
+    return nullptr;
+  };
+  auto found = [&](tRelease* r, tReleaseMatch::tKind kind) {
+    r->EnsureLoaded();
+    m.Release = r;
+    m.Kind = kind;
+    if (kind == tReleaseMatch::rmExact) m.Named = r->Name;
+    return m;
+  };
+
+  // The early directories: "90:1" names 90.1; versions 1 and 2 carry the same as "901".
+  const bool earlyYear = v.size() == 2 && AllDigits(v) && v >= "88" && v <= "93";
+  if (earlyYear && rel.size() == 1 && AllDigits(rel)) {
+    m.Named = v + "." + rel;
+  } else if ((v == "1" || v == "2") && rel.size() == 3 && AllDigits(rel)) {
+    m.Named = rel.substr(0, 2) + "." + rel.substr(2);
+  } else if (v == "D" || v == "S") {
+    m.Named = v + "." + rel;
+  } else {
+    return m;  // not a UN version
+  }
+  if (tRelease* r = exact(m.Named)) return found(r, tReleaseMatch::rmExact);
+  if (v != "D" && v != "S") return m;  // an early release we do not have
+
+  // A D or S release we do not have: "25A", or a longer form such as "13131B" (the year is
+  // the leading two digits, the revision the last capital letter).
+  const std::size_t letter = rel.find_last_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  if (rel.size() < 3 || !AllDigits(std::string_view(rel).substr(0, 2)) || letter == std::string::npos) return m;
+  const int year = CalendarYearOf((rel[0] - '0') * 10 + (rel[1] - '0'));
+  const std::string_view revision = std::string_view(rel).substr(letter, 1);
+  tRelease* best = nullptr;
+  for (const auto& r : fItems) {
+    if (!IsUnDirectory(*r) || CompareOrder(r->CalendarYear(), r->Revision, year, revision) > 0) continue;
+    const int c = best ? Compare(*r, *best) : 1;
+    // Of two releases in the same place (D.93A, S.93A) the one of the named version.
+    if (c > 0 || (c == 0 && r->Name.starts_with(v))) best = r.get();
+  }
+  if (!best) return m;
+  return found(best, tReleaseMatch::rmOlder);
 }
 
 tRelease* tReleases::LookupVDA(const std::string& firstRecord, std::string& msgType) const {

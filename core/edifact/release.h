@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edifact/directories.h"
@@ -62,6 +63,18 @@ class tRelease {
   std::atomic<bool> fHasPending{false};    // !fPending.empty(), for the look-up without a lock
 };
 
+// Which compiled release a UN/EDIFACT message header names, and how closely it matches.
+struct tReleaseMatch {
+  enum tKind {
+    rmExact,             // the named release itself
+    rmOlder,             // a UN release we lack: the newest compiled one not after it
+    rmNotInDirectories,  // another agency's version, or a UN release with nothing to stand in
+  };
+  tRelease* Release = nullptr;  // borrowed; nullptr for rmNotInDirectories
+  tKind Kind = rmNotInDirectories;
+  std::string Named;  // the release the header names, written as releases are named: "D.25A", "91.2", "02.001"
+};
+
 class tReleases {
  public:
   int Count() const { return static_cast<int>(fItems.size()); }
@@ -82,6 +95,12 @@ class tReleases {
 
   // The release of a UN/EDIFACT message from the version and release of its header; nullptr if none.
   tRelease* Lookup(const std::string& msgVersion, const std::string& msgRelease) const;
+  // The release of a UN/EDIFACT message from the controlling agency (0051, may be empty), the
+  // version (0052) and the release (0054) of its header. Never the base or the VDA release.
+  // "D:96A" and "90:1" name their release; "1:911" is the early form of "91.1"; a D or S release
+  // we lack ("D:25A") gives the newest UN release before it; another agency or a version that is
+  // not a UN one gives no release. Safe to call from several threads, as Find is.
+  tReleaseMatch Resolve(std::string_view agency, std::string_view version, std::string_view release) const;
   // The VDA release whose message starts with the record type firstRecord; nullptr if none.
   tRelease* LookupVDA(const std::string& firstRecord, std::string& msgType) const;
 

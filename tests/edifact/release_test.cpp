@@ -449,3 +449,78 @@ TEST(ReleaseDatabase, CustomCodeList) {
   }
   fs::remove(csv);
 }
+
+TEST(ReleaseDatabase, ResolveNamesTheReleaseOfAHeader) {
+  tReleases list;
+  auto add = [&](const std::string& name, int year, const std::string& rev, bool base = false, bool vda = false) {
+    auto r = std::make_unique<tRelease>();
+    r->Name = name;
+    r->Year = year;
+    r->Revision = rev;
+    r->IstBase = base;
+    r->IsVDA = vda;
+    list.Add(std::move(r));
+  };
+  add("Base", -1, "1", true);
+  for (const char* early : {"88.1", "90.1", "90.2", "91.1", "92.1", "93.2"})
+    add(early, std::stoi(early), std::string(1, early[3]));
+  add("D.93A", 93, "A");
+  add("S.93A", 93, "A");
+  add("D.96A", 96, "A");
+  add("D.01C", 1, "C");
+  add("D.13B", 13, "B");
+  add("D.24A", 24, "A");
+  add("VDA", 1990, "2", true, true);
+
+  using K = tReleaseMatch;
+  struct Case {
+    const char* agency;
+    const char* version;
+    const char* release;
+    K::tKind kind;
+    const char* release_;  // "" for none
+    const char* named;
+  };
+  const Case cases[] = {
+      // The name itself, in any case; D.93A and S.93A are two releases.
+      {"UN", "D", "96A", K::rmExact, "D.96A", "D.96A"},
+      {"", "d", "96a", K::rmExact, "D.96A", "D.96A"},
+      {"UN", "D", "93A", K::rmExact, "D.93A", "D.93A"},
+      {"UN", "S", "93A", K::rmExact, "S.93A", "S.93A"},
+      {" UN ", " 90", "1 ", K::rmExact, "90.1", "90.1"},
+      {"UN", "88", "1", K::rmExact, "88.1", "88.1"},
+      // The early directories written as versions 1 and 2.
+      {"UN", "1", "901", K::rmExact, "90.1", "90.1"},
+      {"UN", "2", "902", K::rmExact, "90.2", "90.2"},
+      {"UN", "1", "911", K::rmExact, "91.1", "91.1"},
+      {"UN", "2", "921", K::rmExact, "92.1", "92.1"},
+      {"UN", "1", "932", K::rmExact, "93.2", "93.2"},
+      {"UN", "1", "912", K::rmNotInDirectories, "", "91.2"},
+      {"UN", "91", "2", K::rmNotInDirectories, "", "91.2"},
+      // D and S releases we lack: the newest before them, of the named version on a tie.
+      {"UN", "D", "25A", K::rmOlder, "D.24A", "D.25A"},
+      {"UN", "D", "13131B", K::rmOlder, "D.13B", "D.13131B"},
+      {"UN", "D", "01D", K::rmOlder, "D.01C", "D.01D"},
+      {"UN", "D", "93B", K::rmOlder, "D.93A", "D.93B"},
+      {"UN", "S", "94A", K::rmOlder, "S.93A", "S.94A"},
+      {"UN", "D", "89A", K::rmOlder, "88.1", "D.89A"},
+      {"UN", "D", "87A", K::rmNotInDirectories, "", "D.87A"},
+      {"UN", "D", "96", K::rmNotInDirectories, "", "D.96"},
+      {"UN", "D", "A", K::rmNotInDirectories, "", "D.A"},
+      // Other agencies and versions that are not UN ones; never the base or the VDA release.
+      {"IA", "93", "1", K::rmNotInDirectories, "", "93.1"},
+      {"un", "D", "96A", K::rmNotInDirectories, "", "D.96A"},
+      {"", "02", "001", K::rmNotInDirectories, "", "02.001"},
+      {"UN", "4", "1", K::rmNotInDirectories, "", "4.1"},
+      {"UN", "Base", "", K::rmNotInDirectories, "", "Base"},
+      {"", "VDA", "", K::rmNotInDirectories, "", "VDA"},
+      {"", "", "", K::rmNotInDirectories, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.agency) + "|" + c.version + ":" + c.release);
+    tReleaseMatch m = list.Resolve(c.agency, c.version, c.release);
+    EXPECT_EQ(m.Kind, c.kind);
+    EXPECT_EQ(m.Release ? m.Release->Name : "", c.release_);
+    EXPECT_EQ(m.Named, c.named);
+  }
+}
