@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -89,6 +90,16 @@ TEST_F(DataFile, EveryReleaseIsConsistent) {
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(base->Name, "Base");
   EXPECT_EQ(db->Releases.Last()->Name, "VDA");
+  auto serviceCode = [&](int elementNo, const std::string& value) -> const tCodeListDefinition* {
+    const tElementDefinition* e = base->ElementDirectory.GetElementNo(elementNo);
+    return e ? e->GetCodeList(value) : nullptr;
+  };
+  for (int no : {52, 54, 65}) {
+    const tElementDefinition* e = base->ElementDirectory.GetElementNo(no);
+    ASSERT_NE(e, nullptr) << no;
+    std::set<std::string> values;
+    for (const auto* c : e->CodeLists) EXPECT_TRUE(values.insert(c->Value()).second) << no << " has " << c->Value() << " twice";
+  }
   for (const auto& r : db->Releases) {
     SCOPED_TRACE(r->Name);
     auto refInside = [&](const tRef& ref, const tRelease& owner, const std::string& what) {
@@ -155,6 +166,16 @@ TEST_F(DataFile, EveryReleaseIsConsistent) {
         for (const auto* c : e.Childs()) EXPECT_EQ(c->Parent(), &e);
       }
     }
+    if (!r->IsVDA && r.get() != base) {
+      // A header of any message of the directories uses codes of the service lists.
+      for (const auto* m : r->MessageDirectory) {
+        const tMessageDefinition* service = base->MessageDirectory.LookupMessageName(m->Name());
+        if (service && service->Version() == m->Version() && service->Rel() == m->Rel()) continue;  // a copy
+        EXPECT_NE(serviceCode(52, m->Version()), nullptr) << m->Name() << " version " << m->Version();
+        EXPECT_NE(serviceCode(54, m->Rel()), nullptr) << m->Name() << " release " << m->Rel();
+        EXPECT_NE(serviceCode(65, m->Name()), nullptr) << "message type " << m->Name();
+      }
+    }
     if (!r->IsVDA) {
       for (const auto* s : base->SegmentDirectory) {
         EXPECT_NE(r->SegmentDirectory.GetSegment(s->TagInt()), nullptr) << "base segment " << s->Tag();
@@ -213,6 +234,27 @@ TEST_F(DataFile, ReleasesReadOnDemandAreTheSame) {
     EXPECT_EQ(Dump(*r), before[static_cast<std::size_t>(r == onDemand.Releases[i] ? i : 0)]) << r->Name;
   }
 
+  // Several threads resolving headers at once each get their release read whole.
+  tEDIFact shared;
+  shared.LoadFromMemoryOnDemand(bytes, starts);
+  const std::vector<const char*> headers = {"96A", "01B", "25A", "96A"};
+  std::vector<std::string> dumps(headers.size());
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < headers.size(); ++t) {
+      threads.emplace_back([&, t] {
+        tReleaseMatch m = shared.Releases.Resolve("UN", "D", headers[t]);
+        if (m.Release) dumps[t] = Dump(*m.Release);
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  for (std::size_t t = 0; t < headers.size(); ++t) {
+    const tReleaseMatch m = db->Releases.Resolve("UN", "D", headers[t]);
+    ASSERT_NE(m.Release, nullptr);
+    EXPECT_EQ(dumps[t], Dump(*m.Release)) << headers[t];
+  }
+
   std::vector<std::uint64_t> shifted = starts;
   shifted.back() += 1;
   for (const std::vector<std::uint64_t>& bad :
@@ -262,6 +304,46 @@ TEST_F(DataFile, LookupFindsTheCompiledReleases) {
   for (const auto& r : db->Releases) {
     if (r->Name.size() != 5 || r->Name.rfind("D.", 0) != 0) continue;
     EXPECT_NE(releaseNo->GetCodeList(r->Name.substr(2)), nullptr) << r->Name;
+  }
+}
+
+TEST_F(DataFile, ResolveFindsTheCompiledReleases) {
+  using K = tReleaseMatch;
+  struct Case {
+    const char* agency;
+    const char* version;
+    const char* release;
+    K::tKind kind;
+    const char* release_;  // "" for none
+    const char* named;
+  };
+  const Case cases[] = {
+      {"UN", "D", "93A", K::rmExact, "D.93A", "D.93A"},  // D.93A has messages S.93A lacks
+      {"UN", "S", "93A", K::rmExact, "S.93A", "S.93A"},
+      {"UN", "D", "96A", K::rmExact, "D.96A", "D.96A"},
+      {"", "d", "96a", K::rmExact, "D.96A", "D.96A"},
+      {"UN", "D", "01C", K::rmExact, "D.01C", "D.01C"},
+      {"UN", "D", "24A", K::rmExact, "D.24A", "D.24A"},
+      {"UN", "90", "1", K::rmExact, "90.1", "90.1"},
+      {"UN", "88", "1", K::rmExact, "88.1", "88.1"},
+      {"UN", "1", "901", K::rmExact, "90.1", "90.1"},
+      {"UN", "1", "902", K::rmExact, "90.2", "90.2"},
+      {"UN", "1", "911", K::rmExact, "91.1", "91.1"},
+      {"UN", "2", "921", K::rmExact, "92.1", "92.1"},
+      {"UN", "1", "932", K::rmExact, "93.2", "93.2"},
+      {"UN", "1", "912", K::rmNotInDirectories, "", "91.2"},
+      {"UN", "D", "25A", K::rmOlder, "D.24A", "D.25A"},
+      {"UN", "D", "23B", K::rmOlder, "D.23A", "D.23B"},
+      {"UN", "D", "13131B", K::rmOlder, "D.13B", "D.13131B"},
+      {"IA", "93", "1", K::rmNotInDirectories, "", "93.1"},
+      {"", "02", "001", K::rmNotInDirectories, "", "02.001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.agency) + "|" + c.version + ":" + c.release);
+    tReleaseMatch m = db->Releases.Resolve(c.agency, c.version, c.release);
+    EXPECT_EQ(m.Kind, c.kind);
+    EXPECT_EQ(m.Release ? m.Release->Name : "", c.release_);
+    EXPECT_EQ(m.Named, c.named);
   }
 }
 

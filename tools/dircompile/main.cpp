@@ -15,6 +15,7 @@
 #include "edifact/edifact.h"
 #include "edifact/text_table.h"
 #include "release_builder.h"
+#include "service_codes.h"
 #include "service_reader.h"
 #include "unece_reader.h"
 #include "vda_reader.h"
@@ -80,37 +81,6 @@ std::vector<std::string> SplitList(const std::string& s) {
 
 }  // namespace
 
-// The service code list of message release numbers (0054) ends with the releases published
-// when it was written; every later directory compiled here gets its number, so that message
-// headers of those releases are not reported as using an unknown code.
-void AddMissingReleaseNumbers(sRelease& service, const std::vector<sReleaseFolder>& folders) {
-  static const char* const kOrdinal[] = {"first", "second", "third", "fourth"};
-  std::set<std::string> known;
-  sSourceRef listRef;  // the added codes point at the list they complete
-  for (const auto& c : service.Codes) {
-    if (c.ElementNo != 54) continue;
-    known.insert(c.Value);
-    listRef = c.Ref;
-  }
-  if (known.empty()) return;  // no such code list to complete
-  for (const auto& f : folders) {
-    if (f.Name.size() != 5 || f.Name[0] != 'D' || f.Name[1] != '.') continue;
-    const std::string value = f.Name.substr(2);
-    const int index = value[2] - 'A';
-    if (known.count(value) || index < 0 || index > 3) continue;
-    sCode c;
-    c.ElementNo = 54;
-    c.Value = value;
-    c.Ref = listRef;
-    const std::string year = std::to_string(f.CalendarYear);
-    c.Name = "Release " + year + " - " + value.substr(2);
-    c.Description = std::string("Message approved and issued in the ") + kOrdinal[index] + " " + year +
-                    " release of the UNTDID (United Nations Trade Data Interchange Directory).";
-    service.Codes.push_back(c);
-    known.insert(value);
-  }
-}
-
 int main(int argc, char** argv) {
   std::string sources, out, starts, texts, undir, vda, only;
   for (int i = 1; i < argc; ++i) {
@@ -162,13 +132,20 @@ int main(int argc, char** argv) {
         read.push_back(std::move(src));
       }
     };
+    // The directories are read before the base release is built: its lists of message
+    // versions, release numbers and types are completed from their messages.
     sRelease service = ReadServiceDirectory(fs::path(sources) / "service");
-    AddMissingReleaseNumbers(service, folders);
-    add(std::move(service));
+    std::vector<sRelease> directories;
+    directories.reserve(folders.size());
     for (const auto& f : folders) {
       fs::path dir = fs::path(sources) / f.Name;
-      add(f.Early ? ReadEarlyRelease(dir, f.Name) : ReadUneceRelease(dir, f.Name));
+      directories.push_back(f.Early ? ReadEarlyRelease(dir, f.Name) : ReadUneceRelease(dir, f.Name));
     }
+    std::vector<const sRelease*> borrowed;
+    for (const auto& d : directories) borrowed.push_back(&d);
+    CompleteMessageCodeLists(service, borrowed);
+    add(std::move(service));
+    for (auto& d : directories) add(std::move(d));
     add(ReadVdaRelease(vda));
     for (const auto& w : warnings) std::cerr << "warning: " << w << "\n";
 
