@@ -27,7 +27,9 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int CalendarYearOf(int yy) { return yy >= 80 ? 1900 + yy : 2000 + yy; }
+int CalendarYearOf(int yy) {
+  return yy >= 80 ? 1900 + yy : 2000 + yy;
+}
 
 // The release order of Compare, on its two keys.
 int CompareOrder(int yearA, std::string_view revA, int yearB, std::string_view revB) {
@@ -37,7 +39,9 @@ int CompareOrder(int yearA, std::string_view revA, int yearB, std::string_view r
 }
 
 // A release of the UN directories: neither the base (service) release nor the VDA one.
-bool IsUnDirectory(const tRelease& r) { return !r.IstBase && !r.IsVDA; }
+bool IsUnDirectory(const tRelease& r) {
+  return !r.IstBase && !r.IsVDA;
+}
 
 }  // namespace
 
@@ -261,8 +265,7 @@ tRelease* tReleases::LookupByHeader(const std::string& msgVersion, const std::st
   return found;
 }
 
-tReleaseMatch tReleases::Resolve(std::string_view agency, std::string_view version,
-                                   std::string_view release) const {
+tReleaseMatch tReleases::Resolve(std::string_view agency, std::string_view version, std::string_view release) const {
   agency = Trim(agency);
   version = Trim(version);
   release = Trim(release);

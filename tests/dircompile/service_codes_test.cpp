@@ -45,8 +45,8 @@ TEST(ServiceCodes, ListsGainWhatTheDirectoriesCarryOnce) {
                    {65, "ORDERS", "Purchase order message", "", {0, 30, 31}},
                    {1, "UNOA", "", "", {0, 40, 41}}};
   const sRelease r901 = Directory("90.1", {Message("INVOIC", "Invoice", "90", "1")});
-  const sRelease r911 = Directory("91.1", {Message("INVOIC", "Invoice message", "91", "1"),
-                                           Message("IFTMAN", "Arrival notice", "91", "1")});
+  const sRelease r911 = Directory(
+      "91.1", {Message("INVOIC", "Invoice message", "91", "1"), Message("IFTMAN", "Arrival notice", "91", "1")});
   const sRelease s93a = Directory("S.93A", {Message("IFTMAN", "Arrival notice message", "S", "93A")});
   const sRelease d01b = Directory("D.01B", {Message("ORDERS", "Purchase order message", "D", "01B")});
   const sRelease d22a = Directory("D.22A", {Message("ORDERS", "Purchase order message", "D", "22A")});
@@ -56,8 +56,11 @@ TEST(ServiceCodes, ListsGainWhatTheDirectoriesCarryOnce) {
   // and the last message that carries it, pointing at the end of its list.
   EXPECT_EQ(Codes(service),
             (std::vector<std::string>{
-                "52:90 1990 version|@10", "54:1 First release|@20", "54:01B Release 2001 - B|@22",
-                "65:ORDERS Purchase order message|@30", "1:UNOA |@40",
+                "52:90 1990 version|@10",
+                "54:1 First release|@20",
+                "54:01B Release 2001 - B|@22",
+                "65:ORDERS Purchase order message|@30",
+                "1:UNOA |@40",
                 "52:91 Message version of directory 91.1|Message version of directory 91.1 of the UNTDID (United "
                 "Nations Trade Data Interchange Directory).@10",
                 "52:S Message version of directory S.93A|Message version of directory S.93A of the UNTDID (United "

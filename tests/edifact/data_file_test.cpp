@@ -98,7 +98,8 @@ TEST_F(DataFile, EveryReleaseIsConsistent) {
     const tElementDefinition* e = base->ElementDirectory.GetElementNo(no);
     ASSERT_NE(e, nullptr) << no;
     std::set<std::string> values;
-    for (const auto* c : e->CodeLists) EXPECT_TRUE(values.insert(c->Value()).second) << no << " has " << c->Value() << " twice";
+    for (const auto* c : e->CodeLists)
+      EXPECT_TRUE(values.insert(c->Value()).second) << no << " has " << c->Value() << " twice";
   }
   for (const auto& r : db->Releases) {
     SCOPED_TRACE(r->Name);
@@ -317,6 +318,7 @@ TEST_F(DataFile, ResolveFindsTheCompiledReleases) {
     const char* release_;  // "" for none
     const char* named;
   };
+  // clang-format off
   const Case cases[] = {
       {"UN", "D", "93A", K::rmExact, "D.93A", "D.93A"},  // D.93A has messages S.93A lacks
       {"UN", "S", "93A", K::rmExact, "S.93A", "S.93A"},
@@ -338,6 +340,7 @@ TEST_F(DataFile, ResolveFindsTheCompiledReleases) {
       {"IA", "93", "1", K::rmNotInDirectories, "", "93.1"},
       {"", "02", "001", K::rmNotInDirectories, "", "02.001"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.agency) + "|" + c.version + ":" + c.release);
     tReleaseMatch m = db->Releases.Resolve(c.agency, c.version, c.release);
