@@ -23,6 +23,12 @@ std::string Upper(std::string_view s) {
   return u;
 }
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -277,7 +283,7 @@ tReleaseMatch tReleases::Resolve(std::string_view agency, std::string_view versi
   const std::string rel = Upper(release);
   auto exact = [&](const std::string& name) -> tRelease* {
     for (const auto& r : fItems) {
-      if (IsUnDirectory(*r) && Upper(r->Name) == name) return r.get();
+      if (IsUnDirectory(*r) && EqualsNoCase(r->Name, name)) return r.get();
     }
     return nullptr;
   };
