@@ -56,4 +56,64 @@ inline tByteStops SegmentTextStops(char release, char terminator) {
   return tByteStops(release, terminator, terminator, true);
 }
 
+// Layout between segments: what stands after a segment terminator before the next segment's
+// first character. Blanks, tabs, line breaks and other control bytes are skipped there (the
+// release character and the terminator are not, unless the terminator is a line break: then
+// a terminator there ends an empty line). Of what is skipped, blanks, tabs and line breaks
+// count as layout worth reporting, but for the one line break (CR LF, LF or CR; the LF after
+// a CR terminator) right after a terminator that a file written one segment per line has.
+// The tokenizer and the piece counter skip with this one helper, so that they cut alike.
+class tLayoutSkip {
+ public:
+  // The delimiters as characters; one that is no ASCII byte matches no byte here.
+  tLayoutSkip(char32_t release, char32_t terminator)
+      : fRelease(release < 0x80 ? static_cast<int>(release) : -1),
+        fTerminator(terminator < 0x80 ? static_cast<int>(terminator) : -1),
+        fLineBreakTerminator(terminator == U'\r' || terminator == U'\n') {}
+
+  // What Skip counted: bytes worth reporting, and the position of the first (npos: none).
+  struct tCounted {
+    std::size_t Count = 0;
+    std::size_t First = static_cast<std::size_t>(-1);
+  };
+
+  // The first position from i on that is no layout: a segment's first byte (the release
+  // character among them), a terminator that ends an empty segment, or n. afterTerminator:
+  // i follows a terminator, so that a line break there is the free one.
+  std::size_t Skip(const char* text, std::size_t i, std::size_t n, bool afterTerminator, tCounted& counted) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    if (afterTerminator) {
+      if (fTerminator == '\n') {
+        // The terminator is the line break.
+      } else if (fTerminator == '\r') {
+        if (i < n && p[i] == '\n' && fRelease != '\n') ++i;
+      } else {
+        if (i < n && p[i] == '\r' && fRelease != '\r') ++i;
+        if (i < n && p[i] == '\n' && fRelease != '\n') ++i;
+      }
+    }
+    // Most segments begin at once: one test for them.
+    if (i >= n || p[i] > ' ' || p[i] == 31) return i;
+    return SkipSlow(p, i, n, counted);
+  }
+
+ private:
+  std::size_t SkipSlow(const unsigned char* p, std::size_t i, std::size_t n, tCounted& counted) const {
+    for (; i < n; ++i) {
+      const int c = p[i];
+      if (c == fRelease) break;
+      if (c == fTerminator && !fLineBreakTerminator) break;
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        if (counted.Count++ == 0) counted.First = i;
+      } else if (c >= 31) {
+        break;
+      }
+    }
+    return i;
+  }
+
+  int fRelease, fTerminator;
+  bool fLineBreakTerminator;
+};
+
 }  // namespace velmora::message

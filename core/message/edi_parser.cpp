@@ -1,5 +1,6 @@
 #include "message/edi_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,18 @@ bool IsDigit(char c) {
 
 char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when the first line of text that is not empty ends with an apostrophe that is no
+// released one.
+bool EndsWithApostrophe(std::string_view text, char32_t release) {
+  const std::size_t begin = text.find_first_not_of("\r\n");
+  if (begin == std::string_view::npos) return false;
+  const std::size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+  if (text[end - 1] != '\'') return false;
+  std::size_t releases = 0;
+  while (end - 1 - releases > begin && static_cast<unsigned char>(text[end - 2 - releases]) == release) ++releases;
+  return releases % 2 == 0;
 }
 
 }  // namespace
@@ -160,61 +173,54 @@ std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded
   return decoded;
 }
 
+void tLayoutSkipped::AddPiece(const tLayoutSkipped& piece, std::size_t pieceOffset, int pieceFirstRow) {
+  if (piece.Count == 0) return;
+  Count += piece.Count;
+  const std::size_t offset = pieceOffset + piece.FirstOffset;
+  if (FirstOffset == npos || offset < FirstOffset) {
+    FirstOffset = offset;
+    AfterRow = pieceFirstRow + piece.AfterRow;
+  }
+}
+
 void tEdiParser::ParseLines(const tLines& lines) {
-  // Delimiters of an earlier parse do not carry over to this one.
-  UNA->SetDefaults();
-  std::string acc;
-  acc.reserve(256);
-  for (std::size_t n = 0; n < lines.size(); ++n) ParseLine(n, lines[n], acc);
-  if (!acc.empty()) AddSegment(acc);
+  std::string text;
+  for (std::string_view line : lines) (text += line) += '\n';
+  tEdiParser::ParseText(text);
 }
 
 void tEdiParser::ParseText(std::string_view text) {
+  // Delimiters of an earlier parse do not carry over to this one.
   UNA->SetDefaults();
-  std::string acc;
-  acc.reserve(256);
-  tLineCursor lines(text);
-  std::string_view line;
-  if (!lines.Next(line)) return;
-  if (const std::size_t end = ReadUNA(line)) {
-    AddSegment(line.substr(0, end));
-    text.remove_prefix(end);
-  }
-  lines = tLineCursor(text);
-  if (AsciiDelimiters()) {
-    SplitTextAscii(text, acc);
-  } else {
-    while (lines.Next(line)) SplitSegments(line, acc);
-  }
-  if (!acc.empty()) AddSegment(acc);
+  ResetLayout();
+  const std::size_t advice = ReadUNA(text);
+  if (advice > 0) HandOn(text.substr(0, advice));
+  SplitText(text.substr(advice), advice, advice > 0);
 }
 
-bool tEdiParser::AsciiDelimiters() const {
-  return UNA->ReleaseCharacter < 0x80 && UNA->SegmentTerminator < 0x80;
+void tEdiParser::ParsePieceText(std::string_view text) {
+  ResetLayout();
+  SplitText(text, 0, true);
 }
 
-void tEdiParser::ParseLine(std::size_t n, std::string_view line, std::string& acc) {
-  if (n == 0) {
-    if (const std::size_t end = ReadUNA(line)) {
-      AddSegment(line.substr(0, end));
-      acc.clear();
-      line.remove_prefix(end);
-    }
-  }
-  SplitSegments(line, acc);
-}
-
-std::size_t tEdiParser::ReadUNA(std::string_view line) {
-  if (line.size() < 3 || AsciiUpper(line[0]) != 'U' || AsciiUpper(line[1]) != 'N' || AsciiUpper(line[2]) != 'A')
+std::size_t tEdiParser::ReadUNA(std::string_view text) {
+  if (text.size() < 3 || AsciiUpper(text[0]) != 'U' || AsciiUpper(text[1]) != 'N' || AsciiUpper(text[2]) != 'A')
     return 0;
-  // Positions 4 to 9 hold the six service characters; a shorter UNA keeps the defaults.
-  const std::size_t end = utf8::Advance(line, 0, 9);
+  // Positions 4 to 9 hold the six service characters, the last of them (the terminator)
+  // possibly a line break; a line break before it ends a shorter advice, which keeps the
+  // defaults.
   std::array<char32_t, 6> c{};
   std::size_t count = 0, i = 3;
-  while (i < end && count < 6) {
+  while (i < text.size() && count < 6) {
+    if (count < 5 && (text[i] == '\r' || text[i] == '\n')) break;
     std::size_t len;
-    c[count++] = utf8::Decode(line, i, len);
+    c[count++] = utf8::Decode(text, i, len);
     i += len;
+  }
+  if (count == 6 && (c[5] == U'\r' || c[5] == U'\n') && EndsWithApostrophe(text.substr(i), c[3])) {
+    // An advice of eight characters that lacks its terminator, before segments that end in
+    // the default one: a shorter advice, whose line break is no terminator.
+    return i - 1;
   }
   if (count == 6) {
     UNA->ComponentDataElementSeperator = c[0];
@@ -224,48 +230,67 @@ std::size_t tEdiParser::ReadUNA(std::string_view line) {
     UNA->RepetitionSeparator = c[4];
     UNA->SegmentTerminator = c[5];
   }
-  return end;
+  return i;
 }
 
-void tEdiParser::ParsePieceText(std::string_view text) {
+void tEdiParser::SplitText(std::string_view text, std::size_t base, bool afterTerminator) {
+  fBase = base;
+  const tLayoutSkip skip(UNA->ReleaseCharacter, UNA->SegmentTerminator);
+  const std::size_t begin = SkipLayout(skip, text, 0, afterTerminator);
+  fBase = base + begin;
+  text.remove_prefix(begin);
   std::string acc;
   acc.reserve(256);
-  if (AsciiDelimiters()) {
+  if (UNA->ReleaseCharacter < 0x80 && UNA->SegmentTerminator < 0x80)
     SplitTextAscii(text, acc);
-  } else {
-    tLineCursor lines(text);
-    std::string_view line;
-    while (lines.Next(line)) SplitSegments(line, acc);
-  }
-  if (!acc.empty()) AddSegment(acc);
+  else
+    SplitTextChars(text, acc);
+  if (!acc.empty()) HandOn(acc);
 }
 
-void tEdiParser::SplitSegments(std::string_view line, std::string& acc) {
-  const tUNA& una = *UNA;
-  if (una.ReleaseCharacter < 0x80 && una.SegmentTerminator < 0x80) {
-    SplitTextAscii(line, acc);
-    return;
+std::size_t tEdiParser::SkipLayout(const tLayoutSkip& skip, std::string_view text, std::size_t i,
+                                   bool afterTerminator) {
+  tLayoutSkip::tCounted counted;
+  i = skip.Skip(text.data(), i, text.size(), afterTerminator, counted);
+  if (counted.Count > 0) {
+    if (LayoutSkipped.Count == 0) {
+      LayoutSkipped.FirstOffset = fBase + counted.First;
+      LayoutSkipped.AfterRow = fSegments - 1;
+    }
+    LayoutSkipped.Count += counted.Count;
   }
-  bool escaped = false;  // a release character at the end of a line escapes nothing
+  return i;
+}
+
+void tEdiParser::SplitTextChars(std::string_view text, std::string& acc) {
+  const tUNA& una = *UNA;
+  const tLayoutSkip skip(una.ReleaseCharacter, una.SegmentTerminator);
   std::size_t i = 0;
-  while (i < line.size()) {
+  while (i < text.size()) {
     std::size_t len;
-    const char32_t c = utf8::Decode(line, i, len);
-    if (escaped) {
-      acc.append(line.data() + i, len);
-      escaped = false;
-    } else if (c == una.ReleaseCharacter) {
-      acc.append(line.data() + i, len);  // the release character stays in the segment text
-      escaped = true;
-    } else if (c == una.SegmentTerminator) {
-      if (!acc.empty()) {
-        AddSegment(acc);
-        acc.clear();
+    const char32_t c = utf8::Decode(text, i, len);
+    if (c == una.ReleaseCharacter) {
+      // The release character stays in the segment text with the character it escapes; before
+      // a line break it escapes nothing.
+      acc.append(text.data() + i, len);
+      i += len;
+      if (i < text.size() && text[i] != '\r' && text[i] != '\n') {
+        const std::size_t next = utf8::CharLen(text, i);
+        acc.append(text.data() + i, next);
+        i += next;
       }
-    } else if (c >= 31) {
-      acc.append(line.data() + i, len);
+      continue;
     }
     i += len;
+    if (c == una.SegmentTerminator) {
+      if (!acc.empty()) {
+        HandOn(acc);
+        acc.clear();
+      }
+      i = SkipLayout(skip, text, i, true);
+    } else if (c >= 31) {
+      acc.append(text.data() + i - len, len);
+    }
   }
 }
 
@@ -273,6 +298,7 @@ void tEdiParser::SplitTextAscii(std::string_view text, std::string& acc) {
   const auto release = static_cast<unsigned char>(UNA->ReleaseCharacter);
   const auto terminator = static_cast<unsigned char>(UNA->SegmentTerminator);
   const tByteStops special = SegmentTextStops(static_cast<char>(release), static_cast<char>(terminator));
+  const tLayoutSkip skip(release, terminator);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   // [start, i) is the part of the current segment not yet in acc.
@@ -290,15 +316,15 @@ void tEdiParser::SplitTextAscii(std::string_view text, std::string& acc) {
         i += 1 + utf8::CharLen(text, i + 1);
     } else if (c == terminator) {
       if (acc.empty()) {
-        if (i > start) AddSegment(text.substr(start, i - start));
+        if (i > start) HandOn(text.substr(start, i - start));
       } else {
         acc.append(text.data() + start, i - start);
-        AddSegment(acc);
+        HandOn(acc);
         acc.clear();
       }
-      start = ++i;
+      start = i = SkipLayout(skip, text, i + 1, true);
     } else {
-      // A control character or line break: no part of the segment.
+      // A control character or line break within a segment: no part of it.
       acc.append(text.data() + start, i - start);
       start = ++i;
     }
@@ -331,6 +357,7 @@ std::string_view tVDAParser::Decode(std::string_view bytes, std::string& decoded
 }
 
 void tVDAParser::ParseLines(const tLines& lines) {
+  LayoutSkipped = tLayoutSkipped();
   if (lines.empty()) return;
   IsVDA = !lines[0].empty() && IsDigit(lines[0][0]);
   if (IsVDA)
@@ -340,6 +367,7 @@ void tVDAParser::ParseLines(const tLines& lines) {
 }
 
 void tVDAParser::ParseText(std::string_view text) {
+  LayoutSkipped = tLayoutSkipped();
   tLineCursor lines(text);
   std::string_view first;
   if (!lines.Next(first)) return;

@@ -41,6 +41,25 @@ bool IsValidUtf8(std::string_view bytes);
 // without a code become "?".
 std::string EncodeCp1252(std::string_view text);
 
+// Layout skipped between segments that a file written one segment per line does not hold:
+// blanks, tabs and line breaks after a segment terminator and before the next segment's tag
+// (blanks before a tag, empty lines, what follows the last segment), all but the one line
+// break right after a terminator (see tLayoutSkip). Control bytes other than tabs and line
+// breaks are dropped without being counted, as within segments.
+struct tLayoutSkipped {
+  static constexpr std::size_t npos = std::string_view::npos;
+  std::size_t Count = 0;           // characters (bytes) counted
+  std::size_t FirstOffset = npos;  // byte offset of the first of them in the text tokenized
+  // The row the first of them follows: the number of segments handed on before it, less one
+  // (-1: before the first segment). Counts the UNA segment as a row.
+  int AfterRow = -1;
+
+  // Adds the record of a piece tokenized apart (ParsePieceText) that begins at byte offset
+  // pieceOffset of the text and whose first segment is segment pieceFirstRow of it. Summing
+  // the pieces of a text, in any order, gives the record of tokenizing the text whole.
+  void AddPiece(const tLayoutSkipped& piece, std::size_t pieceOffset, int pieceFirstRow);
+};
+
 class tEdiParser {
  public:
   tEdiParser();
@@ -51,12 +70,20 @@ class tEdiParser {
   std::unique_ptr<tUNA> UNA;                 // owned
   tEDIEncoding Encoding_Load = ediEnc_Auto;  // replaced by the encoding actually used
   tEDIEncoding Encoding_Save = ediEnc_Auto;
+  // The layout the last parse skipped (ParseLines, ParseText, ParsePieceText, Parse), complete
+  // when it returns; offsets into the text it tokenized (after a byte-order mark; for a text
+  // decoded from one byte per character, into its UTF-8). Empty for VDA records.
+  tLayoutSkipped LayoutSkipped;
 
-  // EDIFACT segment splitting.
+  // EDIFACT segment splitting of lines that lost their line breaks: they are joined with LF
+  // and parsed as ParseText parses a text.
   virtual void ParseLines(const tLines& lines);
-  // Parses the lines of a text as ParseLines does, a line at a time.
+  // EDIFACT segment splitting of a decoded text: a service string advice at its start sets
+  // the delimiters; segments end at the terminator and may span line breaks; control
+  // characters within a segment are dropped; layout between segments is skipped (and counted
+  // in LayoutSkipped).
   virtual void ParseText(std::string_view text);
-  // Tokenizes a part of a decoded text that begins where a segment begins, with the
+  // Tokenizes a part of a decoded text that begins right after a segment terminator, with the
   // delimiters UNA holds (no advice is looked for), as ParseText would tokenize it there.
   void ParsePieceText(std::string_view text);
   // One VDA record.
@@ -72,24 +99,41 @@ class tEdiParser {
   // taken as UTF-8 unchecked (*utf8Unchecked set): the caller checks them (IsValidUtf8) and
   // otherwise decodes again with Encoding_Load set to ediEnc_ASCII, as Parse would.
   virtual std::string_view Decode(std::string_view bytes, std::string& decoded, bool* utf8Unchecked = nullptr);
-  // Reads a service string advice at the start of the first line into UNA; the length of the
-  // advice (0 when the line holds none). A shorter advice keeps the delimiters.
-  std::size_t ReadUNA(std::string_view line);
+  // Reads a service string advice at the start of a text into UNA: the six characters after
+  // "UNA" as they stand, a terminator that is a line break (CR or LF) among them. Returns the
+  // advice's length in bytes (0 when the text begins with none). A shorter advice keeps the
+  // delimiters and ends before its line break: the text or its line ends within the first
+  // five, or the line break that would be the terminator is followed by a line that ends in
+  // an unreleased apostrophe (an advice that left out its terminator).
+  std::size_t ReadUNA(std::string_view text);
 
   // "auto", "ASCII", "UTF8", "EBCDIC" in the order of tEDIEncoding.
   static void AssignEncodings(std::vector<std::string>& s);
 
  private:
-  // Line n of the text: a UNA at the start of the first line, then its segments.
-  void ParseLine(std::size_t n, std::string_view line, std::string& acc);
-  // Scans one line into the accumulator, passing every completed segment on.
-  void SplitSegments(std::string_view line, std::string& acc);
-  // SplitSegments for a release character and terminator below 0x80, a run of ordinary bytes
-  // at a time (no byte of a multi-byte character can be one of them), over a line or a whole
-  // text (a release character before a line break escapes nothing); a segment that stands
-  // in the text unbroken is handed on in place.
+  // Splits the text (at offset base of the text parsed) into segments and hands them on;
+  // afterTerminator: the text follows a segment terminator (or a service string advice).
+  void SplitText(std::string_view text, std::size_t base, bool afterTerminator);
+  // Scans the text character by character into the accumulator, passing every completed
+  // segment on (a release character before a line break escapes nothing).
+  void SplitTextChars(std::string_view text, std::string& acc);
+  // SplitTextChars for a release character and terminator below 0x80, a run of ordinary
+  // bytes at a time (no byte of a multi-byte character can be one of them); a segment that
+  // stands in the text unbroken is handed on in place.
   void SplitTextAscii(std::string_view text, std::string& acc);
-  bool AsciiDelimiters() const;
+  // The position after the layout from i on, counted into LayoutSkipped.
+  std::size_t SkipLayout(const tLayoutSkip& skip, std::string_view text, std::size_t i, bool afterTerminator);
+  void HandOn(std::string_view segment) {
+    ++fSegments;
+    AddSegment(segment);
+  }
+  void ResetLayout() {
+    LayoutSkipped = tLayoutSkipped();
+    fSegments = 0;
+  }
+
+  int fSegments = 0;      // handed on by the parse running
+  std::size_t fBase = 0;  // offset of the text being split in the text parsed
 };
 
 class tVDAParser : public tEdiParser {

@@ -46,11 +46,12 @@ std::size_t NextCut(std::string_view text, std::size_t i, char release, char ter
     if (j == std::string_view::npos) return j;
     i = j + 1;
     if (!Ends(text, j, release, lo)) continue;
-    // The first three characters of the next segment: control characters and line breaks
-    // are no part of a segment's text.
+    // The first three characters of the next segment: layout before it is skipped, control
+    // characters and line breaks are no part of a segment's text.
     char tag[3];
     int got = 0;
-    std::size_t p = j + 1;
+    tLayoutSkip::tCounted layout;
+    std::size_t p = tLayoutSkip(release, terminator).Skip(text.data(), j + 1, n, true, layout);
     for (; p < n && got < 3; ++p) {
       const auto c = static_cast<unsigned char>(text[p]);
       if (c >= 31) tag[got++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -75,17 +76,24 @@ struct tCount {
 class tPieceCounter {
  public:
   tPieceCounter(char release, char terminator)
-      : fRelease(release), fTerminator(terminator), fSpecial(SegmentTextStops(release, terminator)) {}
+      : fRelease(release),
+        fTerminator(terminator),
+        fSpecial(SegmentTextStops(release, terminator)),
+        fSkip(static_cast<unsigned char>(release), static_cast<unsigned char>(terminator)) {}
 
   tCount Count;
 
-  // A row that is none of the text's segments (the service string advice).
-  void AddEnvelopeRow() { ++Count.Rows; }
+  // The service string advice: a row that is none of the text's segments.
+  void AddAdvice(std::string_view advice) {
+    ++Count.Rows;
+    Count.LineFeeds += static_cast<std::size_t>(std::count(advice.begin(), advice.end(), '\n'));
+  }
 
-  void Scan(std::string_view text) {
+  // afterTerminator: the text follows a segment terminator or the advice.
+  void Scan(std::string_view text, bool afterTerminator) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    std::size_t i = 0;
+    std::size_t i = SkipLayout(text, 0, afterTerminator);
     while (true) {
       const std::size_t j = static_cast<std::size_t>(fSpecial.Next(text.data() + i, text.data() + n) - text.data());
       Keep(text, i, j);
@@ -96,7 +104,7 @@ class tPieceCounter {
         Keep(text, j, i);
       } else if (c == static_cast<unsigned char>(fTerminator)) {
         EndSegment();
-        i = j + 1;
+        i = SkipLayout(text, j + 1, true);
       } else {
         if (c == '\n') ++Count.LineFeeds;
         i = j + 1;
@@ -106,6 +114,13 @@ class tPieceCounter {
   }
 
  private:
+  std::size_t SkipLayout(std::string_view text, std::size_t from, bool afterTerminator) {
+    tLayoutSkip::tCounted layout;  // the piece's parser counts it
+    const std::size_t to = fSkip.Skip(text.data(), from, text.size(), afterTerminator, layout);
+    for (std::size_t k = from; k < to; ++k) Count.LineFeeds += text[k] == '\n';
+    return to;
+  }
+
   void Keep(std::string_view text, std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to && fLength < 3; ++k) {
       const char c = text[k];
@@ -137,6 +152,7 @@ class tPieceCounter {
 
   char fRelease, fTerminator;
   tByteStops fSpecial;  // release, terminator, control bytes
+  tLayoutSkip fSkip;
   char fTag[3] = {0, 0, 0};
   std::size_t fLength = 0;  // of the segment read so far
   bool fOpen = false;       // the pending message has rows
@@ -207,12 +223,10 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
     bool utf8Unchecked = false;
     text = probe.Decode(bytes, decoded, decodeAsRead ? nullptr : &utf8Unchecked);
 
-    // The delimiters: those of a service string advice on the first line, else the defaults.
-    std::string_view first;
-    tLineCursor(text).Next(first);
-    const bool vda = !first.empty() && IsDigit(first[0]);
+    // The delimiters: those of a service string advice at the start, else the defaults.
+    const bool vda = !text.empty() && IsDigit(text[0]);
     probe.UNA->SetDefaults();
-    adviceEnd = vda ? 0 : probe.ReadUNA(first);
+    adviceEnd = vda ? 0 : probe.ReadUNA(text);
 
     std::vector<std::size_t> cuts;
     if (!vda) {
@@ -241,10 +255,10 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
       tPieceCounter counter(static_cast<char>(probe.UNA->ReleaseCharacter),
                             static_cast<char>(probe.UNA->SegmentTerminator));
       if (p == 0 && adviceEnd > 0) {
-        counter.AddEnvelopeRow();
+        counter.AddAdvice(piece.substr(0, adviceEnd));
         piece.remove_prefix(adviceEnd);
       }
-      counter.Scan(piece);
+      counter.Scan(piece, p > 0 || adviceEnd > 0);
       counts[static_cast<std::size_t>(p)] = counter.Count;
     });
     for (std::size_t k = 1; k < pieces.size(); ++k) {
@@ -264,7 +278,9 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   // One interchange per thread, kept from piece to piece (and pass to pass) for the working
   // copies and spare rows it keeps.
   std::vector<std::unique_ptr<tInterchange>> interchanges(static_cast<std::size_t>(std::max(1, threads)));
+  std::vector<tLayoutSkipped> layouts;  // of every piece, as its parse counted it
   auto pass = [&](tInterchange::tValueChecks checks) {
+    layouts.assign(pieces.size(), {});
     onPass(n);
     std::atomic<bool> found{true};
     ForEachPiece(n, threads, [&](int p, int thread) {
@@ -294,11 +310,14 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
         *ic->UNA = *probe.UNA;
         ic->ParsePiece(piece.Text, piece.Start);
       }
+      layouts[static_cast<std::size_t>(p)] = ic->LayoutSkipped;
     });
     return found.load();
   };
-  if (pass(tInterchange::vcAlways)) return;
-  pass(tInterchange::vcNever);
+  if (!pass(tInterchange::vcAlways)) pass(tInterchange::vcNever);
+  LayoutSkipped = tLayoutSkipped();
+  for (std::size_t k = 0; k < pieces.size(); ++k)
+    LayoutSkipped.AddPiece(layouts[k], pieces[k].Offset, pieces[k].Start.FirstRow);
 }
 
 }  // namespace velmora::message

@@ -44,6 +44,9 @@ class tPiecewiseCheck {
   // delimiters that are not single bytes) and small ones are checked as one piece.
   std::size_t PieceBytes = 0;
   int WindowRows = 400;  // see tInterchange::WindowRows; fewer on threads: their working sets stay in cache
+  // After Run: the layout skipped between segments over the whole file, as tokenizing the
+  // whole decoded text counts it (offsets into that text, rows counted over the file).
+  tLayoutSkipped LayoutSkipped;
 
   // Decodes the bytes, cuts the text into pieces and validates them. onPass(pieces) comes
   // before the pieces are validated, and once more when they are validated again without

@@ -11,6 +11,7 @@
 #include "edifact/text_codec.h"
 #include "message/ebcdic_converter.h"
 #include "message/edi_parser.h"
+#include "message/piecewise_check.h"
 #include "message/text_row.h"
 #include "message/una.h"
 
@@ -167,6 +168,100 @@ TEST(Tokenizer, SegmentSplitting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SegmentsOf(c.bytes), c.segments);
+  }
+}
+
+// Layout between segments is skipped: no row holds it. What a file written one segment per
+// line holds beyond its line breaks is counted: characters, the first one's offset, the row
+// it follows.
+TEST(Tokenizer, LayoutBetweenSegments) {
+  constexpr std::size_t npos = tLayoutSkipped::npos;
+  struct {
+    const char* name;
+    std::string bytes;
+    tStrings segments;
+    std::size_t count, firstOffset;
+    int afterRow;
+  } cases[] = {
+      {"UNA with LF terminator", "UNA:+.? \nUNB+UNOC:3+X\nUNH+1+ORDERS:D:96A:UN\nFTX+A'B\nUNZ+1+1\n",
+       {"UNA:+.? \n", "UNB+UNOC:3+X", "UNH+1+ORDERS:D:96A:UN", "FTX+A'B", "UNZ+1+1"}, 0, npos, -1},
+      {"UNA with CR terminator", "UNA:+.? \rUNB+X\rUNZ+1\r", {"UNA:+.? \r", "UNB+X", "UNZ+1"}, 0, npos, -1},
+      {"CR terminator in a CR LF file", "UNA:+.? \r\nUNB+X\r\nUNZ+1\r\n", {"UNA:+.? \r", "UNB+X", "UNZ+1"}, 0, npos,
+       -1},
+      {"CR LF file with LF terminator", "UNA:+.? \nUNB+X\r\nUNH+1\r\nUNZ+1\r\n",
+       {"UNA:+.? \n", "UNB+X", "UNH+1", "UNZ+1"}, 0, npos, -1},
+      {"empty lines under an LF terminator", "UNA:+.? \nUNB+X\r\n\r\nUNZ+1\n\n", {"UNA:+.? \n", "UNB+X", "UNZ+1"}, 3,
+       16, 1},
+      {"advice without its terminator before lines that end in one", "UNA:+.? \nUNB+X'\nFTX+A?'\nUNZ+1'\n",
+       {"UNA:+.? ", "UNB+X", "FTX+A?'UNZ+1"}, 0, npos, -1},
+      {"the same with CR LF", "UNA:+.? \r\nUNB+X'\r\n", {"UNA:+.? ", "UNB+X"}, 0, npos, -1},
+      {"LF terminator, the first line ends in a released apostrophe", "UNA:+.? \nUNB+X?'\nUNZ+1\n",
+       {"UNA:+.? \n", "UNB+X?'", "UNZ+1"}, 0, npos, -1},
+      {"one segment per line", "UNA:+.? '\r\nUNB+X'\r\nUNZ+1'\r\n", {"UNA:+.? '", "UNB+X", "UNZ+1"}, 0, npos, -1},
+      {"one segment per LF line", "UNB+X'\nUNZ+1'\n", {"UNB+X", "UNZ+1"}, 0, npos, -1},
+      {"blanks before a tag", "UNB+X'\n  UNH+1'\nUNZ+1'", {"UNB+X", "UNH+1", "UNZ+1"}, 2, 7, 0},
+      {"blank right after a terminator", "UNB+X' UNH+1'UNZ+1'", {"UNB+X", "UNH+1", "UNZ+1"}, 1, 6, 0},
+      {"tab before a tag", "UNB+X'\n\tUNH+1'", {"UNB+X", "UNH+1"}, 1, 7, 0},
+      {"empty lines between segments", "UNB+X'\r\n\r\n\nUNH+1'\r\n", {"UNB+X", "UNH+1"}, 3, 8, 0},
+      {"blanks and empty lines after UNZ", "UNB+X'\nUNZ+1'\n  \n\n", {"UNB+X", "UNZ+1"}, 4, 14, 1},
+      {"blanks before the first segment", " \r\nUNB+X'", {"UNB+X"}, 3, 0, -1},
+      {"blank after the advice", "UNA:+.? ' UNB+X'", {"UNA:+.? '", "UNB+X"}, 1, 9, 0},
+      {"other control bytes are dropped uncounted", "A'\x01 \x1A\nB'", {"A", "B"}, 2, 3, 0},
+      {"blanks within a segment stay", "NAD+\r\n SU+1 '", {"NAD+ SU+1 "}, 0, npos, -1},
+      {"empty segments are no layout", "A''\nB'''", {"A", "B"}, 0, npos, -1},
+      {"a release character begins a segment", "A' ?'B'", {"A", "?'B"}, 1, 2, 0},
+      {"blank terminator", "UNA:+.?_ UNB+X UNZ+1 \n", {"UNA:+.?_ ", "UNB+X", "UNZ+1"}, 0, npos, -1},
+      {"blank terminator, tab before a tag", "UNA:+.?_ UNB+X  \tUNZ+1", {"UNA:+.?_ ", "UNB+X", "UNZ+1"}, 1, 16, 1},
+      {"multi-byte terminator", "UNA:+.? \xC2\xA7UNB+X\xC2\xA7\n UNZ+1\xC2\xA7\n", {"UNA:+.? \xC2\xA7", "UNB+X", "UNZ+1"},
+       1, 18, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tRecorder p;
+    p.Parse(c.bytes);
+    EXPECT_EQ(p.Segments, c.segments);
+    EXPECT_EQ(p.LayoutSkipped.Count, c.count);
+    EXPECT_EQ(p.LayoutSkipped.FirstOffset, c.firstOffset);
+    EXPECT_EQ(p.LayoutSkipped.AfterRow, c.afterRow);
+  }
+}
+
+// Cut after every UNT segment and tokenized piece by piece, texts give the segments the
+// whole text gives, and the pieces' layout adds up to the whole text's.
+TEST(Tokenizer, PiecesSkipAndCountLayoutAsTheWhole) {
+  const std::string message = "UNH+1+ORDERS:D:96A:UN'\r\nBGM+220'\r\nUNT+3+1'";
+  const std::string cases[] = {
+      "UNB+X'\r\n" + message + "\r\n" + message + "\r\nUNZ+2'\r\n",
+      "UNB+X'\r\n" + message + "\r\n\r\n  " + message + "\r\n \tUNT+1'\n\n UNZ+2' \n",
+      "UNA:+.? '" + message + " unt+1' " + message + "'\n" + message + "\t",
+      "UNB+X'" + message + "UNT+?'1' UNT+1?\n'\n UNT'  UNZ+1",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    tRecorder whole;
+    whole.Parse(text);
+    tRecorder probe;
+    const std::size_t advice = probe.ReadUNA(text);
+    const std::vector<std::size_t> cuts = tPiecewiseCheck::CutPoints(text, *probe.UNA, advice, 1);
+    EXPECT_GE(cuts.size(), 2u);
+    tStrings segments;
+    tLayoutSkipped layout;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+      const std::size_t begin = k == 0 ? 0 : cuts[k - 1], end = k == cuts.size() ? text.size() : cuts[k];
+      tRecorder piece;
+      if (k == 0) {
+        piece.Parse(text.substr(begin, end - begin));
+      } else {
+        *piece.UNA = *probe.UNA;
+        piece.ParsePieceText(std::string_view(text).substr(begin, end - begin));
+      }
+      layout.AddPiece(piece.LayoutSkipped, begin, static_cast<int>(segments.size()));
+      segments.insert(segments.end(), piece.Segments.begin(), piece.Segments.end());
+    }
+    EXPECT_EQ(segments, whole.Segments);
+    EXPECT_EQ(layout.Count, whole.LayoutSkipped.Count);
+    EXPECT_EQ(layout.FirstOffset, whole.LayoutSkipped.FirstOffset);
+    EXPECT_EQ(layout.AfterRow, whole.LayoutSkipped.AfterRow);
   }
 }
 

@@ -410,6 +410,8 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
       Replaced(Replaced(two, "UNT+10", "U\r\nNT+10"), "UNZ", "UNE+1'UNZ"),
       // Other delimiters, declared by a service string advice.
       "UNA:+.? !" + everywhere(everywhere(two, "'", "!"), "UNA:+.? !", ""),
+      // Blanks, tabs and empty lines between segments, before a UNT and after the last segment.
+      everywhere(everywhere(two, "'\r\nUNH", "'\r\n\r\n UNH"), "'\r\nUNT", "' \r\n\t\r\nunt") + " \n\n",
       // The value checks go off for the whole file: an unknown tag in the last message.
       two + "\r\n" + Replaced(kOrders, "QTY+21:48", "QQQ+21:48"),
       // Not UTF-8 in the last piece only: the whole text is read as Windows-1252.
@@ -590,6 +592,36 @@ TEST_F(Validation, EveryArticleOfAVDAFileIsMatched) {
   const tClonedMessageEntry* article = ic.Rows[7]->ClonedMessageEntry->Parent;
   EXPECT_EQ(article->Name(), "SG1");
   EXPECT_EQ(article->MaxLoop, 2);
+}
+
+// An empty line and blanks between two segments are layout, no row: the values of the rows
+// are checked (a bad code still gives its finding), and the layout is counted, by the whole
+// text and by its pieces checked on threads alike.
+TEST_F(Validation, LayoutBetweenSegmentsLeavesTheValueChecksOn) {
+  const std::string text =
+      Replaced(Replaced(kOrders, "BGM+220+PO1+9", "BGM+220+PO1+77"), "'\r\nDTM", "'\r\n\r\n  DTM");
+  auto ic = Validated(text);
+  ASSERT_EQ(ic->Rows.Count(), 13);
+  EXPECT_EQ(ic->Rows[4]->Text, "DTM+137:20230214:102");
+  EXPECT_TRUE(ic->SegmentsFound);
+  EXPECT_NE(ic->Rows[3]->Error.find("CodeList 77 not found"), std::string::npos) << ic->Rows[3]->Error;
+  EXPECT_EQ(ic->LayoutSkipped.Count, 4u);
+  EXPECT_EQ(ic->LayoutSkipped.FirstOffset, text.find("BGM+") + 17);
+  EXPECT_EQ(ic->LayoutSkipped.AfterRow, 3);
+
+  const std::string two = text + " " + kOrders;
+  tInterchange whole(db, "");
+  whole.Parse(two);
+  tPiecewiseCheck check(db, "");
+  check.PieceBytes = 1;
+  check.Threads = 2;
+  int pieces = 0;
+  check.Run(two, [&](int n) { pieces = n; }, [](int, const tPiecewiseCheck::tPiece&, const tInterchange&) {});
+  EXPECT_GT(pieces, 1);
+  EXPECT_EQ(check.LayoutSkipped.Count, whole.LayoutSkipped.Count);
+  EXPECT_EQ(whole.LayoutSkipped.Count, 5u);
+  EXPECT_EQ(check.LayoutSkipped.FirstOffset, whole.LayoutSkipped.FirstOffset);
+  EXPECT_EQ(check.LayoutSkipped.AfterRow, whole.LayoutSkipped.AfterRow);
 }
 
 }  // namespace
