@@ -1,7 +1,10 @@
 #include "check_command.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "interchange_file.h"
 #include "json_text.h"
@@ -12,27 +15,6 @@ namespace velmora::cli {
 using namespace velmora::message;
 
 namespace {
-
-// Findings of a message that belong to no row (its header or release): the error lines
-// that are not "row tag: text".
-std::vector<std::string> OwnErrors(const tMessage& m) {
-  std::vector<std::string> out;
-  for (std::string& e : Lines(m.Error))
-    if (e.find(": ") == std::string::npos) out.push_back(std::move(e));
-  return out;
-}
-
-// ---- JSON ----
-
-std::string JsonStrings(const std::vector<std::string>& items) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + JsonQuoted(items[i]);
-  return s + "]";
-}
-
-std::string JsonOrNull(const std::string& s) {
-  return s.empty() ? "null" : JsonQuoted(s);
-}
 
 const char* JsonBool(bool b) {
   return b ? "true" : "false";
@@ -47,131 +29,278 @@ std::string MessageType(const tInterchange& ic, const tMessage& m) {
   return type;
 }
 
-// The line of the file where a message starts.
-int MessageLine(const tRowLines& lines, const tMessage& m) {
-  const tTextRow* at = m.UNH ? m.UNH : m.Rows.First();
-  return at ? lines.LineOf(*at) : 1;
-}
+// One finding with where it is in the file.
+struct tLocated {
+  int Row = -1;    // InterchangeIdx; -1: the end of the file
+  int Order = 0;   // within the row: message findings first, then the row's in order
+  tPlace Place;
+  int Segment = 0;  // the segment's number in its message (UNH = 1); 0 outside messages
+  int Message = -1;  // MsgIndex; -1 outside messages
+  tFinding Finding;
+};
+
+struct tMessageSummary {
+  int Index = 0;
+  int Line = 1;
+  std::string Type, Release;
+  bool Valid = true;
+  int Errors = 0, Warnings = 0;
+};
 
 // What the check of one file prints, gathered window by window in the parts of the file
 // its pieces are (each filled by one thread), joined in file order.
 class tFileReport {
  public:
-  tFileReport(std::string path, bool json) : fPath(std::move(path)), fJson(json) {}
+  explicit tFileReport(std::string path) : fPath(std::move(path)) {}
 
   // Starts over with this many parts.
   void Restart(int parts) { fParts.assign(static_cast<std::size_t>(parts), tPart()); }
   void AddWindow(int part, const tInterchange& ic, const tRowLines& lines) {
     tPart& p = fParts[static_cast<std::size_t>(part)];
     p.Valid = p.Valid && ic.Valid;
-    fJson ? AddJson(p, ic, lines) : AddText(p, ic, lines);
+    auto place = [&](int row) -> const tPlace* {
+      const int k = row - lines.First;
+      return k >= 0 && k < static_cast<int>(lines.Places.size()) ? &lines.Places[static_cast<std::size_t>(k)] : nullptr;
+    };
+    for (const auto& g : ic.Groups)
+      for (const auto& m : g->Messages) {
+        tMessageSummary s;
+        s.Index = m->MsgIndex;
+        const tTextRow* at = m->UNH ? m->UNH : m->Rows.First();
+        s.Line = at ? lines.LineOf(*at) : 1;
+        s.Type = MessageType(ic, *m);
+        s.Release = m->Release ? m->Release->Name : "";
+        s.Valid = m->Valid;
+        int order = 0;
+        for (const tFinding& f : m->Findings) {
+          tLocated l;
+          l.Row = f.Row;
+          l.Order = order++ - 1000000;
+          if (const tPlace* pl = place(f.Row)) l.Place = *pl;
+          l.Segment = f.Row >= 0 && at ? f.Row - at->InterchangeIdx + 1 : 0;
+          l.Message = m->MsgIndex;
+          l.Finding = f;
+          Count(s, f);
+          p.Findings.push_back(std::move(l));
+        }
+        for (const tTextRow* row : m->Rows)
+          for (const tFinding& f : row->Findings) Count(s, f);
+        p.Messages.push_back(std::move(s));
+      }
+    for (const tTextRow* row : ic.Rows) {
+      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last()) p.Places[row->InterchangeIdx] = lines.PlaceOf(*row);
+      int order = 0;
+      for (const tFinding& f : row->Findings) {
+        tLocated l;
+        l.Row = row->InterchangeIdx;
+        l.Order = order++;
+        l.Place = lines.PlaceOf(*row);
+        if (InMessage(*row)) {
+          l.Segment = row->MessageIdx + 1;
+          l.Message = static_cast<const tMessage*>(row->MessageBase)->MsgIndex;
+        }
+        l.Finding = f;
+        p.Findings.push_back(std::move(l));
+      }
+    }
+    for (const tFinding& f : ic.Findings) AddLoose(p, f);
+  }
+  // The findings about the envelope of the whole file, after the last window.
+  void AddEnvelope(const tFindings& findings) {
+    if (fParts.empty()) return;
+    for (const tFinding& f : findings) AddLoose(fParts.back(), f);
   }
   void SetEncoding(tEDIEncoding encoding) { fEncoding = EncodingName(encoding); }
-  bool Valid() const {
-    return std::all_of(fParts.begin(), fParts.end(), [](const tPart& p) { return p.Valid; });
+
+  // Every finding in file order, located.
+  std::vector<tLocated> Findings() const {
+    std::unordered_map<int, tPlace> places;
+    for (const tPart& p : fParts) places.insert(p.Places.begin(), p.Places.end());
+    std::vector<tLocated> all;
+    for (const tPart& p : fParts)
+      for (const tLocated& l : p.Findings) {
+        all.push_back(l);
+        if (l.Place.Line == 0) {
+          const auto it = places.find(l.Row);
+          all.back().Place = it != places.end() ? it->second : LastPlace(places);
+        }
+      }
+    std::stable_sort(all.begin(), all.end(), [](const tLocated& a, const tLocated& b) {
+      const long long ka = a.Row < 0 ? (1LL << 40) : a.Row, kb = b.Row < 0 ? (1LL << 40) : b.Row;
+      return ka != kb ? ka < kb : a.Order < b.Order;
+    });
+    return all;
+  }
+  bool Valid(const std::vector<tLocated>& findings) const {
+    return std::all_of(fParts.begin(), fParts.end(), [](const tPart& p) { return p.Valid; }) &&
+           std::none_of(findings.begin(), findings.end(), [](const tLocated& l) { return l.Finding.IsError(); });
   }
 
-  // Text: the findings of rows in file order, then the messages' own findings.
-  // JSON: {"path", "read": true, "encoding", "valid",
-  //  "errors": findings of the rows outside messages, as "row tag: text",
-  //  "messages": [{"index", "line", "type", "release", "valid", "errors"}],
-  //  "rows": [{"index", "line", "tag", "errors"}] for every row with findings}
-  void Print(std::ostream& out) const {
-    std::string rows, messages;
-    std::vector<std::string> envelope;
-    for (const tPart& p : fParts) {
-      rows += p.Rows;
-      messages += p.Messages;
-      envelope.insert(envelope.end(), p.Envelope.begin(), p.Envelope.end());
+  void PrintText(std::ostream& out, const std::vector<tLocated>& findings) const {
+    for (const tLocated& l : findings) {
+      const tFinding& f = l.Finding;
+      out << fPath << ':' << l.Place.Line << ':' << l.Place.Column << ": " << SeverityName(f.Severity) << ' ' << f.Code;
+      if (!f.Position.empty()) out << ' ' << f.Position;
+      out << ": " << TabsToBlanks(f.Text) << '\n';
     }
-    if (!fJson) {
-      out << rows << messages;
-      return;
-    }
-    // Every JSON entry was written after a comma: the first one goes.
-    if (!rows.empty()) rows.erase(0, 1);
-    if (!messages.empty()) messages.erase(0, 1);
+  }
+
+  // {"path", "read": true, "encoding", "valid", "errors", "warnings",
+  //  "messages": [{"index", "line", "type", "release", "valid", "errors", "warnings"}],
+  //  "findings": [{"line", "column", "offset", "severity", "code", "position", "element",
+  //                "component", "segment", "message", "text"}]}
+  void PrintJson(std::ostream& out, const std::vector<tLocated>& findings) const {
+    int errors = 0, warnings = 0;
+    for (const tLocated& l : findings) ++(l.Finding.IsError() ? errors : warnings);
     out << "{\"path\": " << JsonQuoted(fPath) << ", \"read\": true, \"encoding\": " << JsonQuoted(fEncoding)
-        << ", \"valid\": " << JsonBool(Valid()) << ",\n  \"errors\": " << JsonStrings(envelope)
-        << ",\n  \"messages\": [" << messages << (messages.empty() ? "" : "\n  ") << "],\n  \"rows\": [" << rows
-        << (rows.empty() ? "" : "\n  ") << "]}";
+        << ", \"valid\": " << JsonBool(Valid(findings)) << ", \"errors\": " << errors
+        << ", \"warnings\": " << warnings << ",\n  \"messages\": [";
+    bool first = true;
+    for (const tPart& p : fParts)
+      for (const tMessageSummary& m : p.Messages) {
+        out << (first ? "\n    " : ",\n    ") << "{\"index\": " << m.Index << ", \"line\": " << m.Line
+            << ", \"type\": " << (m.Type.empty() ? "null" : JsonQuoted(m.Type))
+            << ", \"release\": " << (m.Release.empty() ? "null" : JsonQuoted(m.Release))
+            << ", \"valid\": " << JsonBool(m.Valid) << ", \"errors\": " << m.Errors
+            << ", \"warnings\": " << m.Warnings << "}";
+        first = false;
+      }
+    out << (first ? "" : "\n  ") << "],\n  \"findings\": [";
+    first = true;
+    for (const tLocated& l : findings) {
+      const tFinding& f = l.Finding;
+      out << (first ? "\n    " : ",\n    ") << "{\"line\": " << l.Place.Line << ", \"column\": " << l.Place.Column
+          << ", \"offset\": " << l.Place.Offset << ", \"severity\": \"" << SeverityName(f.Severity)
+          << "\", \"code\": " << f.Code << ", \"position\": " << JsonQuoted(f.Position)
+          << ", \"element\": " << f.ElementPos << ", \"component\": " << f.ComponentPos
+          << ", \"segment\": " << l.Segment << ", \"message\": " << l.Message
+          << ", \"text\": " << JsonQuoted(TabsToBlanks(f.Text)) << "}";
+      first = false;
+    }
+    out << (first ? "" : "\n  ") << "]}";
+  }
+
+  // SARIF results of the file, each as one JSON object.
+  void PrintSarifResults(std::ostream& out, const std::vector<tLocated>& findings, bool& first) const {
+    for (const tLocated& l : findings) {
+      const tFinding& f = l.Finding;
+      out << (first ? "\n        " : ",\n        ") << "{\"ruleId\": \"" << f.Code << "\", \"level\": \""
+          << SeverityName(f.Severity) << "\", \"message\": {\"text\": " << JsonQuoted(TabsToBlanks(f.Text))
+          << "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " << JsonQuoted(FileUri(fPath))
+          << "}, \"region\": {\"startLine\": " << l.Place.Line << ", \"startColumn\": " << l.Place.Column << "}}";
+      if (!f.Position.empty())
+        out << ", \"logicalLocations\": [{\"fullyQualifiedName\": " << JsonQuoted(f.Position) << "}]";
+      out << "}], \"properties\": {\"offset\": " << l.Place.Offset << ", \"segment\": " << l.Segment
+          << ", \"message\": " << l.Message << "}}";
+      first = false;
+    }
+  }
+
+  static std::string FileUri(const std::string& path) {
+    std::string uri;
+    for (unsigned char c : path) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~' || c >= 0x80) {
+        uri += static_cast<char>(c);
+      } else {
+        static const char* hex = "0123456789ABCDEF";
+        uri += '%';
+        uri += hex[c >> 4];
+        uri += hex[c & 15];
+      }
+    }
+    return uri;
   }
 
  private:
   struct tPart {
     bool Valid = true;
-    std::vector<std::string> Envelope;
-    std::string Rows, Messages;
+    std::vector<tLocated> Findings;
+    std::vector<tMessageSummary> Messages;
+    std::unordered_map<int, tPlace> Places;  // of the envelope rows and the last row
   };
 
-  void AddText(tPart& p, const tInterchange& ic, const tRowLines& lines) const {
-    for (const tTextRow* row : ic.Rows)
-      for (const std::string& e : Lines(row->Error))
-        p.Rows += fPath + ":" + std::to_string(lines.LineOf(*row)) + ": " + row->Tag() + ": " + TabsToBlanks(e) + "\n";
-    for (const auto& g : ic.Groups)
-      for (const auto& m : g->Messages)
-        for (const std::string& e : OwnErrors(*m))
-          p.Messages += fPath + ":" + std::to_string(MessageLine(lines, *m)) + ": " + e + "\n";
+  static bool tEnvelopeCheckTag(const std::string& tag) {
+    return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag != "UNA";
   }
-
-  static void AddJson(tPart& p, const tInterchange& ic, const tRowLines& lines) {
-    for (const tTextRow* row : ic.Rows) {
-      if (row->Valid()) continue;
-      const std::vector<std::string> errors = Lines(row->Error);
-      if (!InMessage(*row))
-        for (const std::string& e : errors)
-          p.Envelope.push_back(std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + e);
-      p.Rows += ",\n    {\"index\": " + std::to_string(row->InterchangeIdx) +
-                ", \"line\": " + std::to_string(lines.LineOf(*row)) + ", \"tag\": " + JsonQuoted(row->Tag()) +
-                ", \"errors\": " + JsonStrings(errors) + "}";
-    }
-    for (const auto& g : ic.Groups)
-      for (const auto& m : g->Messages)
-        p.Messages += ",\n    {\"index\": " + std::to_string(m->MsgIndex) +
-                      ", \"line\": " + std::to_string(MessageLine(lines, *m)) +
-                      ", \"type\": " + JsonOrNull(MessageType(ic, *m)) +
-                      ", \"release\": " + (m->Release ? JsonQuoted(m->Release->Name) : "null") +
-                      ", \"valid\": " + JsonBool(m->Valid) + ", \"errors\": " + JsonStrings(Lines(m->Error)) + "}";
+  static void Count(tMessageSummary& s, const tFinding& f) { ++(f.IsError() ? s.Errors : s.Warnings); }
+  // A finding whose row may be in another part: placed when printed.
+  static void AddLoose(tPart& p, const tFinding& f) {
+    tLocated l;
+    l.Row = f.Row;
+    l.Order = 1000000 + static_cast<int>(p.Findings.size());
+    l.Place.Line = 0;
+    l.Finding = f;
+    p.Findings.push_back(std::move(l));
+  }
+  static tPlace LastPlace(const std::unordered_map<int, tPlace>& places) {
+    int last = -1;
+    tPlace at;
+    for (const auto& [row, place] : places)
+      if (row > last) last = row, at = place;
+    return at;
   }
 
   std::string fPath;
-  bool fJson;
   std::string fEncoding;
   std::vector<tPart> fParts;
 };
 
+void SarifHeader(std::ostream& out) {
+  out << "{\"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\", \"version\": \"2.1.0\",\n"
+         "  \"runs\": [{\"tool\": {\"driver\": {\"name\": \"velmora-cli\", \"rules\": []}},\n"
+         "    \"results\": [";
+}
+
 }  // namespace
 
-int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const std::string& encoding, bool json,
+int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const tCheckOptions& options,
                std::ostream& out, std::ostream& err, const tDatabaseLoading& loading) {
   tEDIEncoding enc;
   try {
-    enc = EncodingOf(encoding);
+    enc = EncodingOf(options.Encoding);
   } catch (const std::exception& e) {
     err << "velmora-cli: " << e.what() << "\n";
     return 2;
   }
+  const bool json = options.Format == tCheckFormat::Json, sarif = options.Format == tCheckFormat::Sarif;
   int result = 0;
+  bool firstResult = true;
+  std::vector<std::string> unread;  // SARIF: files that could not be read
   if (json) out << "[";
+  if (sarif) SarifHeader(out);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     if (json) out << (i ? ",\n" : "\n");
     try {
-      tFileReport report(file, json);
+      tFileReport report(file);
       report.SetEncoding(CheckInterchangeWindows(
           db, file, enc, [&](int pieces) { report.Restart(pieces); },
           [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); },
-          loading));
-      if (!report.Valid() && result == 0) result = 1;
-      report.Print(out);
+          loading, options.Rules, [&](const tFindings& envelope) { report.AddEnvelope(envelope); }));
+      const std::vector<tLocated> findings = report.Findings();
+      if (!report.Valid(findings) && result == 0) result = 1;
+      if (json)
+        report.PrintJson(out, findings);
+      else if (sarif)
+        report.PrintSarifResults(out, findings, firstResult);
+      else
+        report.PrintText(out, findings);
     } catch (const std::runtime_error& e) {
       err << "velmora-cli: " << e.what() << "\n";
       if (json)
         out << "{\"path\": " << JsonQuoted(file) << ", \"read\": false, \"error\": " << JsonQuoted(e.what()) << "}";
+      if (sarif) unread.push_back(e.what());
       result = 2;
     }
   }
   if (json) out << "\n]\n";
+  if (sarif) {
+    out << (firstResult ? "" : "\n    ") << "],\n    \"invocations\": [{\"executionSuccessful\": "
+        << JsonBool(unread.empty()) << ", \"toolExecutionNotifications\": [";
+    for (std::size_t k = 0; k < unread.size(); ++k)
+      out << (k ? ", " : "") << "{\"level\": \"error\", \"message\": {\"text\": " << JsonQuoted(unread[k]) << "}}";
+    out << "]}]}]}\n";
+  }
   return result;
 }
 

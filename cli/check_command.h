@@ -8,15 +8,26 @@
 
 #include "edifact/edifact.h"
 #include "interchange_file.h"
+#include "message/finding.h"
 
 namespace velmora::cli {
 
-// encoding: auto, ascii, utf8 or ebcdic. Prints one finding per line as file:line: text, or
-// with json one JSON document: an array with one object per file (see check_command.cpp).
-// Returns 0 when every file is valid, 1 when any is invalid, 2 when a file cannot be read;
-// read errors also go to err. With loading, the database is still being loaded: each file is
-// read meanwhile; a database that fails to load throws tDatabaseUnavailable.
-int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const std::string& encoding, bool json,
+enum class tCheckFormat { Text, Json, Sarif };
+
+struct tCheckOptions {
+  std::string Encoding = "auto";  // auto, ascii, utf8 or ebcdic
+  tCheckFormat Format = tCheckFormat::Text;
+  message::tCheckRules Rules;
+};
+
+// Prints the findings of every file in file order: as text one per line,
+// "file:line:column: severity code position: text"; as JSON one document, an array with one
+// object per file (see check_command.cpp); as SARIF 2.1.0 one log with one run.
+// Returns 0 when no file has an error finding (warnings pass), 1 when any has, 2 when a file
+// cannot be read; read errors also go to err. With loading, the database is still being
+// loaded: each file is read meanwhile; a database that fails to load throws
+// tDatabaseUnavailable.
+int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const tCheckOptions& options,
                std::ostream& out, std::ostream& err, const tDatabaseLoading& loading = {});
 
 }  // namespace velmora::cli

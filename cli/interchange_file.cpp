@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "message/piecewise_check.h"
+#include "message/utf8_scan.h"
 
 namespace velmora::cli {
 
@@ -149,23 +150,42 @@ std::string EncodingName(tEDIEncoding encoding) {
   return i < names.size() ? names[i] : "?";
 }
 
+void tLineFinder::Place(std::size_t at) {
+  if (fCounted < fLineStart || fCounted > at) {
+    fCounted = fLineStart;
+    fChars = 0;
+  }
+  fChars += static_cast<int>(utf8::CharCount(fText.substr(fCounted, at - fCounted)));
+  fCounted = at;
+  fColumn = fChars + 1;
+  fOffset = at;
+}
+
 int tLineFinder::Next(const std::string& t) {
   const std::size_t n = fText.size();
   // Between rows: the terminator of the row before, line breaks and control characters.
   std::size_t p = fPos;
   int breaks = 0;
   for (; p < n && (static_cast<unsigned char>(fText[p]) < 31 || fText[p] == fTerminator); ++p)
-    breaks += fText[p] == '\n';
+    if (fText[p] == '\n') {
+      ++breaks;
+      fLineStart = p + 1;
+    }
   // A row is its stretch of the text without line breaks and control characters (a released
   // control character stays): walk both.
   std::size_t q = p, k = 0;
   int inner = 0;
+  std::size_t innerStart = fLineStart;
   if (fText.substr(p, t.size()) == t) q += t.size(), k = t.size();  // the row as it stands, the usual case
   while (k < t.size() && q < n) {
     if (fText[q] == t[k]) {
       ++q, ++k;
     } else if (static_cast<unsigned char>(fText[q]) < 31) {
-      inner += fText[q++] == '\n';
+      if (fText[q] == '\n') {
+        ++inner;
+        innerStart = q + 1;
+      }
+      ++q;
     } else {
       break;
     }
@@ -173,7 +193,9 @@ int tLineFinder::Next(const std::string& t) {
   if (k == t.size()) {
     fLine += breaks;
     const int line = fLine;
+    Place(p);
     fLine += inner;
+    fLineStart = innerStart;
     fPos = q;
     return line;
   }
@@ -183,8 +205,12 @@ int tLineFinder::Next(const std::string& t) {
   const std::size_t window = std::min<std::size_t>(n - std::min(n, fPos), 64 * 1024);
   const std::size_t at = start.empty() ? std::string_view::npos : fText.substr(fPos, window).find(start);
   if (at == std::string_view::npos) return fLine;
-  fLine += static_cast<int>(std::count(fText.begin() + static_cast<std::ptrdiff_t>(fPos),
-                                       fText.begin() + static_cast<std::ptrdiff_t>(fPos + at), '\n'));
+  for (std::size_t i = fPos; i < fPos + at; ++i)
+    if (fText[i] == '\n') {
+      ++fLine;
+      fLineStart = i + 1;
+    }
+  Place(fPos + at);
   fPos += at + start.size();
   return fLine;
 }
@@ -208,7 +234,8 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
                                      const std::function<void(int)>& onPass,
                                      const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
-                                     const tDatabaseLoading& loading) {
+                                     const tDatabaseLoading& loading, const tCheckRules& rules,
+                                     const std::function<void(const tFindings&)>& envelope) {
   std::thread ahead(ReadReleasesAhead, std::ref(db), std::cref(path), encoding, std::cref(loading));
   // Beside reading and counting; checking waits for a release being read.
   struct tJoin {
@@ -226,6 +253,7 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
   }
   tPiecewiseCheck check(&db, path);
   check.Encoding_Load = encoding;
+  check.Rules = rules;
   // Per piece: the rows' lines are found in its text, on from the line it begins in.
   std::vector<std::optional<tLineFinder>> finders;
   std::vector<tRowLines> lines;
@@ -242,13 +270,18 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
           if (!finder) finder.emplace(piece.Text, piece.FirstLine, TerminatorByte(ic));
           tRowLines& l = lines[static_cast<std::size_t>(p)];
           l.Lines.clear();
+          l.Places.clear();
           l.First = ic.Rows.Empty() ? 0 : ic.Rows.First()->InterchangeIdx;
-          for (const tTextRow* row : ic.Rows) l.Lines.push_back(finder->Next(row->Text));
+          for (const tTextRow* row : ic.Rows) {
+            l.Lines.push_back(finder->Next(row->Text));
+            l.Places.push_back({l.Lines.back(), finder->Column(), piece.Offset + finder->Offset()});
+          }
           onWindow(p, ic, l);
         });
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
+  if (envelope) envelope(check.Findings);
   return check.Encoding_Load;
 }
 
@@ -268,11 +301,6 @@ std::string TabsToBlanks(std::string s) {
   for (char& c : s)
     if (c == '\t') c = ' ';
   return s;
-}
-
-bool InMessage(const tTextRow& row) {
-  const tMessageBase* m = row.MessageBase;
-  return m && row.MessageIdx >= 0 && row.MessageIdx < m->Rows.Count() && m->Rows[row.MessageIdx] == &row;
 }
 
 }  // namespace velmora::cli

@@ -32,20 +32,43 @@ class tLineFinder {
   explicit tLineFinder(std::string_view text, int firstLine = 1, char terminator = '\'')
       : fText(text), fLine(firstLine), fTerminator(terminator) {}
   int Next(const std::string& rowText);
+  // Of the row Next found last: its column (1-based, in characters) and its byte offset in
+  // the text. A row not found keeps those of the row before.
+  int Column() const { return fColumn; }
+  std::size_t Offset() const { return fOffset; }
 
  private:
+  void Place(std::size_t at);  // the column and offset of a row starting at byte at
+
   std::string_view fText;
   std::size_t fPos = 0;
   int fLine;
   char fTerminator;
+  std::size_t fLineStart = 0;  // where the line of fPos begins
+  std::size_t fCounted = 0;    // characters of that line are counted up to here
+  int fChars = 0;              // and make so many
+  int fColumn = 1;
+  std::size_t fOffset = 0;
 };
 
-// The lines of a run of rows with consecutive InterchangeIdx from First on.
+// Where a row is in its file.
+struct tPlace {
+  int Line = 1;
+  int Column = 1;
+  std::size_t Offset = 0;
+};
+
+// The lines of a run of rows with consecutive InterchangeIdx from First on, and with Places
+// where each starts (when asked for).
 struct tRowLines {
   int First = 0;
   std::vector<int> Lines;
+  std::vector<tPlace> Places;
 
   int LineOf(const message::tTextRow& row) const { return Lines[static_cast<std::size_t>(row.InterchangeIdx - First)]; }
+  const tPlace& PlaceOf(const message::tTextRow& row) const {
+    return Places[static_cast<std::size_t>(row.InterchangeIdx - First)];
+  }
 };
 
 struct tInterchangeFile {
@@ -82,19 +105,20 @@ class tDatabaseUnavailable : public std::exception {
 // read once more without value checks (a message without release or a row without segment
 // turns them off for the whole file). Returns the encoding read; throws as
 // ReadInterchangeFile.
+// rules: the checks to run; envelope: gets the findings about the envelope of the whole
+// file (message::tPiecewiseCheck::Findings) after the last window.
 message::tEDIEncoding CheckInterchangeWindows(
     edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding,
     const std::function<void(int)>& onPass,
     const std::function<void(int, const message::tInterchange&, const tRowLines&)>& onWindow,
-    const tDatabaseLoading& loading = {});
+    const tDatabaseLoading& loading = {}, const message::tCheckRules& rules = {},
+    const std::function<void(const message::tFindings&)>& envelope = {});
 
 // The lines of a text joined with CR LF (the error texts of rows and messages).
 std::vector<std::string> Lines(const std::string& s);
 // s with every tab made a blank, for output in columns (element numbers and their message
 // are separated by a tab in error texts).
 std::string TabsToBlanks(std::string s);
-// A row belongs to a message when the message holds it; envelope rows (UNA, UNB, UNG, UNE,
-// UNZ) belong to none even though their MessageBase names the message pending when read.
-bool InMessage(const message::tTextRow& row);
+using message::InMessage;
 
 }  // namespace velmora::cli

@@ -21,9 +21,16 @@ int Usage(std::ostream& out, int code) {
          "  releases                                 list the releases of the directory data\n"
          "  show element|codes|composite|segment|message KEY [--release NAME]\n"
          "                                           print one definition of a release\n"
-         "  check [--json] [--encoding auto|ascii|utf8|ebcdic] FILE...\n"
-         "                                           validate interchange files; exit 1 when any is invalid;\n"
-         "                                           --json prints one JSON document instead of file:line lines\n"
+         "  check [--json | --sarif] [--encoding auto|ascii|utf8|ebcdic] [--rules all|spec]\n"
+         "        [--no-structure] [--no-envelope] FILE...\n"
+         "                                           validate interchange files; prints one finding a line as\n"
+         "                                           file:line:column: severity code position: text; exit 1\n"
+         "                                           when any file has an error finding (warnings pass);\n"
+         "                                           --json: one JSON document; --sarif: a SARIF 2.1.0 log;\n"
+         "                                           --rules spec: the classic checks only;\n"
+         "                                           --no-structure: no mandatory segment, group, element,\n"
+         "                                           repetition or order checks; --no-envelope: no UNT/UNE/UNZ\n"
+         "                                           count, reference, pairing, truncation or character checks\n"
          "  rows [--encoding auto|ascii|utf8|ebcdic] FILE\n"
          "                                           print the rows of an interchange with level, cardinality,\n"
          "                                           message, tag, text and findings; exit 1 when invalid\n"
@@ -35,16 +42,22 @@ int Usage(std::ostream& out, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dataFile, release, encoding = "auto";
-  bool json = false;
+  std::string dataFile, release, encoding = "auto", rules = "all";
+  cli::tCheckOptions check;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--data" || a == "--release" || a == "--encoding") {
+    if (a == "--data" || a == "--release" || a == "--encoding" || a == "--rules") {
       if (i + 1 >= argc) return Usage(std::cerr, 2);
-      (a == "--data" ? dataFile : a == "--release" ? release : encoding) = argv[++i];
+      (a == "--data" ? dataFile : a == "--release" ? release : a == "--rules" ? rules : encoding) = argv[++i];
     } else if (a == "--json") {
-      json = true;
+      check.Format = cli::tCheckFormat::Json;
+    } else if (a == "--sarif") {
+      check.Format = cli::tCheckFormat::Sarif;
+    } else if (a == "--no-structure") {
+      check.Rules.Structure = false;
+    } else if (a == "--no-envelope") {
+      check.Rules.Envelope = false;
     } else if (a == "-h" || a == "--help") {
       return Usage(std::cout, 0);
     } else {
@@ -52,6 +65,13 @@ int main(int argc, char** argv) {
     }
   }
   if (args.empty()) return Usage(std::cerr, 2);
+  if (rules == "spec") {
+    check.Rules = message::tCheckRules::SpecRules();
+  } else if (rules != "all") {
+    std::cerr << "velmora-cli: unknown rules: " << rules << "\n";
+    return 2;
+  }
+  check.Encoding = encoding;
 
   edifact::tEDIFact db;
   cli::tDatabaseLoading loading;  // after db: waits for the loading before db goes
@@ -80,8 +100,8 @@ int main(int argc, char** argv) {
     if (cmd == "releases" && args.size() == 1) {
       cli::PrintReleases(db, std::cout);
     } else if (cmd == "check" && args.size() >= 2) {
-      return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), encoding, json, std::cout,
-                             std::cerr, loading);
+      return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), check, std::cout, std::cerr,
+                             loading);
     } else if (cmd == "rows" && args.size() == 2) {
       return cli::PrintRows(db, args[1], encoding, std::cout, std::cerr);
     } else if (cmd == "show" && args.size() == 3) {

@@ -1,6 +1,7 @@
 #include "message/cloned_segment.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 
 #include "edifact/release.h"
@@ -10,6 +11,7 @@
 #include "message/text_row.h"
 #include "message/una.h"
 #include "message/utf8_scan.h"
+#include "message/value_rules.h"
 
 namespace velmora::message {
 
@@ -142,14 +144,31 @@ void tClonedElementDefinition::Clear() {
   Text.clear();
   LookupText.clear();
   Error.clear();
+  Findings.clear();
 }
 
-void tClonedElementDefinition::AddError(const std::string& msg) {
+std::string tClonedElementDefinition::Position() const {
+  std::string p;
+  if (ClonedCompositeDefinition && ClonedCompositeDefinition->Composite)
+    p = ClonedCompositeDefinition->Composite->Code() + "/";
+  if (Element) p += ElementId(Element->No());
+  return p;
+}
+
+void tClonedElementDefinition::AddError(int code, const std::string& msg) {
   std::string prefix;
   if (ClonedCompositeDefinition && ClonedCompositeDefinition->Composite)
     prefix = ClonedCompositeDefinition->Composite->Code() + ".";
-  prefix += std::to_string(Element->No()) + "\t";
+  if (Element) prefix += std::to_string(Element->No());
+  prefix += "\t";
   AppendMessage(prefix + msg, Error);
+  tFinding f;
+  f.Code = code;
+  f.Position = Position();
+  f.Text = msg;
+  f.ElementPos = ElementPos;
+  f.ComponentPos = ClonedCompositeDefinition ? ComponentPos : 0;
+  Findings.push_back(std::move(f));
 }
 
 bool tClonedElementDefinition::SetAndValidateText(std::string_view value, bool withLookupText) {
@@ -157,35 +176,97 @@ bool tClonedElementDefinition::SetAndValidateText(std::string_view value, bool w
   Text.append(value);
   LookupText.clear();
   Error.clear();
+  Findings.clear();
   if (!Element) return false;
+  if (Owner && !Owner->Rules.Classic)
+    CheckValue();
+  else
+    CheckValueClassic();
+  if (!Text.empty() && withLookupText && Element->HasCodeLists())
+    if (const auto* code = Element->GetCodeList(Text)) LookupText = code->GetLookupText();
+  return Valid();
+}
+
+void tClonedElementDefinition::CheckValueClassic() {
   const long len = static_cast<long>(utf8::CharCount(Text));
   if (len > Element->Max())
-    AddError(Format("Value to long: %ld > %ld", len, Element->Max()));
+    AddError(codes::kTooLong, Format("Value to long: %ld > %ld", len, Element->Max()));
   else if (len < Element->Min())
-    AddError(Format("Value to short: %ld < %ld", len, Element->Min()));
-  if (Text.empty()) return Valid();
-  if (Element->HasCodeLists()) {
-    if (const auto* code = Element->GetCodeList(Text)) {
-      if (withLookupText) LookupText = code->GetLookupText();
-    } else {
-      AddError("CodeList " + Text + " not found");
+    AddError(codes::kTooShort, Format("Value to short: %ld < %ld", len, Element->Min()));
+  if (Text.empty()) return;
+  if (Element->HasCodeLists() && !Element->GetCodeList(Text))
+    AddError(codes::kInvalidValue, "CodeList " + Text + " not found");
+  if (Element->DataType() == etN && !IsNumber(Text))
+    AddError(codes::kInvalidCharacterType, "Value " + Text + " is not a number");
+  const int no = Element->No();
+  if ((no == 17 || no == 2001) && !IsEdifactDate(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a date");
+  if ((no == 19 || no == 2002) && !IsEdifactTime(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a time");
+}
+
+// Numbers take the decimal mark UNA declares, or comma or full stop; neither the sign nor the
+// mark counts toward their length. The service dates follow the syntax version.
+void tClonedElementDefinition::CheckValue() {
+  if (Text.empty()) return;  // an empty value is missing, not short: see CheckMandatory
+  const bool numeric = Element->DataType() == etN;
+  tNumericCheck number;
+  long len;
+  if (numeric) {
+    number = CheckNumeric(Text, Owner ? Owner->Delimiters().DecimalMarc : U'.');
+    len = static_cast<long>(number.Length);
+  } else {
+    len = static_cast<long>(utf8::CharCount(Text));
+  }
+  const bool sized = len <= Element->Max() && len >= Element->Min();
+  if (len > Element->Max())
+    AddError(codes::kTooLong, Format("Value to long: %ld > %ld", len, Element->Max()));
+  else if (len < Element->Min())
+    AddError(codes::kTooShort, Format("Value to short: %ld < %ld", len, Element->Min()));
+  if (Element->HasCodeLists() && !Element->GetCodeList(Text))
+    AddError(codes::kInvalidValue, "CodeList " + Text + " not found");
+  if (!sized) return;  // a date or time of the wrong length is said to be so once
+  if (numeric) {
+    switch (number.Result) {
+      case tNumericResult::nrOk:
+      case tNumericResult::nrMissingDigitAfterMark:  // "5.": read as 5 by every receiver
+        break;
+      case tNumericResult::nrMissingDigitBeforeMark:
+        AddError(codes::kMissingDigitBeforeDecimal, "Value " + Text + " is not a number: a digit must precede the decimal mark");
+        break;
+      case tNumericResult::nrInvalidCharacter:
+        AddError(codes::kInvalidCharacterType, "Value " + Text + " is not a number");
+        break;
+      case tNumericResult::nrNotANumber:
+        AddError(codes::kInvalidValue, "Value " + Text + " is not a number");
+        break;
     }
   }
-  if (Element->DataType() == etN && !IsNumber(Text)) AddError("Value " + Text + " is not a number");
   const int no = Element->No();
-  if ((no == 17 || no == 2001) && !IsEdifactDate(Text)) AddError("Value " + Text + " is not a date");
-  if ((no == 19 || no == 2002) && !IsEdifactTime(Text)) AddError("Value " + Text + " is not a time");
-  return Valid();
+  const int syntax = Owner ? Owner->SyntaxVersion() : 0;
+  if (no == 17 && !IsServiceDate(Text, syntax))
+    AddError(codes::kInvalidValue, "Value " + Text + " is not a date" +
+                                       (syntax >= 4 ? " (CCYYMMDD)" : syntax > 0 ? " (YYMMDD)" : ""));
+  if (no == 2001 && !IsEdifactDate(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a date");
+  if (no == 19 && !IsTimeHHMM(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a time");
+  if (no == 2002 && !IsEdifactTime(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a time");
 }
 
 bool tClonedElementDefinition::SetAndValidateTextVDA(std::string_view value) {
   Text = value;
   LookupText.clear();
   Error.clear();
+  Findings.clear();
   if (!Element) return false;
-  if (Element->DataType() == etDate && !IsBlank(Text) && Text != "000000" && !IsVDADate(Text))
-    AppendMessage("incorrect date!", Error);
-  if (Element->DataType() == etTime && !IsBlank(Text) && !IsVDATime(Text)) AppendMessage("incorrect time!", Error);
+  auto add = [&](const char* msg) {
+    AppendMessage(msg, Error);
+    tFinding f;
+    f.Code = codes::kInvalidValue;
+    f.Position = ElementId(Element->No());
+    f.Text = msg;
+    f.ElementPos = ElementPos;
+    Findings.push_back(std::move(f));
+  };
+  if (Element->DataType() == etDate && !IsBlank(Text) && Text != "000000" && !IsVDADate(Text)) add("incorrect date!");
+  if (Element->DataType() == etTime && !IsBlank(Text) && !IsVDATime(Text)) add("incorrect time!");
   return Valid();
 }
 
@@ -211,6 +292,9 @@ tClonedSegmentDefinition::tClonedSegmentDefinition(const edifact::tSegmentDefini
         auto el = std::make_unique<tClonedElementDefinition>();
         el->Element = ce.Element;
         el->FromCompositeElement = &ce;
+        el->Owner = this;
+        el->ElementPos = static_cast<int>(Entries.size());
+        el->ComponentPos = static_cast<int>(cc.Elements.size()) + 1;
         if (ce.Element) el->Instance = componentSeen[ce.Element->No()]++;
         cc.Elements.push_back(std::move(el));
       }
@@ -218,6 +302,8 @@ tClonedSegmentDefinition::tClonedSegmentDefinition(const edifact::tSegmentDefini
       e.ClonedElement = std::make_unique<tClonedElementDefinition>();
       e.ClonedElement->Element = se.Element;
       e.ClonedElement->FromSegmentEntry = &se;
+      e.ClonedElement->Owner = this;
+      e.ClonedElement->ElementPos = static_cast<int>(Entries.size());
       if (se.Element) e.ClonedElement->Instance = elementSeen[se.Element->No()]++;
     }
   }
@@ -228,8 +314,23 @@ const tUNA& tClonedSegmentDefinition::Delimiters() const {
   return DefaultUNA();
 }
 
+int tClonedSegmentDefinition::SyntaxVersion() const {
+  if (MessageRow && MessageRow->Interchange && MessageRow->Interchange->SyntaxVersion > 0)
+    return MessageRow->Interchange->SyntaxVersion;
+  // A header checked on its own states its version itself (S001/0002).
+  for (const auto& e : Entries)
+    if (e.ClonedComposite && e.ClonedComposite->Composite && e.ClonedComposite->Composite->Code() == "S001" &&
+        e.ClonedComposite->Count() > 1) {
+      int version = 0;
+      return TryStrToInt((*e.ClonedComposite)[1]->Text, version) ? version : 0;
+    }
+  return 0;
+}
+
 void tClonedSegmentDefinition::ClearValues() {
   fFilledKnown = false;
+  fFindings.clear();
+  fSegmentError.clear();
   for (auto& e : Entries) {
     if (e.ClonedElement) e.ClonedElement->Clear();
     if (e.ClonedComposite)
@@ -240,21 +341,42 @@ void tClonedSegmentDefinition::ClearValues() {
 void tClonedSegmentDefinition::Validate(std::string_view NewText) {
   if (!SegmentDefinition || !MessageRow) return;
   Valid = true;
+  Rules = MessageRow->Interchange ? MessageRow->Interchange->Rules : tCheckRules{};
   const std::string_view text = NewText.empty() ? std::string_view(MessageRow->Text) : NewText;
-  if (SegmentDefinition->Release && SegmentDefinition->Release->IsVDA)
+  if (SegmentDefinition->Release && SegmentDefinition->Release->IsVDA) {
     SetTextVDA(text);
-  else if (SegmentDefinition->TagInt() == UNATag())
+  } else if (SegmentDefinition->TagInt() == UNATag()) {
     SetTextUNA(text);
-  else
+  } else {
     SetText(text);
-  if (!Valid) AppendMessage(Error(), MessageRow->Error);
+    if (!Rules.Classic) CheckDateFormats();
+    if (Rules.Structure) CheckMandatory();
+  }
+  if (Valid) return;
+  AppendMessage(Error(), MessageRow->Error);
+  for (tFinding& f : AllFindings()) {
+    f.Row = MessageRow->InterchangeIdx;
+    MessageRow->Findings.push_back(std::move(f));
+  }
 }
 
 void tClonedSegmentDefinition::Refill() {
   if (!MessageRow) return;
   const std::string error = MessageRow->Error;
+  tFindings findings = MessageRow->Findings;
   Validate();
   MessageRow->Error = error;
+  MessageRow->Findings = std::move(findings);
+}
+
+void tClonedSegmentDefinition::AddSegmentFinding(int code, const std::string& text, int elementPos) {
+  Valid = false;
+  AppendMessage(text, fSegmentError);
+  tFinding f;
+  f.Code = code;
+  f.Text = text;
+  f.ElementPos = elementPos;
+  fFindings.push_back(std::move(f));
 }
 
 template <class tNext>
@@ -263,26 +385,134 @@ void tClonedSegmentDefinition::FillEntries(tNext&& next) {
   int marker = 0;
   if (!next(token, marker)) return;  // the tag
   bool have = next(token, marker);
+  // The classic rules hand every token to the next slot; otherwise a data element's
+  // components stay with it, and what does not fit is reported.
+  const bool aligned = !Rules.Classic;
+  auto skipComponents = [&](int& extra) {  // the rest of a data element whose slots are full
+    while (have && marker == 2) {
+      have = next(token, marker);
+      if (have && !token.empty()) ++extra;
+    }
+    if (have) have = next(token, marker);
+  };
+  int position = 0;
   for (auto& e : Entries) {
     if (!have) break;
+    ++position;
     if (e.ClonedElement) {
       fFilled.push_back(e.ClonedElement.get());
       if (!e.ClonedElement->SetAndValidateText(token, WithLookupText)) Valid = false;
+      if (aligned && marker == 2) {
+        int extra = 0;
+        skipComponents(extra);
+        if (extra > 0 && Rules.Structure)
+          e.ClonedElement->AddError(codes::kTooManyConstituents, "Components in a simple data element");
+        if (extra > 0 && Rules.Structure) Valid = false;
+        continue;
+      }
       have = next(token, marker);
       continue;
     }
     if (!e.ClonedComposite) continue;
+    bool closed = false;
     for (auto& el : e.ClonedComposite->Elements) {
       if (!have) break;
       el->ClonedCompositeDefinition = e.ClonedComposite.get();
       fFilled.push_back(el.get());
       if (!el->SetAndValidateText(token, WithLookupText)) Valid = false;
       el->ClonedCompositeDefinition = nullptr;
-      const bool closed = marker == 1;
+      const bool endedByElement = marker == 1;
+      closed = marker != 2;
       have = next(token, marker);
-      if (closed) break;
+      if (aligned ? closed : endedByElement) break;
+    }
+    if (aligned && !closed && have) {
+      // More components than the composite has: the token in hand is one of them.
+      int extra = token.empty() ? 0 : 1;
+      skipComponents(extra);
+      if (extra > 0 && Rules.Structure)
+        AddSegmentFinding(codes::kTooManyConstituents,
+                          "Too many components in " + e.ClonedComposite->Composite->Code() + ": " +
+                              std::to_string(extra) + " more than the " +
+                              std::to_string(e.ClonedComposite->Count()) + " defined",
+                          position);
     }
   }
+  if (!Rules.Structure || !have) return;
+  // Data elements beyond the last one defined; empty ones (trailing separators) pass.
+  int extra = 0;
+  for (; have; have = next(token, marker))
+    if (!token.empty()) ++extra;
+  if (extra > 0)
+    AddSegmentFinding(codes::kTooManyConstituents,
+                      "Too many data elements: " + std::to_string(extra) + " more than the " +
+                          std::to_string(Count()) + " defined",
+                      Count() + 1);
+}
+
+void tClonedSegmentDefinition::CheckMandatory() {
+  auto missing = [&](tClonedElementDefinition& el, const std::string& text) {
+    if (fFilledKnown) fFilled.push_back(&el);  // cleared with the filled ones before the next text
+    el.AddError(codes::kMissing, text);
+    Valid = false;
+  };
+  for (auto& e : Entries) {
+    if (e.ClonedElement) {
+      tClonedElementDefinition& el = *e.ClonedElement;
+      if (el.Element && el.Text.empty() && el.Mandatory()) missing(el, "Mandatory data element missing");
+      continue;
+    }
+    if (!e.ClonedComposite || e.ClonedComposite->Elements.empty()) continue;
+    auto& els = e.ClonedComposite->Elements;
+    const bool present = std::any_of(els.begin(), els.end(), [](const auto& el) { return !el->Text.empty(); });
+    if (!present) {
+      if (e.SegmentEntry && e.SegmentEntry->Mandatory) {
+        els.front()->ClonedCompositeDefinition = e.ClonedComposite.get();
+        missing(*els.front(), "Mandatory composite " + e.ClonedComposite->Composite->Code() + " missing");
+        els.front()->ClonedCompositeDefinition = nullptr;
+      }
+      continue;
+    }
+    for (auto& el : els) {
+      if (!el->Element || !el->Text.empty() || !el->Mandatory()) continue;
+      el->ClonedCompositeDefinition = e.ClonedComposite.get();
+      missing(*el, "Mandatory component missing");
+      el->ClonedCompositeDefinition = nullptr;
+    }
+  }
+}
+
+void tClonedSegmentDefinition::CheckDateFormats() {
+  // A value of 2380 and its format 2379 after it, among the components of a composite or
+  // among the simple elements of the segment.
+  auto check = [&](const std::vector<tClonedElementDefinition*>& els, tClonedCompositeDefinition* composite) {
+    tClonedElementDefinition* value = nullptr;
+    for (tClonedElementDefinition* el : els) {
+      if (!el->Element) continue;
+      if (el->Element->No() == 2380) value = el;
+      if (el->Element->No() != 2379 || !value || value->Text.empty() || el->Text.empty()) continue;
+      const tDateCheck date = CheckDateByFormat(value->Text, el->Text);
+      if (date.Result == tDateResult::drOk || date.Result == tDateResult::drUnknownFormat) continue;
+      if (fFilledKnown) fFilled.push_back(value);
+      value->ClonedCompositeDefinition = composite;
+      value->AddError(codes::kInvalidValue, "Value " + value->Text +
+                                                (date.Result == tDateResult::drWrongLength ? " does not have the length of format "
+                                                                                           : " is not a valid date of format ") +
+                                                el->Text + " (" + std::string(date.Picture) + ")");
+      value->ClonedCompositeDefinition = nullptr;
+      Valid = false;
+      value = nullptr;
+    }
+  };
+  std::vector<tClonedElementDefinition*> simple;
+  for (auto& e : Entries) {
+    if (e.ClonedElement) simple.push_back(e.ClonedElement.get());
+    if (!e.ClonedComposite) continue;
+    std::vector<tClonedElementDefinition*> components;
+    for (auto& el : e.ClonedComposite->Elements) components.push_back(el.get());
+    check(components, e.ClonedComposite.get());
+  }
+  check(simple, nullptr);
 }
 
 void tClonedSegmentDefinition::SetText(std::string_view text) {
@@ -292,6 +522,8 @@ void tClonedSegmentDefinition::SetText(std::string_view text) {
     ClearValues();
   }
   fFilled.clear();
+  fFindings.clear();
+  fSegmentError.clear();
   fFilledKnown = !WithLookupText;
   const tUNA& una = Delimiters();
   const char32_t element = una.DataElementSeperator, terminator = una.SegmentTerminator, release = una.ReleaseCharacter;
@@ -363,7 +595,19 @@ std::string tClonedSegmentDefinition::Error() const {
       for (const auto& el : e.ClonedComposite->Elements) AppendMessage(el->Error, s);
     if (e.ClonedElement && !e.ClonedElement->Valid()) AppendMessage(e.ClonedElement->Error, s);
   }
+  AppendMessage(fSegmentError, s);
   return s;
+}
+
+tFindings tClonedSegmentDefinition::AllFindings() const {
+  tFindings all;
+  for (const auto& e : Entries) {
+    if (e.ClonedComposite)
+      for (const auto& el : e.ClonedComposite->Elements) all.insert(all.end(), el->Findings.begin(), el->Findings.end());
+    if (e.ClonedElement) all.insert(all.end(), e.ClonedElement->Findings.begin(), e.ClonedElement->Findings.end());
+  }
+  all.insert(all.end(), fFindings.begin(), fFindings.end());
+  return all;
 }
 
 std::string tClonedSegmentDefinition::GetText() const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "message/finding.h"
 #include "message/una.h"
 
 namespace velmora::edifact {
@@ -26,6 +27,7 @@ class tTextRow;
 // A decimal integer with an optional sign and nothing else around it.
 bool TryStrToInt(std::string_view s, int& v);
 class tClonedCompositeDefinition;
+class tClonedSegmentDefinition;
 
 class tClonedElementDefinition {
  public:
@@ -35,20 +37,29 @@ class tClonedElementDefinition {
   std::string Text;                                                  // the value, release characters removed
   std::string LookupText;  // name and description of the code when the value is a known code
   std::string Error;
+  tFindings Findings;  // the errors of Error as findings, positions within the segment
   tClonedCompositeDefinition* ClonedCompositeDefinition = nullptr;  // set while a composite's values are checked
   int Instance = 0;
+  const tClonedSegmentDefinition* Owner = nullptr;  // borrowed: the segment copy it belongs to
+  int ElementPos = 0;    // 1-based position of its data element in the segment
+  int ComponentPos = 0;  // 1-based position in its composite; 0 for a simple element
 
   bool Mandatory() const;
   bool Valid() const { return Error.empty(); }
   // Stores the value and checks length, code list, number, date and time. LookupText is
   // filled only when asked for (a check on a throw-away copy need not build it).
   bool SetAndValidateText(std::string_view value, bool withLookupText = true);
+  // Records a finding about the value: its text, prefixed with the element, goes to Error.
+  void AddError(int code, const std::string& msg);
   // Stores a VDA field value and checks date and time fields.
   bool SetAndValidateTextVDA(std::string_view value);
   void Clear();
 
  private:
-  void AddError(const std::string& msg);
+  // The position within the segment: "0062", "S009/0065".
+  std::string Position() const;
+  void CheckValue();
+  void CheckValueClassic();
 };
 
 class tClonedCompositeDefinition {
@@ -80,6 +91,7 @@ class tClonedSegmentDefinition {
   tTextRow* MessageRow = nullptr;                                  // borrowed
   bool Valid = true;
   bool WithLookupText = true;                // whether checks fill the elements' LookupText
+  tCheckRules Rules;                         // of the row's interchange, while checking
   std::vector<tClonedSegmentEntry> Entries;  // element-position order
 
   int Count() const { return static_cast<int>(Entries.size()); }
@@ -91,15 +103,20 @@ class tClonedSegmentDefinition {
   // Fills and checks the values from the row's text like Validate, leaving the row's Error
   // as it is: a working copy made for a viewer shows the row's values at once.
   void Refill();
-  // Every element error of the segment.
+  // Every element error of the segment, then those of the segment as a whole.
   std::string Error() const;
+  // The findings of the last check: every element's, then the segment's own.
+  tFindings AllFindings() const;
   // The segment text rebuilt from the values; empty without a row or interchange.
   std::string GetText() const;
   // Every value, lookup text and error cleared.
   void ClearValues();
 
- private:
+  // The delimiters of the row's interchange, or the defaults.
   const tUNA& Delimiters() const;
+  int SyntaxVersion() const;
+
+ private:
   void SetText(std::string_view text);
   // Hands the tokens after the tag to the elements in order: next(token, marker) gives the
   // next token and what ended it (see rToken), false after the last.
@@ -108,6 +125,15 @@ class tClonedSegmentDefinition {
   void SetTextUNA(std::string_view text);
   void SetTextVDA(std::string_view text);
 
+  // Findings about the segment as a whole (too many data elements), with their texts.
+  void AddSegmentFinding(int code, const std::string& text, int elementPos);
+  // Mandatory data elements, composites and components without a value.
+  void CheckMandatory();
+  // Dates whose format a 2379 beside them gives.
+  void CheckDateFormats();
+
+  tFindings fFindings;       // the segment's own
+  std::string fSegmentError;  // their texts
   tTokenList fTokens;  // reused by every SetText
   // The elements the last SetText filled, when nothing else filled any since (fFilledKnown):
   // a copy that only checks clears just those before the next text.

@@ -8,4 +8,10 @@ void AppendMessage(std::string_view msg, std::string& target) {
   target += msg;
 }
 
+void AppendLine(std::string_view line, std::string& target) {
+  if (line.empty()) return;
+  if (!target.empty()) target += "\r\n";
+  target += line;
+}
+
 }  // namespace velmora::message

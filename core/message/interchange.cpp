@@ -12,6 +12,7 @@
 
 #include "message/cloned_segment.h"
 #include "message/ebcdic_converter.h"
+#include "message/envelope_check.h"
 #include "message/error_text.h"
 #include "message/utf8_scan.h"
 
@@ -157,8 +158,16 @@ void tInterchange::Parse(std::string_view bytes) {
 
 void tInterchange::ParseDecoded(std::string_view text) {
   BeginParse({});
-  tVDAParser::ParseText(text);
+  ParseText(text);
   EndParse();
+}
+
+void tInterchange::ParseText(std::string_view text) {
+  fEndsUnterminated = false;
+  SyntaxIdentifier.clear();
+  SyntaxVersion = 0;
+  tVDAParser::ParseText(text);
+  fEndsUnterminated = !IsVDA && EndsUnterminated(text, *UNA);
 }
 
 void tInterchange::ParsePiece(std::string_view text, const tPieceStart& start) {
@@ -187,7 +196,8 @@ void tInterchange::ValidateInWindows(std::string_view bytes, const std::function
   const tEDIEncoding load = Encoding_Load;  // Parse replaces it with the one it found
   ValueChecks = vcAlways;
   Parse(bytes);
-  if (found) return;
+  // Only the classic rules leave every value unchecked for one unknown tag.
+  if (found || !Rules.Classic) return;
   onRestart();
   Encoding_Load = load;
   ValueChecks = vcNever;
@@ -251,6 +261,7 @@ void tInterchange::AddSegment(std::string_view text) {
   if (tag == "UNA" || tag == "UNG") return;
   if (tag == "UNB") {
     UNB = row;
+    ReadSyntaxIdentifier(text, *UNA, SyntaxIdentifier, SyntaxVersion);
     msg.InterchangeIdx = row->InterchangeIdx;
   } else if (tag == "UNZ") {
     UNZ = row;

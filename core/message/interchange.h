@@ -32,7 +32,15 @@ class tInterchange : public tVDAParser {
   tTextRow* UNB = nullptr;            // borrowed: the last UNB row met
   tTextRow* UNZ = nullptr;            // borrowed: the last UNZ row met
   std::string Filename;               // replaced by every load or save
-  bool Valid = true;                  // result of the last validation
+  bool Valid = true;                  // result of the last validation: no error finding anywhere
+  tCheckRules Rules;                  // which checks Validate runs
+  // Findings about the file as a whole (a file cut off, layout between segments), located at
+  // a row where there is one; rows and messages hold their own.
+  tFindings Findings;
+  // From the UNB read (S001): the syntax identifier ("UNOC") and version (4); empty and 0
+  // before a UNB is read. Pieces of a file checked apart are given them.
+  std::string SyntaxIdentifier;
+  int SyntaxVersion = 0;
   std::unique_ptr<tChanges> Changes;  // owned
 
   // Reading in windows, for files too large to keep whole: with OnWindow set, Parse hands
@@ -85,6 +93,9 @@ class tInterchange : public tVDAParser {
   // rows against the segment tables, checks the segment counts and element values, and
   // stores the findings on rows, nodes, messages, groups and the interchange.
   void Validate();
+  // Records envelope findings made for the whole file (tEnvelopeCheck) on the rows held
+  // that they name; the others become the interchange's own findings.
+  void AddEnvelopeFindings(const tFindings& findings);
   // Reads the releases the messages' headers name, as Validate would look them up, and
   // nothing else: for reading them ahead on another thread. Raises what reading raises.
   void ReadNamedReleases() const;
@@ -101,10 +112,20 @@ class tInterchange : public tVDAParser {
   std::string SaveToString() const;
 
  protected:
+  void ParseText(std::string_view text) override;
   void AddSegment(std::string_view text) override;
   void AddRecord(std::string_view text) override;
 
  private:
+  // The steps of Validate.
+  void ResetValidation();
+  void FindReleasesAndSegments();
+  void FindServiceSegments();
+  void CheckValues();
+  void CheckEnvelope();
+  void CheckRepertoire();
+  void CollectFindings();
+
   void BeginParse(const tPieceStart& start);
   void EndParse();
   tTextRow* NewRow(std::string_view text);
@@ -118,6 +139,7 @@ class tInterchange : public tVDAParser {
   tMessage* fCurrentMessage = nullptr;     // the pending message
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
+  bool fEndsUnterminated = false;  // the text parsed last ends without a segment terminator
   // Windows: rows, messages and groups of the windows passed.
   int fRowBase = 0;
   int fMsgBase = 0;

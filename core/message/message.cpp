@@ -59,7 +59,9 @@ void tMessageGroupList::AssignIdents(std::vector<std::pair<std::string, tMessage
 void tMessageValidateStruct::Reset() {
   Release = nullptr;
   Valid = true;
+  Unchecked = false;
   Error.clear();
+  Findings.clear();
   IdxDetail = -1;
   IdxSummary = -1;
   UNH = nullptr;
@@ -68,6 +70,7 @@ void tMessageValidateStruct::Reset() {
   ClonedMessageDefinition->ClearData();
   fLoop = nullptr;
   fNodes = nullptr;
+  fMissing = nullptr;
   fSectionsRead = false;
   fReadIdxDetail = -1;
 }

@@ -28,7 +28,13 @@ class tMessageBase {
 
   edifact::tRelease* Release = nullptr;  // borrowed: found from the message header
   bool Valid = true;
+  // The message's release is not in the directories: only its envelope is checked, and it
+  // is not invalid for that alone.
+  bool Unchecked = false;
   std::string Error;        // error lines joined with AppendMessage
+  // Findings about the message as a whole (its header, release, missing segments), each
+  // located at a row (tFinding::Row) where there is one; the rows hold their own.
+  tFindings Findings;
   int IdxDetail = -1;       // position in Rows of the UNS row opening the detail section
   int IdxSummary = -1;      // position in Rows of the UNS row opening the summary section
   tTextRow* UNH = nullptr;  // borrowed
@@ -43,6 +49,13 @@ class tMessageBase {
   // rows of every node's subtree. Release, tree and row segments are set beforehand.
   virtual void Validate() = 0;
 };
+
+// A row belongs to a message when the message holds it; envelope rows (UNA, UNB, UNG, UNE,
+// UNZ) belong to none even though their MessageBase names the message pending when read.
+inline bool InMessage(const tTextRow& row) {
+  const tMessageBase* m = row.MessageBase;
+  return m && row.MessageIdx >= 0 && row.MessageIdx < m->Rows.Count() && m->Rows[row.MessageIdx] == &row;
+}
 
 // The structure check of a message.
 class tMessageValidateStruct : public tMessageBase {
@@ -60,12 +73,26 @@ class tMessageValidateStruct : public tMessageBase {
   tTextRow* NextRow(const tTextRow* row) const;
   tTextRow* RowAt(int idx) const { return idx >= 0 && idx < Rows.Count() ? Rows[idx] : nullptr; }
   void CheckSegmentCount();
+  // Structure findings after matching: the first row of every run that fits nowhere (out of
+  // order, or repeated too often), else the mandatory entries missing.
+  void CheckStructure();
+  // A mandatory section control (UNS) missing; summaryStart: where the summary was matched
+  // from without one.
+  void CheckSectionControl(tTextRow* summaryStart);
+  // A mandatory entry (list position node) that an iteration of its parent went without;
+  // at: the row met where it was due (nullptr: the message's end).
+  void NoteMissing(int node, tTextRow* at);
   // Loop brackets, selectors and cardinality of the rows; after matching.
   void VisualAnalysis();
 
   int* fLoop = nullptr;                    // during matching: the Loop counter of every list position
   tClonedMessageEntry** fNodes = nullptr;  // during matching: the node of every list position met so far
   const int* fSegmentNumbers = nullptr;    // during matching: every row's tClonedShape::SegmentNumber
+  struct tMissing {
+    int Node;
+    tTextRow* At;
+  };
+  std::vector<tMissing>* fMissing = nullptr;  // during matching with structure checks: entries missed
   bool fSectionsRead = false;              // fReadIdxDetail holds IdxDetail as filing left it
   int fReadIdxDetail = -1;
 };

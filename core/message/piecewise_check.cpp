@@ -1,6 +1,7 @@
 #include "message/piecewise_check.h"
 
 #include "message/byte_scan.h"
+#include "message/envelope_check.h"
 #include "message/utf8_scan.h"
 
 #include <algorithm>
@@ -218,6 +219,7 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   std::string_view text;
   std::size_t adviceEnd = 0;
   std::vector<tPiece> pieces;
+  bool isVda = false;
   auto plan = [&](bool decodeAsRead) {
     probe.Encoding_Load = decodeAsRead ? ediEnc_ASCII : Encoding_Load;
     bool utf8Unchecked = false;
@@ -225,6 +227,7 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
 
     // The delimiters: those of a service string advice at the start, else the defaults.
     const bool vda = !text.empty() && IsDigit(text[0]);
+    isVda = vda;
     probe.UNA->SetDefaults();
     adviceEnd = vda ? 0 : probe.ReadUNA(text);
 
@@ -278,14 +281,26 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   // One interchange per thread, kept from piece to piece (and pass to pass) for the working
   // copies and spare rows it keeps.
   std::vector<std::unique_ptr<tInterchange>> interchanges(static_cast<std::size_t>(std::max(1, threads)));
+  // The envelope segments of every piece, for checking the envelope of the whole file after.
+  struct tEnvelopeRow {
+    int Row;
+    std::string Tag, Text;
+  };
+  std::vector<std::vector<tEnvelopeRow>> envelopeRows;
+  std::vector<int> lastRows;
+  std::string syntaxIdentifier;
+  int syntaxVersion = 0;
+  if (pieces.size() > 1) FindSyntaxIdentifier(text, *probe.UNA, syntaxIdentifier, syntaxVersion);
   std::vector<tLayoutSkipped> layouts;  // of every piece, as its parse counted it
   auto pass = [&](tInterchange::tValueChecks checks) {
     layouts.assign(pieces.size(), {});
+    envelopeRows.assign(pieces.size(), {});
+    lastRows.assign(pieces.size(), -1);
     onPass(n);
     std::atomic<bool> found{true};
     ForEachPiece(n, threads, [&](int p, int thread) {
       // Once a window turned value checks off, this pass is read again anyway.
-      if (checks == tInterchange::vcAlways && !found.load(std::memory_order_relaxed)) return;
+      if (Rules.Classic && checks == tInterchange::vcAlways && !found.load(std::memory_order_relaxed)) return;
       std::unique_ptr<tInterchange>& ic = interchanges[static_cast<std::size_t>(thread)];
       if (!ic) {
         ic = std::make_unique<tInterchange>(EDIFACT, Filename);
@@ -294,9 +309,16 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
         ic->WindowRows = WindowRows;
       }
       ic->ValueChecks = checks;
+      ic->Rules = Rules;
       const tPiece& piece = pieces[static_cast<std::size_t>(p)];
+      auto& envelope = envelopeRows[static_cast<std::size_t>(p)];
       ic->OnWindow = [&] {
         ic->Validate();
+        if (Rules.Envelope) {
+          for (const tTextRow* row : ic->Rows)
+            if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.push_back({row->InterchangeIdx, row->fTag, row->Text});
+          if (!ic->Rows.Empty()) lastRows[static_cast<std::size_t>(p)] = ic->Rows.Last()->InterchangeIdx;
+        }
         if (!ic->SegmentsFound) found.store(false, std::memory_order_relaxed);
         onWindow(p, piece, *ic);
       };
@@ -308,16 +330,37 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
         ic->ParseDecoded(piece.Text);
       } else {
         *ic->UNA = *probe.UNA;
+        ic->SyntaxIdentifier = syntaxIdentifier;
+        ic->SyntaxVersion = syntaxVersion;
         ic->ParsePiece(piece.Text, piece.Start);
       }
       layouts[static_cast<std::size_t>(p)] = ic->LayoutSkipped;
     });
     return found.load();
   };
-  if (!pass(tInterchange::vcAlways)) pass(tInterchange::vcNever);
+  // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
+  if (!pass(tInterchange::vcAlways) && Rules.Classic) pass(tInterchange::vcNever);
   LayoutSkipped = tLayoutSkipped();
   for (std::size_t k = 0; k < pieces.size(); ++k)
     LayoutSkipped.AddPiece(layouts[k], pieces[k].Offset, pieces[k].Start.FirstRow);
+
+  Findings.clear();
+  if (!Rules.Envelope || isVda) return;
+  tEnvelopeCheck envelope(*probe.UNA);
+  int last = -1;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    for (const tEnvelopeRow& row : envelopeRows[k]) envelope.Add(row.Row, row.Tag, row.Text);
+    last = std::max(last, lastRows[k]);
+  }
+  envelope.Finish(last);
+  Findings = std::move(envelope.Findings);
+  if (last >= 0 && EndsUnterminated(text, *probe.UNA)) {
+    tFinding f;
+    f.Code = codes::kUnterminated;
+    f.Text = "The last segment has no terminator: the file is cut off";
+    f.Row = last;
+    Findings.push_back(std::move(f));
+  }
 }
 
 }  // namespace velmora::message

@@ -43,6 +43,10 @@ class tPiecewiseCheck {
   // threads, so that every thread gets several pieces. Texts that cannot be cut (VDA records,
   // delimiters that are not single bytes) and small ones are checked as one piece.
   std::size_t PieceBytes = 0;
+  tCheckRules Rules;  // which checks run; the envelope is checked over the whole file after the pieces
+  // After Run: the envelope's findings over the whole file (each naming its row, positions
+  // complete), and a file cut off inside its last segment.
+  tFindings Findings;
   int WindowRows = 400;  // see tInterchange::WindowRows; fewer on threads: their working sets stay in cache
   // After Run: the layout skipped between segments over the whole file, as tokenizing the
   // whole decoded text counts it (offsets into that text, rows counted over the file).

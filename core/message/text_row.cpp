@@ -4,6 +4,7 @@
 #include "edifact/segment_definition.h"
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
+#include "message/error_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +24,7 @@ void tTextRow::Reset() {
   Text.clear();
   fTag.clear();
   Error.clear();
+  Findings.clear();
   Interchange = nullptr;
   Segment = nullptr;
   ClonedMessageEntry = nullptr;
@@ -51,6 +53,12 @@ void tTextRow::InitDummy(const edifact::tSegmentDefinition* aSD) {
   Segment = aSD;
   Text = aSD ? aSD->Tag() : std::string();
   fClonedSegmentDefinition = std::make_unique<tClonedSegmentDefinition>(Segment, this);
+}
+
+void tTextRow::AddFinding(tFinding f) {
+  f.Row = InterchangeIdx;
+  if (f.IsError()) AppendMessage(f.Text, Error);
+  Findings.push_back(std::move(f));
 }
 
 std::string tTextRow::Tag() const {

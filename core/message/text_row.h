@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "message/finding.h"
+
 namespace velmora::edifact {
 class tSegmentDefinition;
 }
@@ -118,6 +120,7 @@ class tTextRow {
   std::string Text;                     // the segment text as read (release characters kept, no terminator)
   std::string fTag;                     // first three characters of Text, upper-cased, as the row was created
   std::string Error;                    // error lines; empty means valid
+  tFindings Findings;                   // what validation found, the errors also in Error
   tInterchange* Interchange = nullptr;  // borrowed: the owner
   const edifact::tSegmentDefinition* Segment = nullptr;  // borrowed: found by validation
   tClonedMessageEntry* ClonedMessageEntry = nullptr;     // borrowed: node of the message's working tree
@@ -137,6 +140,8 @@ class tTextRow {
   void Reset();
 
   bool Valid() const { return Error.empty(); }
+  // Records a finding about this row; an error also appends its text to Error.
+  void AddFinding(tFinding f);
   // The row's element values: created from Segment on first access and kept; made anew
   // when Segment has changed since.
   tClonedSegmentDefinition* ClonedSegmentDefinition();

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "edifact/edifact.h"
 #include "message/cloned_segment.h"
+#include "message/envelope_check.h"
 #include "message/error_text.h"
 #include "message/interchange.h"
 #include "message/utf8_scan.h"
+#include "message/value_rules.h"
 
 namespace velmora::message {
 
@@ -88,14 +91,135 @@ void tMessageValidateStruct::Match(int node, tTextRow*& cursor, const tTextRow* 
     if (cursor->MessageIdx <= previous) break;
     previous = cursor->MessageIdx;
     ++fLoop[node];
+    const std::size_t missedBefore = fMissing ? fMissing->size() : 0;
     for (int child : s.Childs) {
-      if (!cursor || cursor == stop) break;
+      if (!cursor || cursor == stop) {
+        if (fMissing) NoteMissing(child, cursor);
+        continue;
+      }
       // A subtree without the cursor's segment takes no row; its counters are reset below.
-      if (!shape.Reaches(child, fSegmentNumbers[cursor->MessageIdx])) continue;
+      if (!shape.Reaches(child, fSegmentNumbers[cursor->MessageIdx])) {
+        if (fMissing) NoteMissing(child, cursor);
+        continue;
+      }
+      const tTextRow* before = cursor;
       Match(child, cursor, stop);
+      if (fMissing && cursor == before) NoteMissing(child, cursor);
     }
     for (int child : s.Childs) fLoop[child] = 0;
-    if (cursor && cursor->MessageIdx == previous) break;
+    if (cursor && cursor->MessageIdx == previous) {
+      if (fMissing) fMissing->resize(missedBefore);  // an iteration that took nothing misses nothing
+      break;
+    }
+  }
+}
+
+void tMessageValidateStruct::NoteMissing(int node, tTextRow* at) {
+  const tClonedShape::tNode& n = ClonedMessageDefinition->Shape()->Nodes[static_cast<std::size_t>(node)];
+  if (!n.ME || !n.ME->Mandatory) return;
+  // The header and trailer are the envelope's business; a section control is often left out
+  // of segment tables' sections and is not asked for here.
+  if (n.ME->Segment) {
+    const std::string tag = n.ME->Segment->Tag();
+    if (tag == "UNH" || tag == "UNT" || tag == "UNS") return;
+  }
+  fMissing->push_back({node, at});
+}
+
+namespace {
+
+// The entry's name with its enclosing groups: "SG2/NAD".
+std::string EntryPath(const tClonedShape& shape, int node) {
+  std::string path;
+  for (int n = node; n >= 0; n = shape.Nodes[static_cast<std::size_t>(n)].Parent) {
+    const tClonedShape::tNode& x = shape.Nodes[static_cast<std::size_t>(n)];
+    if (!x.ME) break;
+    path = x.ME->Name() + (path.empty() ? "" : "/") + path;
+  }
+  return path;
+}
+
+}  // namespace
+
+void tMessageValidateStruct::CheckSectionControl(tTextRow* summaryStart) {
+  // A mandatory UNS that matching leaves aside: as many UNS rows as the table asks for.
+  int asked = 0, found = 0;
+  for (const tClonedShape::tNode& n : ClonedMessageDefinition->Shape()->Nodes)
+    if (n.ME && n.ME->Segment && n.ME->Mandatory && n.ME->Segment->Tag() == "UNS") ++asked;
+  for (const tTextRow* row : Rows)
+    if (row->fTag == "UNS") ++found;
+  if (found >= asked) return;
+  tTextRow* at = summaryStart ? summaryStart : (UNT ? UNT : Rows.Last());
+  if (!at) return;
+  tFinding f;
+  f.Code = codes::kMissing;
+  f.Text = "Mandatory segment UNS missing before " + at->Tag();
+  at->AddFinding(std::move(f));
+}
+
+void tMessageValidateStruct::CheckStructure() {
+  const tClonedShape& shape = *ClonedMessageDefinition->Shape();
+  // Rows that fit nowhere: matching stops at the first and leaves the rest of its section;
+  // the first of each run is what is wrong.
+  bool stranded = false;
+  const tTextRow* last = nullptr;  // the row before, attached
+  bool inRun = false;
+  for (int i = 0; i < Rows.Count(); ++i) {
+    tTextRow* row = Rows[i];
+    if (!row->Error.empty() || !row->Segment) continue;
+    if (row->ClonedMessageEntry) {
+      last = row;
+      inRun = false;
+      continue;
+    }
+    if (row == UNT && i == Rows.Count() - 1) continue;  // the trailer stays outside the table
+    if ((i == IdxDetail || i == IdxSummary) && row->fTag == "UNS") continue;  // section controls separate the sections
+    if (inRun) continue;
+    inRun = true;
+    stranded = true;
+    tFinding f;
+    const std::string tag = row->Segment->Tag();
+    const tClonedMessageEntry* at = last ? last->ClonedMessageEntry : nullptr;
+    if (at && at->ME && at->ME->Segment == row->Segment && at->MaxLoop >= at->ME->Max) {
+      f.Code = codes::kTooManyRepetitions;
+      f.Text = "Segment " + tag + " repeated more than " + std::to_string(at->ME->Max) + " times";
+    } else {
+      for (const tClonedMessageEntry* g = at ? at->Parent : nullptr; g; g = g->Parent) {
+        if (!g->ME || !g->ME->IsGroup()) continue;
+        const auto first = g->ME->Childs().front();
+        if (first && first->Segment == row->Segment && g->MaxLoop >= g->ME->Max) {
+          f.Code = codes::kTooManyGroupRepetitions;
+          f.Text = "Segment group " + g->ME->Name() + " (" + tag + ") repeated more than " +
+                   std::to_string(g->ME->Max) + " times";
+          break;
+        }
+      }
+      if (!f.Code) {
+        f.Code = codes::kNotSupportedInPosition;
+        f.Text = "Segment " + tag + " is out of order or not in the segment table here" +
+                 (last ? " (after " + last->Segment->Tag() + ")" : std::string());
+      }
+    }
+    row->AddFinding(std::move(f));
+  }
+  if (stranded || !fMissing) return;
+  for (const tMissing& m : *fMissing) {
+    const tClonedShape::tNode& n = shape.Nodes[static_cast<std::size_t>(m.Node)];
+    tFinding f;
+    f.Code = codes::kMissing;
+    const std::string path = EntryPath(shape, m.Node);
+    f.Text = n.ME->IsGroup()
+                 ? "Mandatory segment group " + path + " (" +
+                       (n.ME->Childs().front() && n.ME->Childs().front()->Segment
+                            ? n.ME->Childs().front()->Segment->Tag()
+                            : std::string("?")) +
+                       ") missing"
+                 : "Mandatory segment " + path + " missing";
+    tTextRow* at = m.At ? m.At : (UNT ? UNT : Rows.Last());
+    if (at) {
+      f.Text += " before " + at->Tag();
+      at->AddFinding(std::move(f));
+    }
   }
 }
 
@@ -105,12 +229,19 @@ void tMessageValidateStruct::CheckSegmentCount() {
   std::string value;
   una.NextElement(una.NextElement(UNT->Text, value), value);
   int stated = 0;
+  tFinding f;
+  f.Position = "0074";
+  f.ElementPos = 1;
   if (!TryStrToInt(value, stated)) {
-    AppendMessage("Number of segments not correct!", UNT->Error);
+    f.Code = codes::kSegmentCountUnreadable;
+    f.Text = "Number of segments not correct!";
+    UNT->AddFinding(std::move(f));
   } else if (stated != Rows.Count()) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "Number of Segments is wrong: %d instead of %d", Rows.Count(), stated);
-    AppendMessage(buf, UNT->Error);
+    f.Code = codes::kControlCountMismatch;
+    f.Text = buf;
+    UNT->AddFinding(std::move(f));
   }
 }
 
@@ -137,6 +268,10 @@ void tMessageValidateStruct::Validate() {
     segmentNumbers[static_cast<std::size_t>(i)] = tree.Shape() ? tree.Shape()->SegmentNumber(Rows[i]->Segment) : -1;
   fSegmentNumbers = segmentNumbers.data();
   auto pos = [](const tClonedMessageEntry* n) { return n ? n->ListIndex : -1; };
+  const bool structure = ic && ic->Rules.Structure && !ic->IsVDA && tree.Shape();
+  static thread_local std::vector<tMissing> missing;
+  missing.clear();
+  fMissing = structure ? &missing : nullptr;
 
   if (!Rows.Empty()) {
     tTextRow* cursor = Rows.First();
@@ -156,6 +291,7 @@ void tMessageValidateStruct::Validate() {
                              : IdxSummary >= 0 ? RowAt(IdxSummary + 1)
                                                : Rows.Last();
       Match(pos(tree.GetHeader()), cursor, stop);
+      tTextRow* summaryStart = nullptr;
       if (IdxDetail == -1) IdxDetail = cursor ? cursor->MessageIdx : Rows.Count();
 
       cursor = IdxDetail >= 0 ? RowAt(IdxDetail) : Rows.First();
@@ -165,10 +301,18 @@ void tMessageValidateStruct::Validate() {
       if (IdxSummary >= 0) {
         cursor = RowAt(IdxSummary + 1);
         if (cursor) Match(pos(tree.GetSummary()), cursor, nullptr);
+      } else if (structure && cursor && cursor != stop) {
+        // No section control, which is conditional in many messages: the summary follows
+        // where the detail ends.
+        summaryStart = cursor;
+        Match(pos(tree.GetSummary()), cursor, stop);
       }
+      if (structure && UNT) CheckSectionControl(summaryStart);  // a message cut off lacks more than that
       CheckSegmentCount();
     }
   }
+  if (structure) CheckStructure();
+  fMissing = nullptr;
 
   fNodes = nullptr;
   fSegmentNumbers = nullptr;
@@ -187,16 +331,17 @@ void tMessageValidateStruct::Validate() {
   for (const auto& [node, count] : attached)
     for (int k = 0; k < count; ++k)
       for (tClonedMessageEntry* a = node->Parent; a; a = a->Parent) a->MessageRows.Add(node->MessageRows[k]);
-  Valid = !tree.Empty() && tree.Root()->Error.empty();
+  Valid = Unchecked || (!tree.Empty() && tree.Root()->Error.empty());
 }
 
 // ---- the interchange
 
 namespace {
 
-// The message type, version and release of a UNH segment's message identifier (S009).
+// The message type, version, release and controlling agency of a UNH segment's message
+// identifier (S009).
 void MessageIdentifier(const tUNA& una, std::string_view unh, std::string& type, std::string& version,
-                       std::string& release) {
+                       std::string& release, std::string* agency = nullptr, std::string* association = nullptr) {
   std::string value;
   std::string_view rest = una.NextElement(unh, value);
   rest = una.NextElement(rest, value);
@@ -204,34 +349,50 @@ void MessageIdentifier(const tUNA& una, std::string_view unh, std::string& type,
   std::string_view id = value;
   id = una.NextComponent(id, type);
   id = una.NextComponent(id, version);
-  una.NextComponent(id, release);
+  id = una.NextComponent(id, release);
+  if (agency) id = una.NextComponent(id, *agency);
+  if (association) una.NextComponent(id, *association);
+}
+
+// "TAG[n]" + "/" + the position within the segment, when there is one.
+void CompletePosition(tFinding& f, const std::string& tag, int n) {
+  if (f.Position.find('[') != std::string::npos) return;  // complete already
+  std::string p = tag + "[" + std::to_string(n) + "]";
+  if (!f.Position.empty()) p += "/" + f.Position;
+  f.Position = std::move(p);
 }
 
 }  // namespace
 
 void tInterchange::ReadNamedReleases() const {
   if (IsVDA || !EDIFACT) return;
-  std::string lastVersion, lastRelease;
+  std::string lastVersion, lastRelease, lastAgency;
   bool looked = false;
   for (const auto& g : Groups) {
     for (const auto& m : g->Messages) {
       if (!m->UNH) continue;
-      std::string type, version, release;
-      MessageIdentifier(*UNA, m->UNH->Text, type, version, release);
-      if (looked && version == lastVersion && release == lastRelease) continue;
+      std::string type, version, release, agency;
+      MessageIdentifier(*UNA, m->UNH->Text, type, version, release, &agency);
+      if (looked && version == lastVersion && release == lastRelease && agency == lastAgency) continue;
       looked = true;
-      EDIFACT->Releases.Lookup(version, release);
+      if (Rules.Classic)
+        EDIFACT->Releases.Lookup(version, release);
+      else
+        EDIFACT->Releases.Resolve(agency, version, release);
       lastVersion = version;
       lastRelease = release;
+      lastAgency = agency;
     }
   }
 }
 
-void tInterchange::Validate() {
+void tInterchange::ResetValidation() {
   Valid = true;
   SegmentsFound = true;
+  Findings.clear();
   for (tTextRow* row : Rows) {
     row->Error.clear();
+    row->Findings.clear();
     row->Segment = nullptr;
     row->ClonedMessageEntry = nullptr;
     row->VisInfo.Loops.clear();
@@ -242,68 +403,131 @@ void tInterchange::Validate() {
     g->Valid = true;
     for (const auto& m : g->Messages) {
       m->Valid = true;
+      m->Unchecked = false;
       m->Error.clear();
+      m->Findings.clear();
       m->Release = nullptr;
       m->ClonedMessageDefinition->ClearData();
     }
   }
-  if (!EDIFACT) return;
-  const edifact::tReleases& releases = EDIFACT->Releases;
+}
 
-  // Release, message definition and row segments of every message.
-  std::string vdaRecord;
-  if (IsVDA && !Groups.Empty() && !(*Groups[0]).Messages.Empty() && !(*Groups[0]).Messages[0]->Rows.Empty()) {
-    const std::string& first = (*Groups[0]).Messages[0]->Rows.First()->Text;
-    vdaRecord = first.substr(0, utf8::Advance(first, 0, 3));
-  }
-  std::string lastVersion, lastReleaseText, lastType;
-  edifact::tRelease* lastRelease = nullptr;
-  // Segments by tag: a few tags make up most rows, the last look-ups answer again.
-  struct tTagSlot {
-    const edifact::tSegmentDirectory* Directory = nullptr;
-    int Tag = -1;
-    const edifact::tSegmentDefinition* Segment = nullptr;
-  };
-  std::array<tTagSlot, 64> tagSlots{};
-  auto segmentOf = [&](const edifact::tSegmentDirectory& directory,
-                       const std::string& tagText) -> const edifact::tSegmentDefinition* {
+namespace {
+
+// Segments by tag: a few tags make up most rows, the last look-ups answer again.
+class tSegmentCache {
+ public:
+  const edifact::tSegmentDefinition* Get(const edifact::tSegmentDirectory& directory, const std::string& tagText) {
     const int tag = edifact::tSegmentDefinition::StrToTag(tagText);
     if (tag < 0 || tagText.size() != 3) return directory.GetSegmentByTag(tagText);
-    tTagSlot& slot = tagSlots[static_cast<std::size_t>(tag ^ (tag >> 7) ^ (tag >> 14)) % tagSlots.size()];
+    tSlot& slot = fSlots[static_cast<std::size_t>(tag ^ (tag >> 7) ^ (tag >> 14)) % fSlots.size()];
     if (slot.Directory != &directory || slot.Tag != tag) {
       slot.Directory = &directory;
       slot.Tag = tag;
       slot.Segment = directory.GetSegment(tag);
     }
     return slot.Segment;
+  }
+
+ private:
+  struct tSlot {
+    const edifact::tSegmentDirectory* Directory = nullptr;
+    int Tag = -1;
+    const edifact::tSegmentDefinition* Segment = nullptr;
   };
+  std::array<tSlot, 64> fSlots{};
+};
+
+}  // namespace
+
+namespace {
+
+// A finding about a message's header, at its UNH (or first row); errors also go to Error.
+void AddHeaderFinding(tMessage& m, int code, tSeverity severity, const std::string& position, int component,
+                      const std::string& text) {
+  tFinding f;
+  f.Code = code;
+  f.Severity = severity;
+  f.Position = position;
+  f.ElementPos = position.empty() ? 0 : 2;
+  f.ComponentPos = component;
+  f.Text = text;
+  const tTextRow* at = m.UNH ? m.UNH : m.Rows.First();
+  f.Row = at ? at->InterchangeIdx : -1;
+  if (f.IsError()) {
+    m.Valid = false;
+    AppendMessage(text, m.Error);
+  }
+  m.Findings.push_back(std::move(f));
+}
+
+}  // namespace
+
+void tInterchange::FindReleasesAndSegments() {
+  const edifact::tReleases& releases = EDIFACT->Releases;
+  std::string vdaRecord;
+  if (IsVDA && !Groups.Empty() && !(*Groups[0]).Messages.Empty() && !(*Groups[0]).Messages[0]->Rows.Empty()) {
+    const std::string& first = (*Groups[0]).Messages[0]->Rows.First()->Text;
+    vdaRecord = first.substr(0, utf8::Advance(first, 0, 3));
+  }
+  std::string lastVersion, lastReleaseText, lastAgency, lastType;
+  edifact::tReleaseMatch lastMatch;
+  tSegmentCache segments;
   const edifact::tRelease* lastDirectoryOf = nullptr;
   const edifact::tMessageDefinition* lastDefinition = nullptr;
   bool looked = false;
   for (const auto& g : Groups) {
     for (const auto& m : g->Messages) {
-      std::string msgType;
+      std::string msgType, association;
       if (IsVDA) {
         m->Release = releases.LookupVDA(vdaRecord, msgType);
-        if (!m->Release) m->Valid = false;
+        if (!m->Release)
+          AddHeaderFinding(*m, codes::kMessageUnknown, tSeverity::Error, "", 0,
+                           "No VDA message begins with record type " + vdaRecord);
       } else if (m->UNH) {
-        std::string version, release;
-        MessageIdentifier(*UNA, m->UNH->Text, msgType, version, release);
+        std::string version, release, agency;
+        MessageIdentifier(*UNA, m->UNH->Text, msgType, version, release, &agency, &association);
         // Messages in a row mostly share their header: the last look-ups answer again.
-        if (!looked || version != lastVersion || release != lastReleaseText) {
+        if (!looked || version != lastVersion || release != lastReleaseText || agency != lastAgency) {
           looked = true;
-          lastRelease = releases.Lookup(version, release);
+          if (Rules.Classic) {
+            lastMatch = {};
+            lastMatch.Release = releases.Lookup(version, release);
+            lastMatch.Kind = edifact::tReleaseMatch::rmExact;
+          } else {
+            lastMatch = releases.Resolve(agency, version, release);
+          }
           lastVersion = version;
           lastReleaseText = release;
+          lastAgency = agency;
         }
-        m->Release = lastRelease;
-        if (!m->Release) {
-          m->Valid = false;
-          AppendMessage(version + "." + release + " could not be found", m->Error);
+        m->Release = lastMatch.Release;
+        edifact::tReleaseMatch::tKind kind = lastMatch.Kind;
+        // Service messages (CONTRL, AUTACK) have versions of their own; the service
+        // directory holds them.
+        if (!Rules.Classic && kind == edifact::tReleaseMatch::rmNotInDirectories && (agency.empty() || agency == "UN"))
+          if (edifact::tRelease* base = releases.Base(); base && base->MessageDirectory.LookupMessageName(msgType)) {
+            m->Release = base;
+            kind = edifact::tReleaseMatch::rmExact;
+          }
+        if (Rules.Classic && !m->Release) {
+          AddHeaderFinding(*m, codes::kReleaseUnknown, tSeverity::Error, "", 0,
+                           version + "." + release + " could not be found");
+        } else if (!m->Release || kind == edifact::tReleaseMatch::rmNotInDirectories) {
+          // Not a release of ours: its rows are read and its envelope checked, nothing else.
+          m->Release = nullptr;
+          m->Unchecked = true;
+          AddHeaderFinding(*m, codes::kReleaseUnknown, tSeverity::Warning, "S009", 0,
+                           "Release " + (lastMatch.Named.empty() ? version + "." + release : lastMatch.Named) +
+                               (agency.empty() || agency == "UN" ? std::string() : " of agency " + agency) +
+                               " is not in the directories: the message content is not checked");
+        } else if (kind == edifact::tReleaseMatch::rmOlder) {
+          AddHeaderFinding(*m, codes::kReleaseFallback, tSeverity::Warning, "S009", 0,
+                           "Release " + lastMatch.Named + " is not in the directories: checked against " +
+                               m->Release->Name + ", the newest release before it");
         }
       } else {
-        m->Valid = false;
-        AppendMessage("UNH missing", m->Error);
+        AddHeaderFinding(*m, codes::kHeaderMissing, tSeverity::Error, "", 0, "UNH missing");
       }
       if (m->Release) {
         if (m->Release != lastDirectoryOf || msgType != lastType) {
@@ -315,13 +539,27 @@ void tInterchange::Validate() {
           auto& shape = fShapes[md];
           if (!shape) shape = std::make_shared<const tClonedShape>(md);
           m->ClonedMessageDefinition->CopyFrom(shape);
+        } else if (!Rules.Classic && !IsVDA && !association.empty()) {
+          // A message an association defines on a UN release: not in the directories.
+          m->Release = nullptr;
+          m->Unchecked = true;
+          AddHeaderFinding(*m, codes::kReleaseUnknown, tSeverity::Warning, "S009/0057", 5,
+                           "Message type " + msgType + " of association " + association +
+                               " is not in the directories: the message content is not checked");
+        } else if (!Rules.Classic && !IsVDA) {
+          AddHeaderFinding(*m, codes::kMessageUnknown, tSeverity::Error, "S009/0065", 1,
+                           "Message type " + msgType + " is not in release " + m->Release->Name);
         }
         for (tTextRow* row : m->Rows) {
-          if (const auto* sd = segmentOf(m->Release->SegmentDirectory, row->fTag)) {
+          if (!m->Release) break;
+          if (const auto* sd = segments.Get(m->Release->SegmentDirectory, row->fTag)) {
             row->Segment = sd;
             row->VisInfo.Cardinality = carStructure;
           } else {
-            AppendMessage("Tag " + row->fTag + " could not be found", row->Error);
+            tFinding f;
+            f.Code = codes::kUnknownTag;
+            f.Text = "Tag " + row->fTag + " could not be found";
+            row->AddFinding(std::move(f));
             m->Valid = false;
           }
         }
@@ -332,78 +570,187 @@ void tInterchange::Validate() {
       }
     }
   }
+}
 
-  // Rows outside messages and rows of messages without release: the service directory.
-  const edifact::tRelease* base = releases.Base();
+void tInterchange::FindServiceSegments() {
+  const edifact::tRelease* base = EDIFACT->Releases.Base();
   for (tTextRow* row : Rows) {
     if (row->Segment || !row->Error.empty()) continue;
+    // The rows of a message in a release we do not have: only the service segments are ours.
+    const bool unchecked = InMessage(*row) && row->MessageBase->Unchecked;
     const edifact::tSegmentDefinition* sd = nullptr;
     if (row->fTag == "UNA" && !(base && base->SegmentDirectory.GetSegmentByTag("UNA"))) {
       continue;  // a service string advice without a definition to check it against
     } else if (utf8::CharCount(row->fTag) < 3) {
-      AppendMessage("Tag " + row->fTag + " is not correct", row->Error);
+      if (unchecked) continue;
+      tFinding f;
+      f.Code = codes::kIncorrectTag;
+      f.Text = "Tag " + row->fTag + " is not correct";
+      row->AddFinding(std::move(f));
     } else if (base && (sd = base->SegmentDirectory.GetSegmentByTag(row->fTag))) {
       row->Segment = sd;
       row->VisInfo.Cardinality = carStructure;
-    } else {
-      AppendMessage("Tag " + row->fTag + " could not be found", row->Error);
+    } else if (!unchecked) {
+      tFinding f;
+      f.Code = codes::kUnknownTag;
+      f.Text = "Tag " + row->fTag + " could not be found";
+      row->AddFinding(std::move(f));
     }
     if (!row->Error.empty()) Valid = false;
   }
+}
 
-  SegmentsFound = Valid;
-  for (const auto& g : Groups)
-    for (const auto& m : g->Messages) m->Validate();
-
+void tInterchange::CheckValues() {
+  // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
+  const bool check = ValueChecks == vcAlways ||
+                     (ValueChecks == vcWhenSegmentsFound && (SegmentsFound || !Rules.Classic));
+  if (!check) return;
   // Rows whose working copy a viewer has asked for get it refilled; every other row is
   // checked on one shared copy per segment definition, so that a large file does not keep a
   // value object per element of every row.
-  if (ValueChecks == vcAlways || (ValueChecks == vcWhenSegmentsFound && SegmentsFound)) {
-    std::array<std::pair<const edifact::tSegmentDefinition*, tClonedSegmentDefinition*>, 64> recent{};
-    for (tTextRow* row : Rows) {
-      if (!row->Segment) continue;
-      if (row->HasClonedSegmentDefinition()) {
-        row->ClonedSegmentDefinition()->Validate();
-        continue;
+  std::array<std::pair<const edifact::tSegmentDefinition*, tClonedSegmentDefinition*>, 64> recent{};
+  for (tTextRow* row : Rows) {
+    if (!row->Segment) continue;
+    // A message of another agency or association: its header's codes are not ours either.
+    if (row->MessageBase && row->MessageBase->Unchecked && InMessage(*row)) continue;
+    if (row->HasClonedSegmentDefinition()) {
+      row->ClonedSegmentDefinition()->Validate();
+      continue;
+    }
+    // A few segments make most rows: their copies are found in a small table first.
+    auto& slot = recent[(reinterpret_cast<std::uintptr_t>(row->Segment) >> 4) % recent.size()];
+    if (slot.first != row->Segment) {
+      auto& copy = fSharedSegments[row->Segment];
+      if (!copy) {
+        copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
+        copy->WithLookupText = false;  // nobody looks at these values
       }
-      // A few segments make most rows: their copies are found in a small table first.
-      auto& slot = recent[(reinterpret_cast<std::uintptr_t>(row->Segment) >> 4) % recent.size()];
-      if (slot.first != row->Segment) {
-        auto& copy = fSharedSegments[row->Segment];
-        if (!copy) {
-          copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
-          copy->WithLookupText = false;  // nobody looks at these values
-        }
-        slot = {row->Segment, copy.get()};
-      }
-      slot.second->MessageRow = row;
-      slot.second->Validate();
+      slot = {row->Segment, copy.get()};
+    }
+    slot.second->MessageRow = row;
+    slot.second->Validate();
+  }
+}
+
+void tInterchange::CheckRepertoire() {
+  if (SyntaxIdentifier.empty() || IsVDA) return;
+  const tRepertoire& repertoire = RepertoireOf(SyntaxIdentifier);
+  if (!repertoire.Checked) return;
+  for (tTextRow* row : Rows) {
+    const std::size_t at = FirstOutsideRepertoire(row->Text, repertoire);
+    if (at == std::string::npos || row->fTag == "UNA") continue;
+    std::size_t len = 1;
+    const char32_t c = utf8::Decode(row->Text, at, len);
+    len = std::max<std::size_t>(1, len);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    tFinding f;
+    f.Code = codes::kInvalidCharacter;
+    f.Text = "Character \"" + row->Text.substr(at, len) + "\" (" + code + ") at character " +
+             std::to_string(utf8::CharCount(std::string_view(row->Text).substr(0, at)) + 1) +
+             " of the segment is outside the repertoire of " + SyntaxIdentifier;
+    row->AddFinding(std::move(f));
+  }
+}
+
+void tInterchange::CheckEnvelope() {
+  if (IsVDA) return;
+  tEnvelopeCheck envelope(*UNA);
+  for (tTextRow* row : Rows)
+    if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.Add(row->InterchangeIdx, row->fTag, row->Text);
+  envelope.Finish(Rows.Empty() ? -1 : Rows.Last()->InterchangeIdx);
+  AddEnvelopeFindings(envelope.Findings);
+  if (fEndsUnterminated && !Rows.Empty()) {
+    tFinding f;
+    f.Code = codes::kUnterminated;
+    f.Text = "The last segment has no terminator: the file is cut off";
+    Rows.Last()->AddFinding(std::move(f));
+  }
+}
+
+void tInterchange::AddEnvelopeFindings(const tFindings& findings) {
+  const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
+  for (const tFinding& f : findings) {
+    const int k = f.Row - first;
+    if (k >= 0 && k < Rows.Count()) {
+      Rows[k]->AddFinding(f);
+    } else {
+      Findings.push_back(f);
     }
   }
+}
 
+void tInterchange::CollectFindings() {
   // Every row error is charged to its node, its message, the message's root and section.
+  // Lines naming their row are unique; a node's lines are kept once each through a set.
+  std::unordered_map<const tClonedMessageEntry*, std::unordered_set<std::string>> nodeLines;
+  const tMessageBase* counted = nullptr;  // the message whose tags were counted
+  std::vector<int> occurrence;            // of its rows: the n of TAG[n]
+  std::unordered_map<std::string, int> outside;  // tags of rows outside messages met so far
   for (tTextRow* row : Rows) {
-    if (row->Error.empty() || !row->MessageBase) continue;
+    const bool inMessage = InMessage(*row);
+    if (!row->Findings.empty()) {
+      if (inMessage && counted != row->MessageBase) {
+        counted = row->MessageBase;
+        std::unordered_map<std::string, int> seen;
+        occurrence.assign(static_cast<std::size_t>(counted->Rows.Count()), 0);
+        for (int i = 0; i < counted->Rows.Count(); ++i)
+          occurrence[static_cast<std::size_t>(i)] = ++seen[counted->Rows[i]->Tag()];
+      }
+      const int n = inMessage ? occurrence[static_cast<std::size_t>(row->MessageIdx)] : outside[row->Tag()] + 1;
+      const std::string tag = row->Tag();
+      for (tFinding& f : row->Findings) CompletePosition(f, tag, n);
+      for (const tFinding& f : row->Findings)
+        if (f.IsError()) Valid = false;
+    }
+    if (!inMessage) ++outside[row->Tag()];
+    if (row->Error.empty()) continue;
+    Valid = false;
+    // Classic: a row outside messages is charged to the message pending when it was read.
+    if (!row->MessageBase || (!inMessage && !Rules.Classic)) continue;
     tMessageBase* m = row->MessageBase;
-    if (row->ClonedMessageEntry) AppendMessage(row->Error, row->ClonedMessageEntry->Error);
+    if (row->ClonedMessageEntry && nodeLines[row->ClonedMessageEntry].insert(row->Error).second)
+      AppendMessage(row->Error, row->ClonedMessageEntry->Error);
     m->Valid = false;
     const std::string line =
         std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + ReplaceLineBreaks(row->Error);
-    AppendMessage(line, m->Error);
+    AppendLine(line, m->Error);
     const tClonedMessageDefinition& tree = *m->ClonedMessageDefinition;
-    if (tClonedMessageEntry* root = tree.Root()) AppendMessage(line, root->Error);
+    if (tClonedMessageEntry* root = tree.Root()) AppendLine(line, root->Error);
     const int k = row->MessageIdx;
     tClonedMessageEntry* section = k < m->IdxDetail     ? tree.GetHeader()
                                    : k >= m->IdxSummary ? tree.GetSummary()
                                                         : tree.GetDetail();
-    if (section) AppendMessage(line, section->Error);
+    if (section) AppendLine(line, section->Error);
   }
   for (const auto& g : Groups)
-    for (const auto& m : g->Messages)
+    for (const auto& m : g->Messages) {
+      for (tFinding& f : m->Findings) {
+        if (f.Row >= 0 && m->UNH && f.Row == m->UNH->InterchangeIdx) CompletePosition(f, "UNH", 1);
+        if (f.IsError()) m->Valid = false;
+      }
       if (!m->Valid) {
         g->Valid = false;
         Valid = false;
       }
+    }
+  for (const tFinding& f : Findings)
+    if (f.IsError()) Valid = false;
+}
+
+void tInterchange::Validate() {
+  ResetValidation();
+  if (!EDIFACT) return;
+  FindReleasesAndSegments();
+  FindServiceSegments();
+  SegmentsFound = Valid;
+  for (const auto& g : Groups)
+    for (const auto& m : g->Messages) m->Validate();
+  CheckValues();
+  // A window sees a part of the file: its caller checks the envelope of the whole.
+  if (Rules.Envelope && !OnWindow) CheckEnvelope();
+  if (Rules.Envelope && !Rules.Classic) CheckRepertoire();
+  CollectFindings();
 }
 
 }  // namespace velmora::message

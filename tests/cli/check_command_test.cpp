@@ -31,7 +31,7 @@ TEST(CheckCommand, WaitsForTheDatabaseBeingLoaded) {
   }
   auto check = [&](velmora::edifact::tEDIFact& db, const tDatabaseLoading& loading) {
     std::ostringstream out, err;
-    const int result = CheckFiles(db, {file.string()}, "auto", false, out, err, loading);
+    const int result = CheckFiles(db, {file.string()}, {}, out, err, loading);
     return std::to_string(result) + "\n" + out.str() + err.str();
   };
   velmora::edifact::tEDIFact loaded;

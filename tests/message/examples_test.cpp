@@ -54,22 +54,27 @@ TEST_F(Examples, EveryFileHasItsVerdict) {
       {"REMADV_D96A.edi", {true, {}}},
       {"APERAK_D07A.edi", {true, {}}},
       {"INVRPT_D07A.edi", {true, {}}},
-      // The compiled 1990 directory has no INVOIC: the message is invalid, with no finding.
-      {"INVOIC_1990.edi", {false, {}}},
+      // The compiled 1990 directory has no INVOIC: the message is invalid, and says why.
+      {"INVOIC_1990.edi", {false, {"message 0: Message type INVOIC is not in release 90.1"}}},
       {"REMADV_1990.edi", {true, {}}},
       {"VDA4905.txt", {true, {}}},
-      // Neither an empty file nor a missing section control is a finding.
+      // An empty file is no finding.
       {"fault_empty_file.edi", {true, {}}},
-      {"fault_missing_section_control.edi", {true, {}}},
+      {"fault_missing_section_control.edi", {false, {"17 CNT: Mandatory segment UNS missing before CNT"}}},
       // The last segment lost its terminator and swallowed UNT.
-      {"fault_bad_termination.edi", {false, {"23 MOA: C516.5004\tValue 35.79UNT is not a number"}}},
+      {"fault_bad_termination.edi",
+       {false,
+        {"2 UNH: UNT missing: message \"1\" ends without its trailer",
+         "23 MOA: C516.5004\tValue 35.79UNT is not a number", "23 MOA: Too many data elements: 2 more than the 1 defined"}}},
       // BGM is gone; UNT still counts it.
-      {"fault_missing_segment.edi", {false, {"23 UNT: Number of Segments is wrong: 22 instead of 23"}}},
+      {"fault_missing_segment.edi",
+       {false,
+        {"3 DTM: Mandatory segment BGM missing before DTM", "23 UNT: Number of Segments is wrong: 22 instead of 23"}}},
       {"fault_wrong_segment_count.edi", {false, {"24 UNT: Number of Segments is wrong: 23 instead of 25"}}},
       {"fault_too_many_characters.edi", {false, {"7 NAD: C080.3036\tValue to long: 43 > 35"}}},
       {"fault_unknown_code.edi", {false, {"8 CUX: C504.6343\tCodeList 44 not found"}}},
       {"fault_not_a_number.edi", {false, {"14 QTY: C186.6060\tValue 2S is not a number"}}},
-      {"fault_not_a_date.edi", {false, {"1 UNB: S004.17\tValue 240931 is not a date"}}},
+      {"fault_not_a_date.edi", {false, {"1 UNB: S004.17\tValue 240931 is not a date (YYMMDD)"}}},
   };
   int seen = 0;
   for (const auto& entry : fs::directory_iterator(VELMORA_EXAMPLES)) {

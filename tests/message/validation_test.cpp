@@ -36,8 +36,9 @@ class Validation : public velmora::test::tInterchangeSuite {
   }
 
   // The errors of one segment text checked on its own.
-  std::string Check(const std::string& release, const std::string& text) {
+  std::string Check(const std::string& release, const std::string& text, const tCheckRules& rules = {}) {
     tInterchange ic(db, "");
+    ic.Rules = rules;
     tTextRow* row = Row(ic, release, text);
     EXPECT_NE(row->Segment, nullptr) << text;
     row->ClonedSegmentDefinition()->Validate();
@@ -89,27 +90,50 @@ TEST_F(Validation, ElementValueFindings) {
     const char* release;
     const char* text;
     const char* error;
+    const char* classic;  // with the classic rules, when they differ
   } cases[] = {
-      {"D.96A", "BGM+220+PO1+9", ""},
-      {"D.96A", "BGM+220+PO1+77", "1225\tCodeList 77 not found"},
-      {"D.96A", "BGM+XYZ+PO1+9", "C002.1001\tCodeList XYZ not found"},
-      {"D.96A", "PAC+1a", "7224\tValue 1a is not a number"},
-      {"D.96A", "PAC+-1.5E3", ""},
-      {"D.96A", "QTY+21:2,85", "C186.6060\tValue 2,85 is not a number"},
-      {"D.96A", "DTM+137:20230214:102", ""},
-      {"D.96A", "BGM+220+0123456789012345678901234567890123456789", "1004\tValue to long: 40 > 35"},
-      // Date and time of the interchange header: two-digit years from 71 on are the 1900s.
-      {"Base", "UNB+UNOC:3+S+R+991231:2359+1", ""},
+      {"D.96A", "BGM+220+PO1+9", "", nullptr},
+      {"D.96A", "BGM+220+PO1+77", "1225\tCodeList 77 not found", nullptr},
+      {"D.96A", "BGM+XYZ+PO1+9", "C002.1001\tCodeList XYZ not found", nullptr},
+      {"D.96A", "PAC+1a", "7224\tValue 1a is not a number", nullptr},
+      // Numbers: a minus sign, comma or full stop; no exponent; sign and mark take no length.
+      {"D.96A", "PAC+-1.5E3", "7224\tValue -1.5E3 is not a number", ""},
+      {"D.96A", "QTY+21:2,85", "", "C186.6060\tValue 2,85 is not a number"},
+      {"D.96A", "PAC+-1234567.8", "", "7224\tValue to long: 10 > 8"},
+      {"D.96A", "PAC+.5", "7224\tValue .5 is not a number: a digit must precede the decimal mark", ""},
+      {"D.96A", "DTM+137:20230214:102", "", nullptr},
+      // Dates by their format qualifier.
+      {"D.96A", "DTM+137:20230230:102", "C507.2380\tValue 20230230 is not a valid date of format 102 (CCYYMMDD)", ""},
+      {"D.96A", "DTM+137:202302141200:102",
+       "C507.2380\tValue 202302141200 does not have the length of format 102 (CCYYMMDD)", ""},
+      {"D.96A", "DTM+137:202302141200:203", "", nullptr},
+      {"D.96A", "BGM+220+0123456789012345678901234567890123456789", "1004\tValue to long: 40 > 35", nullptr},
+      // Date and time of the interchange header: two-digit years from 71 on are the 1900s;
+      // syntax version 4 writes CCYYMMDD.
+      {"Base", "UNB+UNOC:3+S+R+991231:2359+1", "", nullptr},
       {"Base", "UNB+UNOC:3+S+R+901311:2503+1",
+       "S004.17\tValue 901311 is not a date (YYMMDD)\r\nS004.19\tValue 2503 is not a time",
        "S004.17\tValue 901311 is not a date\r\nS004.19\tValue 2503 is not a time"},
-      {"Base", "UNB+UNOC:3+S+R+230229:12367+1", "S004.17\tValue 230229 is not a date\r\nS004.19\tValue to long: 5 > 4"},
-      {"Base", "UNB+UNOC:3+S+R+240229:1200+1", ""},
-      {"Base", "UNB+UNOC:3+S+R+2302:1200+1", "S004.17\tValue 2302 is not a date"},
-      // Extra data elements and missing mandatory ones are not reported.
-      {"D.96A", "CNT+2:1+X+Y+Z", ""},
-      {"D.96A", "NAD", ""},
+      {"Base", "UNB+UNOC:3+S+R+230229:12367+1",
+       "S004.17\tValue 230229 is not a date (YYMMDD)\r\nS004.19\tValue to long: 5 > 4",
+       "S004.17\tValue 230229 is not a date\r\nS004.19\tValue to long: 5 > 4"},
+      {"Base", "UNB+UNOC:3+S+R+240229:1200+1", "", nullptr},
+      {"Base", "UNB+UNOC:4+S+R+20240229:1200+1", "", "S004.17\tValue 20240229 is not a date"},
+      {"Base", "UNB+UNOC:4+S+R+240229:1200+1", "S004.17\tValue 240229 is not a date (CCYYMMDD)",
+       ""},
+      {"Base", "UNB+UNOC:3+S+R+2302:1200+1", "S004.17\tValue 2302 is not a date (YYMMDD)",
+       "S004.17\tValue 2302 is not a date"},
+      // Extra data elements and components, missing mandatory ones.
+      {"D.96A", "CNT+2:1+X+Y+Z", "Too many data elements: 3 more than the 1 defined", ""},
+      {"D.96A", "CNT+2:1+", "", nullptr},
+      {"D.96A", "CNT+2:1:9:8", "Too many components in C270: 1 more than the 3 defined", ""},
+      {"D.96A", "NAD", "3035\tMandatory data element missing", ""},
+      {"D.96A", "NAD+BY+::9", "C082.3039\tMandatory component missing", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(Check(c.release, c.text), c.error) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Check(c.release, c.text), c.error) << c.text;
+    EXPECT_EQ(Check(c.release, c.text, tCheckRules::SpecRules()), c.classic ? c.classic : c.error) << c.text;
+  }
 }
 
 TEST_F(Validation, ValuesFillTheSlotsAndCompositesMayEndEarly) {
@@ -248,6 +272,12 @@ TEST_F(Validation, StructureFindings) {
     SCOPED_TRACE(c.error);
     auto ic = Validated(c.text);
     EXPECT_FALSE(ic->Valid);
+    // A row outside the message makes the interchange invalid, not the message.
+    if (c.row == 1) {
+      EXPECT_EQ(ic->Rows[c.row]->Error, c.error);
+      EXPECT_TRUE(ic->Groups[0]->Messages[0]->Valid);
+      continue;
+    }
     EXPECT_FALSE(ic->Groups[0]->Valid);
     tMessage& m = *ic->Groups[0]->Messages[0];
     EXPECT_FALSE(m.Valid);
@@ -259,43 +289,85 @@ TEST_F(Validation, StructureFindings) {
   }
 }
 
-TEST_F(Validation, UnknownTagStopsTheElementChecks) {
+// The classic rules check no element value in a file with an unknown tag; otherwise the
+// rows with a segment are checked all the same.
+TEST_F(Validation, UnknownTagStopsTheElementChecksOnlyWithClassicRules) {
   std::string text = Replaced(kOrders, "QTY+21:48", "ALL+1");
   text = Replaced(text, "BGM+220+PO1+9", "BGM+220+PO1+77");
-  auto ic = Validated(text);
-  EXPECT_EQ(ic->Rows[8]->Error, "Tag ALL could not be found");
-  EXPECT_EQ(ic->Rows[3]->Error, "");
-  EXPECT_FALSE(ic->Valid);
+  for (const bool classic : {true, false}) {
+    tInterchange ic(db, "test.edi");
+    if (classic) ic.Rules = tCheckRules::SpecRules();
+    ic.Parse(text);
+    ic.Validate();
+    EXPECT_EQ(ic.Rows[8]->Error, "Tag ALL could not be found");
+    EXPECT_EQ(ic.Rows[3]->Error, classic ? "" : "1225\tCodeList 77 not found");
+    EXPECT_FALSE(ic.Valid);
+  }
 }
 
-TEST_F(Validation, MissingMandatorySegmentAndTooManyRepetitionsAreNoFindings) {
-  // Without BGM, and with SG2's NAD twice in one iteration: the rows of the next iteration.
-  auto ic = Validated(Replaced(Replaced(kOrders, "BGM+220+PO1+9'\r\n", ""), "UNT+10", "UNT+9"));
-  EXPECT_TRUE(ic->Valid) << ic->Errors();
+// Missing mandatory segments and repetitions beyond the maximum: no finding with the classic
+// rules (the rows are matched as they come), findings on the row where they show otherwise.
+TEST_F(Validation, MissingMandatorySegmentAndTooManyRepetitions) {
+  const std::string noBGM = Replaced(Replaced(kOrders, "BGM+220+PO1+9'\r\n", ""), "UNT+10", "UNT+9");
+  const std::string twoBGM =
+      Replaced(Replaced(kOrders, "BGM+220+PO1+9'", "BGM+220+PO1+9'BGM+220+PO1+9'"), "UNT+10", "UNT+11");
+  const std::string outOfOrder = Replaced(Replaced(kOrders, "CNT+2:1'", "CNT+2:1'BGM+220+PO2+9'"), "UNT+10", "UNT+11");
+  struct Case {
+    std::string text;
+    int row;
+    const char* finding;
+  } cases[] = {
+      {noBGM, 3, "Mandatory segment BGM missing before DTM"},
+      {twoBGM, 4, "Segment BGM repeated more than 1 times"},
+      {outOfOrder, 11, "Segment BGM is out of order or not in the segment table here (after CNT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.finding);
+    tInterchange classic(db, "test.edi");
+    classic.Rules = tCheckRules::SpecRules();
+    classic.Parse(c.text);
+    classic.Validate();
+    EXPECT_TRUE(classic.Valid) << classic.Errors();
+    auto ic = Validated(c.text);
+    EXPECT_FALSE(ic->Valid);
+    EXPECT_EQ(ic->Rows[c.row]->Error, c.finding);
+    EXPECT_FALSE(ic->Groups[0]->Messages[0]->Valid);
+  }
+  // The rows still attach as they come.
+  auto ic = Validated(noBGM);
   const tMessage& m = *ic->Groups[0]->Messages[0];
   EXPECT_EQ(m.Rows[1]->fTag, "DTM");
   EXPECT_NE(m.Rows[1]->ClonedMessageEntry, nullptr);
 }
 
 TEST_F(Validation, MessageHeaderProblems) {
-  // An unknown release: the message is invalid, and its segments are looked for in the
-  // service directory only.
-  auto ic = Validated(Replaced(kOrders, "ORDERS:D:96A", "ORDERS:X:"));
-  tMessage& m = *ic->Groups[0]->Messages[0];
+  // A release of no UN form: classic, the message is invalid and its segments are looked for
+  // in the service directory only; otherwise a warning, and the message is not checked.
+  tInterchange classic(db, "test.edi");
+  classic.Rules = tCheckRules::SpecRules();
+  classic.Parse(Replaced(kOrders, "ORDERS:D:96A", "ORDERS:X:"));
+  classic.Validate();
+  tMessage& m = *classic.Groups[0]->Messages[0];
   EXPECT_FALSE(m.Valid);
   EXPECT_NE(m.Error.find("X. could not be found"), std::string::npos) << m.Error;
-  EXPECT_EQ(ic->Rows[3]->Error, "Tag BGM could not be found");
-  EXPECT_TRUE(ic->Rows[2]->Error.empty());
+  EXPECT_EQ(classic.Rows[3]->Error, "Tag BGM could not be found");
+  EXPECT_TRUE(classic.Rows[2]->Error.empty());
+  auto ic = Validated(Replaced(kOrders, "ORDERS:D:96A", "ORDERS:X:"));
+  EXPECT_TRUE(ic->Valid) << ic->Errors();
+  ASSERT_EQ(ic->Groups[0]->Messages[0]->Findings.size(), 1u);
+  EXPECT_EQ(ic->Groups[0]->Messages[0]->Findings[0].Severity, tSeverity::Warning);
+  EXPECT_EQ(ic->Rows[3]->Error, "");
 
   // Without UNH.
   ic = Validated("UNB+UNOC:3+S+R+230214:1200+1'BGM+220+PO1+9'UNT+2+1'UNZ+1+1'");
   EXPECT_NE(ic->Groups[0]->Messages[0]->Error.find("UNH missing"), std::string::npos);
   EXPECT_FALSE(ic->Valid);
 
-  // A type unknown to the release: an empty tree and an invalid message.
+  // A type unknown to the release: an empty tree and an invalid message, which says why.
   ic = Validated(Replaced(kOrders, "ORDERS:D:96A", "NOSUCH:D:96A"));
   EXPECT_TRUE(ic->Groups[0]->Messages[0]->ClonedMessageDefinition->Empty());
   EXPECT_FALSE(ic->Groups[0]->Messages[0]->Valid);
+  EXPECT_NE(ic->Groups[0]->Messages[0]->Error.find("Message type NOSUCH is not in release D.96A"), std::string::npos);
   EXPECT_FALSE(ic->Valid);
 }
 
@@ -350,8 +422,11 @@ struct tPiecewiseOutcome {
   bool Valid = true;
   int Pieces = 0;
 };
-tPiecewiseOutcome CheckInPieces(tEDIFact* db, std::string_view bytes, std::size_t pieceBytes, int threads = 3) {
+tPiecewiseOutcome CheckInPieces(tEDIFact* db, std::string_view bytes, std::size_t pieceBytes, int threads = 3,
+                                tCheckRules rules = {}) {
   tPiecewiseCheck check(db, "");
+  check.Rules = rules;
+  check.Rules.Envelope = false;  // the envelope is checked over the whole file after the pieces
   check.PieceBytes = pieceBytes;
   check.Threads = threads;
   check.WindowRows = 40;
@@ -423,6 +498,7 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     tInterchange whole(db, "");
+    whole.Rules.Envelope = false;  // checked over the whole file after the pieces: see below
     whole.Parse(text);
     whole.Validate();
     const tPiecewiseOutcome pieces = CheckInPieces(db, text, 1);
@@ -478,6 +554,11 @@ TEST_F(Validation, EverySampleValidates) {
     if (!entry.is_regular_file()) continue;
     SCOPED_TRACE(entry.path().string());
     tInterchange ic(db, "");
+    // Every other file with the classic rules; the envelope is checked over the whole file
+    // after the windows and pieces, so it stays out of these comparisons.
+    const tCheckRules rules = files % 2 ? tCheckRules::SpecRules() : tCheckRules{true, true, false};
+    ic.Rules = rules;
+    ic.Rules.Envelope = false;
     try {
       ic.LoadFromFile(entry.path().string());
     } catch (const std::exception&) {
@@ -486,18 +567,38 @@ TEST_F(Validation, EverySampleValidates) {
     ++files;
     EXPECT_NO_THROW(ic.Validate());
     valid += ic.Valid;
+    // A verdict says why: an invalid message has an error finding, on itself or on a row; a
+    // file with an error finding anywhere is invalid.
+    bool anyError = false;
+    for (const tTextRow* row : ic.Rows)
+      for (const tFinding& f : row->Findings) anyError = anyError || f.IsError();
     for (const auto& g : ic.Groups)
-      for (const auto& m : g->Messages) EXPECT_TRUE(!m->Valid || m->Error.empty());
+      for (const auto& m : g->Messages) {
+        EXPECT_TRUE(!m->Valid || m->Error.empty());
+        bool said = false;
+        for (const tFinding& f : m->Findings) said = said || f.IsError();
+        for (const tTextRow* row : m->Rows)
+          for (const tFinding& f : row->Findings) said = said || f.IsError();
+        anyError = anyError || said;
+        if (!rules.Classic) {
+          EXPECT_TRUE(m->Valid || said) << "message " << m->MsgIndex << " invalid without a finding";
+        }
+      }
+    if (!rules.Classic) {
+      EXPECT_EQ(ic.Valid, !anyError);
+    }
 
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const std::vector<std::string> whole = Outcome(ic);
     tInterchange lazy(&onDemand, "");
+    lazy.Rules = ic.Rules;
     lazy.LoadFromFile(entry.path().string());
     lazy.Validate();
     EXPECT_EQ(Outcome(lazy), whole) << "releases read on demand";
     for (int window : {1, 40}) {
       tInterchange w(db, "");
+      w.Rules = ic.Rules;
       w.WindowRows = window;
       std::vector<std::string> windows;
       bool windowsValid = true;
@@ -519,7 +620,7 @@ TEST_F(Validation, EverySampleValidates) {
       EXPECT_EQ(windows, expected) << "windows of " << window;
       EXPECT_EQ(windowsValid, ic.Valid) << "windows of " << window;
     }
-    const tPiecewiseOutcome pieces = CheckInPieces(&onDemand, bytes, 1);
+    const tPiecewiseOutcome pieces = CheckInPieces(&onDemand, bytes, 1, 3, ic.Rules);
     EXPECT_EQ(pieces.Outcome, WholeOutcome(ic)) << "in pieces";
     EXPECT_EQ(pieces.Valid, ic.Valid) << "in pieces";
     cut += pieces.Pieces > 1;

@@ -144,6 +144,7 @@ TEST_F(VisSegment, TreeTextsAndImages) {
     std::string text = kOrders;
     if (broken) text.replace(text.find("UNH+1+ORDERS:D:96A:UN"), 21, "UNH+1+ORDERS:D:96A:UN:123456789012345");
     tInterchange ic(db, "x.edi");
+    ic.Rules.Structure = false;  // the message lacks its mandatory DTM
     ic.Parse(text);
     ic.Validate();
     const tMessage& m = *ic.Groups[0]->Messages[0];
