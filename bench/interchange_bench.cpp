@@ -7,6 +7,10 @@
 // - BM_CheckFile does the same in this process, the release database loaded once beforehand.
 //   Both cut the file into pieces checked on all processors.
 // - BM_ValidateWhole parses and validates the whole file at once, as the viewer does.
+// - BM_CliCheck/*/1 and BM_CheckFile/*/1 run the classic checks only (--rules spec), beside
+//   /*/0 with every check (envelope, structure, repertoire).
+// - BM_CliFindings runs velmora-cli check on one message of 10,000 line items whose
+//   quantities all name an unknown qualifier (10,000 findings), /1 on the same file repaired.
 // peak_rss_mb of the in-process runs is this process's resident peak so far; the table at
 // the end sets each against the floor.
 //   build/release/bench/velmora_interchange_bench
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -104,6 +109,7 @@ void BM_CliCheck(benchmark::State& state) {
     std::vector<std::string> args;
     if (timed) args = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
     args.insert(args.end(), {VELMORA_CLI, "check", file});
+    if (state.range(1)) args.insert(args.end(), {"--rules", "spec"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -125,8 +131,10 @@ void BM_CliCheck(benchmark::State& state) {
     peakKb = std::max(peakKb, kb);
   }
   std::remove(peakFile.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     state.SkipWithError("velmora-cli check did not find the file valid");
+    return;
+  }
   const auto bytes = static_cast<double>(fs::file_size(file));
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
   state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
@@ -136,6 +144,8 @@ void BM_CliCheck(benchmark::State& state) {
 void BM_CheckFile(benchmark::State& state) {
   velmora::edifact::tEDIFact& db = Database();
   const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
+  const velmora::message::tCheckRules rules =
+      state.range(1) ? velmora::message::tCheckRules::SpecRules() : velmora::message::tCheckRules{};
   std::atomic<bool> valid = false;
   for (auto _ : state) {
     valid = true;
@@ -143,6 +153,10 @@ void BM_CheckFile(benchmark::State& state) {
         db, file, velmora::message::ediEnc_Auto, [](int) {},
         [&](int, const velmora::message::tInterchange& ic, const velmora::cli::tRowLines&) {
           if (!ic.Valid) valid = false;
+        },
+        {}, rules, [&](const velmora::message::tFindings& envelope) {
+          for (const auto& f : envelope)
+            if (f.IsError()) valid = false;
         });
   }
   if (!valid) state.SkipWithError("the generated interchange is not valid");
@@ -163,23 +177,87 @@ void BM_ValidateWhole(benchmark::State& state) {
   SetFileCounters(state, file);
 }
 
+// One ORDERS message of 10,000 line items; broken: every quantity names the qualifier "2X",
+// which no code list holds (one finding each), else "21".
+const std::string& FindingsFile(bool broken) {
+  static std::map<bool, std::string> files;
+  auto it = files.find(broken);
+  if (it != files.end()) return it->second;
+  std::string data = "UNA:+.? '\nUNB+UNOC:3+4012345000009:14+4098765000002:14+261215:1200+IC1'\n"
+                     "UNH+1+ORDERS:D:96A:UN'\nBGM+220+PO1+9'\nDTM+137:20261215:102'\n";
+  int segments = 3;
+  for (int i = 1; i <= 10000; ++i) {
+    data += "LIN+" + std::to_string(i) + "++40000000" + std::to_string(10000 + i) + ":EN'\n";
+    data += std::string("QTY+") + (broken ? "2X" : "21") + ":" + std::to_string(i % 90 + 1) + "'\n";
+    segments += 2;
+  }
+  data += "UNS+S'\nCNT+2:10000'\n";
+  segments += 3;
+  data += "UNT+" + std::to_string(segments) + "+1'\nUNZ+1+IC1'\n";
+  const fs::path p = fs::temp_directory_path() / ("velmora_findings_" + std::to_string(::getpid()) +
+                                                  (broken ? "_broken" : "_repaired") + ".edi");
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+  return files.emplace(broken, p.string()).first->second;
+}
+
+void BM_CliFindings(benchmark::State& state) {
+  const bool broken = state.range(0) == 0;
+  const std::string& file = FindingsFile(broken);
+  int status = 0;
+  for (auto _ : state) {
+    std::string cli = VELMORA_CLI, check = "check", out = "/dev/null";
+    std::vector<char*> argv = {cli.data(), check.data(), const_cast<char*>(file.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("velmora-cli could not be started");
+      return;
+    }
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != (broken ? 1 : 0))
+    state.SkipWithError(broken ? "the broken file was not found invalid" : "the repaired file was not found valid");
+  state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(file)) * state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_FloorReadAndSplit)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CliCheck)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckFile)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliCheck)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckFile)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliFindings)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Last: its peak is the process's from then on.
 BENCHMARK(BM_ValidateWhole)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   velmora::bench::tRatioReporter reporter;
-  for (const char* size : {"/10", "/100"})
-    for (const char* op : {"BM_CliCheck", "BM_CheckFile", "BM_ValidateWhole"})
-      reporter.Add(std::string(op) + size + (std::string(op) == "BM_CliCheck" ? "/manual_time" : ""),
-                   std::string("BM_FloorReadAndSplit") + size);
+  for (const std::string size : {"/10", "/100"}) {
+    reporter.Add("BM_CliCheck" + size + "/0/manual_time", "BM_FloorReadAndSplit" + size);
+    reporter.Add("BM_CheckFile" + size + "/0", "BM_FloorReadAndSplit" + size);
+    reporter.Add("BM_ValidateWhole" + size, "BM_FloorReadAndSplit" + size);
+    // What the envelope, structure and repertoire checks cost over the classic ones.
+    reporter.Add("BM_CliCheck" + size + "/0/manual_time", "BM_CliCheck" + size + "/1/manual_time");
+    reporter.Add("BM_CheckFile" + size + "/0", "BM_CheckFile" + size + "/1");
+  }
+  // 10,000 findings against none.
+  reporter.Add("BM_CliFindings/0/manual_time", "BM_CliFindings/1/manual_time");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   for (int mb : {10, 100}) std::remove(GeneratedFile(mb).c_str());
+  for (bool broken : {true, false}) std::remove(FindingsFile(broken).c_str());
   return 0;
 }

@@ -42,6 +42,7 @@ struct tLocated {
 struct tMessageSummary {
   int Index = 0;
   int Line = 1;
+  int FirstRow = -1, LastRow = -1;  // InterchangeIdx of its first and last row
   std::string Type, Release;
   bool Valid = true;
   int Errors = 0, Warnings = 0;
@@ -71,6 +72,10 @@ class tFileReport {
         s.Type = MessageType(ic, *m);
         s.Release = m->Release ? m->Release->Name : "";
         s.Valid = m->Valid;
+        if (!m->Rows.Empty()) {
+          s.FirstRow = m->Rows.First()->InterchangeIdx;
+          s.LastRow = m->Rows.Last()->InterchangeIdx;
+        }
         int order = 0;
         for (const tFinding& f : m->Findings) {
           tLocated l;
@@ -112,17 +117,23 @@ class tFileReport {
   }
   void SetEncoding(tEDIEncoding encoding) { fEncoding = EncodingName(encoding); }
 
-  // Every finding in file order, located.
-  std::vector<tLocated> Findings() const {
+  // Every finding in file order, located; findings about the whole file's envelope are
+  // charged to the message whose row they name.
+  std::vector<tLocated> Findings() {
     std::unordered_map<int, tPlace> places;
     for (const tPart& p : fParts) places.insert(p.Places.begin(), p.Places.end());
     std::vector<tLocated> all;
     for (const tPart& p : fParts)
       for (const tLocated& l : p.Findings) {
         all.push_back(l);
-        if (l.Place.Line == 0) {
-          const auto it = places.find(l.Row);
-          all.back().Place = it != places.end() ? it->second : LastPlace(places);
+        if (l.Place.Line != 0) continue;
+        const auto it = places.find(l.Row);
+        all.back().Place = it != places.end() ? it->second : LastPlace(places);
+        if (tMessageSummary* m = MessageOf(l.Row)) {
+          all.back().Message = m->Index;
+          all.back().Segment = l.Row - m->FirstRow + 1;
+          Count(*m, l.Finding);
+          if (l.Finding.IsError()) m->Valid = false;
         }
       }
     std::stable_sort(all.begin(), all.end(), [](const tLocated& a, const tLocated& b) {
@@ -231,6 +242,16 @@ class tFileReport {
     l.Place.Line = 0;
     l.Finding = f;
     p.Findings.push_back(std::move(l));
+  }
+  tMessageSummary* MessageOf(int row) {
+    for (tPart& p : fParts) {
+      auto it = std::upper_bound(p.Messages.begin(), p.Messages.end(), row,
+                                 [](int r, const tMessageSummary& m) { return r < m.FirstRow; });
+      if (it == p.Messages.begin()) continue;
+      --it;
+      if (it->FirstRow >= 0 && row <= it->LastRow) return &*it;
+    }
+    return nullptr;
   }
   static tPlace LastPlace(const std::unordered_map<int, tPlace>& places) {
     int last = -1;

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   velmora::message::tInterchange ic(db, "fuzz.edi");
+  ic.CheckWholeEnvelope = false;  // checked over the whole file apart: compared below
   try {
     ic.Parse(bytes);
     ic.Validate();
@@ -83,6 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(whole.begin(), whole.end());
     std::sort(pieces.begin(), pieces.end());
     if (whole != pieces) __builtin_trap();
+    // The envelope of the whole file: the same findings from the pieces' service segments.
+    const velmora::message::tFindings envelope = ic.EnvelopeFindings();
+    if (envelope.size() != check.Findings.size()) __builtin_trap();
+    for (std::size_t k = 0; k < envelope.size(); ++k)
+      if (envelope[k].Row != check.Findings[k].Row || envelope[k].Text != check.Findings[k].Text ||
+          envelope[k].Position != check.Findings[k].Position)
+        __builtin_trap();
+    ic.CheckWholeEnvelope = true;
     for (const velmora::message::tTextRow* r : ic.Rows) {
       (void)r->VisInfo.LevelStr(true);
       (void)r->VisInfo.CardinalityStr();

@@ -1,5 +1,6 @@
 #include "message/envelope_check.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "message/cloned_segment.h"
@@ -176,6 +177,17 @@ bool FindSyntaxIdentifier(std::string_view text, const tUNA& una, std::string& i
     return true;
   }
   return false;
+}
+
+tFinding LayoutFinding(const tLayoutSkipped& layout, int lastRow) {
+  tFinding f;
+  if (layout.Count == 0 || lastRow < 0) return f;
+  f.Code = codes::kLayoutBetweenSegments;
+  f.Severity = tSeverity::Warning;
+  f.Text = "Blanks, tabs or empty lines between segments (" + std::to_string(layout.Count) +
+           " characters in the file) are read as layout";
+  f.Row = std::min(std::max(layout.AfterRow + 1, 0), lastRow);
+  return f;
 }
 
 bool EndsUnterminated(std::string_view text, const tUNA& una) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "message/edi_parser.h"
 #include "message/finding.h"
 #include "message/una.h"
 
@@ -55,6 +56,11 @@ class tEnvelopeCheck {
 void ReadSyntaxIdentifier(std::string_view unb, const tUNA& una, std::string& identifier, int& version);
 // The same from the first UNB segment in the first 64 KB of a text; false when there is none.
 bool FindSyntaxIdentifier(std::string_view text, const tUNA& una, std::string& identifier, int& version);
+
+// The warning that blanks, tabs or empty lines stand between segments (found while
+// tokenizing, which skips them as layout), at the row after the first of them; Code 0 when
+// there were none. lastRow: the index of the file's last row.
+tFinding LayoutFinding(const tLayoutSkipped& layout, int lastRow);
 
 // True when the text's last segment lacks its terminator: the text ends, after layout
 // (blanks and line breaks), with something other than an unreleased segment terminator.

@@ -166,12 +166,14 @@ void tInterchange::ParseText(std::string_view text) {
   fEndsUnterminated = false;
   SyntaxIdentifier.clear();
   SyntaxVersion = 0;
+  fSyntaxAtRows.clear();
   tVDAParser::ParseText(text);
   fEndsUnterminated = !IsVDA && EndsUnterminated(text, *UNA);
 }
 
 void tInterchange::ParsePiece(std::string_view text, const tPieceStart& start) {
   BeginParse(start);
+  fSyntaxAtRows = SyntaxIdentifier;
   ParsePieceText(text);
   EndParse();
 }
@@ -230,6 +232,7 @@ void tInterchange::PassWindow() {
   }
   fRowBase += Rows.Count();
   Rows.Recycle();
+  fSyntaxAtRows = SyntaxIdentifier;
   UNB = nullptr;
   UNZ = nullptr;
 }

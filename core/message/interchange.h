@@ -34,6 +34,9 @@ class tInterchange : public tVDAParser {
   std::string Filename;               // replaced by every load or save
   bool Valid = true;                  // result of the last validation: no error finding anywhere
   tCheckRules Rules;                  // which checks Validate runs
+  // With Rules.Envelope, Validate checks the envelope of the rows held when they are the whole
+  // file (no OnWindow); false: the caller checks it over the whole file (EnvelopeFindings).
+  bool CheckWholeEnvelope = true;
   // Findings about the file as a whole (a file cut off, layout between segments), located at
   // a row where there is one; rows and messages hold their own.
   tFindings Findings;
@@ -93,6 +96,9 @@ class tInterchange : public tVDAParser {
   // rows against the segment tables, checks the segment counts and element values, and
   // stores the findings on rows, nodes, messages, groups and the interchange.
   void Validate();
+  // The findings about the envelope of the rows held, as a check of the whole file makes
+  // them (tEnvelopeCheck, a text cut off, layout between segments); each names its row.
+  tFindings EnvelopeFindings() const;
   // Records envelope findings made for the whole file (tEnvelopeCheck) on the rows held
   // that they name; the others become the interchange's own findings.
   void AddEnvelopeFindings(const tFindings& findings);
@@ -140,6 +146,7 @@ class tInterchange : public tVDAParser {
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
   bool fEndsUnterminated = false;  // the text parsed last ends without a segment terminator
+  std::string fSyntaxAtRows;       // the syntax identifier in force at the first row held
   // Windows: rows, messages and groups of the windows passed.
   int fRowBase = 0;
   int fMsgBase = 0;

@@ -288,9 +288,17 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   };
   std::vector<std::vector<tEnvelopeRow>> envelopeRows;
   std::vector<int> lastRows;
-  std::string syntaxIdentifier;
-  int syntaxVersion = 0;
-  if (pieces.size() > 1) FindSyntaxIdentifier(text, *probe.UNA, syntaxIdentifier, syntaxVersion);
+  // The syntax identifier and version in force where each piece begins: the first UNB's,
+  // until a pass shows a later UNB naming others.
+  std::vector<std::string> syntaxIdentifiers(pieces.size());
+  std::vector<int> syntaxVersions(pieces.size(), 0);
+  if (pieces.size() > 1) {
+    std::string identifier;
+    int version = 0;
+    FindSyntaxIdentifier(text, *probe.UNA, identifier, version);
+    syntaxIdentifiers.assign(pieces.size(), identifier);
+    syntaxVersions.assign(pieces.size(), version);
+  }
   std::vector<tLayoutSkipped> layouts;  // of every piece, as its parse counted it
   auto pass = [&](tInterchange::tValueChecks checks) {
     layouts.assign(pieces.size(), {});
@@ -330,8 +338,8 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
         ic->ParseDecoded(piece.Text);
       } else {
         *ic->UNA = *probe.UNA;
-        ic->SyntaxIdentifier = syntaxIdentifier;
-        ic->SyntaxVersion = syntaxVersion;
+        ic->SyntaxIdentifier = syntaxIdentifiers[static_cast<std::size_t>(p)];
+        ic->SyntaxVersion = syntaxVersions[static_cast<std::size_t>(p)];
         ic->ParsePiece(piece.Text, piece.Start);
       }
       layouts[static_cast<std::size_t>(p)] = ic->LayoutSkipped;
@@ -340,6 +348,21 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   };
   // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
   if (!pass(tInterchange::vcAlways) && Rules.Classic) pass(tInterchange::vcNever);
+  // Several interchanges of other syntax identifiers or versions: their pieces once more with
+  // their own (the UNB segments are among the envelope rows).
+  if (!Rules.Classic && Rules.Envelope) {
+    bool differ = false;
+    std::string identifier = syntaxIdentifiers.empty() ? std::string() : syntaxIdentifiers[0];
+    int version = syntaxVersions.empty() ? 0 : syntaxVersions[0];
+    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+      for (const tEnvelopeRow& row : envelopeRows[k])
+        if (row.Tag == "UNB") ReadSyntaxIdentifier(row.Text, *probe.UNA, identifier, version);
+      differ = differ || identifier != syntaxIdentifiers[k + 1] || version != syntaxVersions[k + 1];
+      syntaxIdentifiers[k + 1] = identifier;
+      syntaxVersions[k + 1] = version;
+    }
+    if (differ) pass(tInterchange::vcAlways);
+  }
   LayoutSkipped = tLayoutSkipped();
   for (std::size_t k = 0; k < pieces.size(); ++k)
     LayoutSkipped.AddPiece(layouts[k], pieces[k].Offset, pieces[k].Start.FirstRow);
@@ -354,6 +377,8 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   }
   envelope.Finish(last);
   Findings = std::move(envelope.Findings);
+  if (tFinding layout = LayoutFinding(LayoutSkipped, last); layout.Code && !Rules.Classic)
+    Findings.push_back(std::move(layout));
   if (last >= 0 && EndsUnterminated(text, *probe.UNA)) {
     tFinding f;
     f.Code = codes::kUnterminated;

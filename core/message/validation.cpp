@@ -85,10 +85,18 @@ void tMessageValidateStruct::Match(int node, tTextRow*& cursor, const tTextRow* 
     } while (cursor->Segment == s.ME->Segment && fLoop[node] < s.ME->Max);
     return;
   }
+  // With the structure checked, an iteration of a group starts with the group's first
+  // segment only (the classic matching walks a group's entries for any row).
+  const edifact::tSegmentDefinition* trigger = nullptr;
+  if (fMissing && s.ME && s.ME->IsGroup() && !s.Childs.empty()) {
+    const tClonedShape::tNode& first = shape.Nodes[static_cast<std::size_t>(s.Childs.front())];
+    if (first.ME && first.ME->Segment) trigger = first.ME->Segment;
+  }
   // Another iteration only starts when the last one consumed a row.
   int previous = -1;
   for (int i = 0; i < s.Max && cursor; ++i) {
     if (cursor->MessageIdx <= previous) break;
+    if (trigger && cursor->Segment != trigger) break;
     previous = cursor->MessageIdx;
     ++fLoop[node];
     const std::size_t missedBefore = fMissing ? fMissing->size() : 0;
@@ -172,7 +180,9 @@ void tMessageValidateStruct::CheckStructure() {
       inRun = false;
       continue;
     }
-    if (row == UNT && i == Rows.Count() - 1) continue;  // the trailer stays outside the table
+    // The last row is where matching stops without a summary section (the trailer, or the
+    // last row of a message cut off).
+    if (i == Rows.Count() - 1 && (row == UNT || IdxSummary < 0)) continue;
     if ((i == IdxDetail || i == IdxSummary) && row->fTag == "UNS") continue;  // section controls separate the sections
     if (inRun) continue;
     inRun = true;
@@ -633,12 +643,39 @@ void tInterchange::CheckValues() {
 }
 
 void tInterchange::CheckRepertoire() {
-  if (SyntaxIdentifier.empty() || IsVDA) return;
-  const tRepertoire& repertoire = RepertoireOf(SyntaxIdentifier);
-  if (!repertoire.Checked) return;
+  if (IsVDA) return;
+  // Each interchange of the file by the identifier its UNB names.
+  std::string identifier = fSyntaxAtRows;
+  // Characters beyond ASCII are checked where the text read them as they are meant: UTF-8
+  // (UNOW, UNOY) and ISO 8859-1 (UNOC, read as Windows-1252); the other ISO 8859 levels would
+  // need their own decoding, so only their ASCII part is checked.
+  auto repertoireOf = [](const std::string& id) -> const tRepertoire* {
+    if (id == "UNOA" || id == "UNOB" || id == "UNOC" || id == "UNOW" || id == "UNOY") return &RepertoireOf(id);
+    return id.size() == 4 && id.compare(0, 3, "UNO") == 0 ? &RepertoireOf("UNOW") : &RepertoireOf(id);
+  };
+  const tRepertoire* repertoire = repertoireOf(identifier);
+  const tUNA& una = *UNA;
+  // The delimiters the file declares are syntax, not data.
+  auto delimiter = [&](char32_t c) {
+    return c == una.ComponentDataElementSeperator || c == una.DataElementSeperator || c == una.ReleaseCharacter ||
+           c == una.SegmentTerminator || c == una.RepetitionSeparator || c == una.DecimalMarc;
+  };
   for (tTextRow* row : Rows) {
-    const std::size_t at = FirstOutsideRepertoire(row->Text, repertoire);
-    if (at == std::string::npos || row->fTag == "UNA") continue;
+    if (row->fTag == "UNB") {
+      int version = 0;
+      ReadSyntaxIdentifier(row->Text, una, identifier, version);
+      repertoire = repertoireOf(identifier);
+    }
+    if (!repertoire->Checked || row->fTag == "UNA") continue;
+    std::size_t at = 0;
+    for (std::size_t from = 0;; from = at + 1) {
+      at = FirstOutsideRepertoire(std::string_view(row->Text).substr(from), *repertoire);
+      if (at == std::string::npos) break;
+      at += from;
+      std::size_t n = 1;
+      if (!delimiter(utf8::Decode(row->Text, at, n))) break;
+    }
+    if (at == std::string::npos) continue;
     std::size_t len = 1;
     const char32_t c = utf8::Decode(row->Text, at, len);
     len = std::max<std::size_t>(1, len);
@@ -648,24 +685,33 @@ void tInterchange::CheckRepertoire() {
     f.Code = codes::kInvalidCharacter;
     f.Text = "Character \"" + row->Text.substr(at, len) + "\" (" + code + ") at character " +
              std::to_string(utf8::CharCount(std::string_view(row->Text).substr(0, at)) + 1) +
-             " of the segment is outside the repertoire of " + SyntaxIdentifier;
+             " of the segment is outside the repertoire of " + identifier;
     row->AddFinding(std::move(f));
   }
 }
 
-void tInterchange::CheckEnvelope() {
-  if (IsVDA) return;
+tFindings tInterchange::EnvelopeFindings() const {
+  if (IsVDA) return {};
   tEnvelopeCheck envelope(*UNA);
-  for (tTextRow* row : Rows)
+  for (const tTextRow* row : Rows)
     if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.Add(row->InterchangeIdx, row->fTag, row->Text);
-  envelope.Finish(Rows.Empty() ? -1 : Rows.Last()->InterchangeIdx);
-  AddEnvelopeFindings(envelope.Findings);
-  if (fEndsUnterminated && !Rows.Empty()) {
+  const int last = Rows.Empty() ? -1 : Rows.Last()->InterchangeIdx;
+  envelope.Finish(last);
+  tFindings findings = std::move(envelope.Findings);
+  if (tFinding layout = LayoutFinding(LayoutSkipped, last); layout.Code && !Rules.Classic)
+    findings.push_back(std::move(layout));
+  if (fEndsUnterminated && last >= 0) {
     tFinding f;
     f.Code = codes::kUnterminated;
     f.Text = "The last segment has no terminator: the file is cut off";
-    Rows.Last()->AddFinding(std::move(f));
+    f.Row = last;
+    findings.push_back(std::move(f));
   }
+  return findings;
+}
+
+void tInterchange::CheckEnvelope() {
+  AddEnvelopeFindings(EnvelopeFindings());
 }
 
 void tInterchange::AddEnvelopeFindings(const tFindings& findings) {
@@ -748,7 +794,7 @@ void tInterchange::Validate() {
     for (const auto& m : g->Messages) m->Validate();
   CheckValues();
   // A window sees a part of the file: its caller checks the envelope of the whole.
-  if (Rules.Envelope && !OnWindow) CheckEnvelope();
+  if (Rules.Envelope && !OnWindow && CheckWholeEnvelope) CheckEnvelope();
   if (Rules.Envelope && !Rules.Classic) CheckRepertoire();
   CollectFindings();
 }

@@ -421,12 +421,21 @@ struct tPiecewiseOutcome {
   std::vector<std::string> Outcome;
   bool Valid = true;
   int Pieces = 0;
+  std::vector<std::string> Envelope;  // the findings about the whole file's envelope
 };
+
+// Findings as comparable lines: row, code, severity, position and text.
+std::vector<std::string> FindingLines(const tFindings& findings) {
+  std::vector<std::string> out;
+  for (const tFinding& f : findings)
+    out.push_back(std::to_string(f.Row) + " " + std::to_string(f.Code) + SeverityName(f.Severity) + " " + f.Position +
+                  ": " + f.Text);
+  return out;
+}
 tPiecewiseOutcome CheckInPieces(tEDIFact* db, std::string_view bytes, std::size_t pieceBytes, int threads = 3,
                                 tCheckRules rules = {}) {
   tPiecewiseCheck check(db, "");
   check.Rules = rules;
-  check.Rules.Envelope = false;  // the envelope is checked over the whole file after the pieces
   check.PieceBytes = pieceBytes;
   check.Threads = threads;
   check.WindowRows = 40;
@@ -452,6 +461,7 @@ tPiecewiseOutcome CheckInPieces(tEDIFact* db, std::string_view bytes, std::size_
         if (text.substr(piece.Offset, piece.Text.size()) != piece.Text) part.push_back("piece text elsewhere");
       });
   tPiecewiseOutcome out;
+  out.Envelope = FindingLines(check.Findings);
   out.Pieces = static_cast<int>(parts.size());
   for (std::size_t p = 0; p < parts.size(); ++p) {
     out.Outcome.insert(out.Outcome.end(), parts[p].begin(), parts[p].end());
@@ -498,13 +508,14 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     tInterchange whole(db, "");
-    whole.Rules.Envelope = false;  // checked over the whole file after the pieces: see below
+    whole.CheckWholeEnvelope = false;  // checked over the whole file after the pieces: compared below
     whole.Parse(text);
     whole.Validate();
     const tPiecewiseOutcome pieces = CheckInPieces(db, text, 1);
     EXPECT_GT(pieces.Pieces, 1);
     EXPECT_EQ(pieces.Outcome, WholeOutcome(whole));
     EXPECT_EQ(pieces.Valid, whole.Valid);
+    EXPECT_EQ(pieces.Envelope, FindingLines(whole.EnvelopeFindings()));
   }
 }
 
@@ -555,10 +566,10 @@ TEST_F(Validation, EverySampleValidates) {
     SCOPED_TRACE(entry.path().string());
     tInterchange ic(db, "");
     // Every other file with the classic rules; the envelope is checked over the whole file
-    // after the windows and pieces, so it stays out of these comparisons.
+    // after the windows and pieces, and compared on its own.
     const tCheckRules rules = files % 2 ? tCheckRules::SpecRules() : tCheckRules{true, true, false};
     ic.Rules = rules;
-    ic.Rules.Envelope = false;
+    ic.CheckWholeEnvelope = false;
     try {
       ic.LoadFromFile(entry.path().string());
     } catch (const std::exception&) {
@@ -593,6 +604,7 @@ TEST_F(Validation, EverySampleValidates) {
     const std::vector<std::string> whole = Outcome(ic);
     tInterchange lazy(&onDemand, "");
     lazy.Rules = ic.Rules;
+    lazy.CheckWholeEnvelope = false;
     lazy.LoadFromFile(entry.path().string());
     lazy.Validate();
     EXPECT_EQ(Outcome(lazy), whole) << "releases read on demand";
@@ -620,8 +632,11 @@ TEST_F(Validation, EverySampleValidates) {
       EXPECT_EQ(windows, expected) << "windows of " << window;
       EXPECT_EQ(windowsValid, ic.Valid) << "windows of " << window;
     }
-    const tPiecewiseOutcome pieces = CheckInPieces(&onDemand, bytes, 1, 3, ic.Rules);
+    const tPiecewiseOutcome pieces = CheckInPieces(&onDemand, bytes, 1, 3, rules);
     EXPECT_EQ(pieces.Outcome, WholeOutcome(ic)) << "in pieces";
+    if (!rules.Classic) {
+      EXPECT_EQ(pieces.Envelope, FindingLines(ic.EnvelopeFindings())) << "envelope in pieces";
+    }
     EXPECT_EQ(pieces.Valid, ic.Valid) << "in pieces";
     cut += pieces.Pieces > 1;
   }
