@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dircompile/zip_archive.h"
@@ -90,6 +92,39 @@ TEST_F(Examples, EveryFileHasItsVerdict) {
     EXPECT_EQ(Findings(ic), v->second.findings);
   }
   EXPECT_EQ(seen, static_cast<int>(verdicts.size()));
+}
+
+// A file that ends early, cut anywhere before its last terminator: a segment torn apart or
+// the trailers gone. Whatever else the cut leaves, the file is invalid and says it is cut off.
+TEST_F(Examples, EveryFileCutShortSaysItIsCutOff) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(VELMORA_EXAMPLES)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "fault_empty_file.edi" || name == "VDA4905.txt") continue;  // nothing to cut; no envelope
+    ++files;
+    const std::string bytes = FileBytes(entry.path());
+    std::size_t end = bytes.size();  // without the layout after the last segment
+    while (end > 0 && std::isspace(static_cast<unsigned char>(bytes[end - 1]))) --end;
+    for (int k = 1; k <= 10; ++k) {
+      const std::size_t cut = end * static_cast<std::size_t>(k) / 11;
+      SCOPED_TRACE(name + " cut after " + std::to_string(cut) + " of " + std::to_string(bytes.size()) + " bytes: ..." +
+                   bytes.substr(cut < 30 ? 0 : cut - 30, cut < 30 ? cut : 30));
+      tInterchange ic(db, "");
+      ic.Parse(std::string_view(bytes).substr(0, cut));
+      ic.Validate();
+      std::set<int> codes;
+      for (const tFinding& f : ic.Findings) codes.insert(f.Code);
+      for (const tTextRow* row : ic.Rows)
+        for (const tFinding& f : row->Findings) codes.insert(f.Code);
+      for (const auto& g : ic.Groups)
+        for (const auto& m : g->Messages)
+          for (const tFinding& f : m->Findings) codes.insert(f.Code);
+      EXPECT_FALSE(ic.Valid);
+      EXPECT_TRUE(codes.count(codes::kTrailerMissing) || codes.count(codes::kUnterminated))
+          << ::testing::PrintToString(codes);
+    }
+  }
+  EXPECT_GT(files, 20);
 }
 
 TEST(ExamplesArchive, HoldsExactlyTheFilesOfTheFolder) {
