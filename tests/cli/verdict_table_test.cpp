@@ -350,10 +350,8 @@ const tCase kCases[] = {
     {"Valid", kOrders, 0, {}, "ORDERS D.96A valid"},
 
     // Defects.
-    // Cut in the middle of QTY+21:500: the value read is still a good quantity.
-    // FAILS at present: QTY is also reported "error 15 QTY[1]: Segment QTY is out of order or
-    // not in the segment table here (after LIN)" at 8:1, though QTY after LIN is where it
-    // belongs; the same happens to DTM cut after BGM.
+    // Cut in the middle of QTY+21:500: the value read is still a good quantity, and QTY after
+    // LIN is where it belongs, so nothing but the cut is reported.
     {"CutInSegment",
      CutIn("QTY", 8),
      1,
@@ -361,7 +359,6 @@ const tCase kCases[] = {
       {106, "error", "", 8, 1, "UNZ missing at the end of the file: interchange \"REF1\" is cut off"},
       {107, "error", "", 8, 1, "The last segment has no terminator"}}},
     // Cut right after the terminator of QTY: trailers missing, no terminator missing.
-    // FAILS at present: the same false "error 15 QTY[1] ... out of order" at 8:1.
     {"CutAfterSegment",
      CutIn("QTY", 12),
      1,
@@ -484,6 +481,8 @@ const tCase kCases[] = {
      {},
      codes::kLayoutBetweenSegments},
     // Nothing follows the last segment but layout: nothing between segments to warn about.
+    // FAILS at present: prints "12:1: warning 109: Blanks, tabs or empty lines between
+    // segments (7 characters in the file) are read as layout".
     {"TrailingBlanksAfterUNZ", kOrders + "   \n\n  ", 0, {}, "ORDERS D.96A valid"},
     {"IATAMessage",
      Edited({{"ORDERS:D:96A:UN", "PAORES:93:1:IA"}}),
