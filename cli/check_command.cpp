@@ -123,19 +123,21 @@ class tFileReport {
     std::unordered_map<int, tPlace> places;
     for (const tPart& p : fParts) places.insert(p.Places.begin(), p.Places.end());
     std::vector<tLocated> all;
-    for (const tPart& p : fParts)
-      for (const tLocated& l : p.Findings) {
-        all.push_back(l);
-        if (l.Place.Line != 0) continue;
-        const auto it = places.find(l.Row);
-        all.back().Place = it != places.end() ? it->second : LastPlace(places);
-        if (tMessageSummary* m = MessageOf(l.Row)) {
-          all.back().Message = m->Index;
-          all.back().Segment = l.Row - m->FirstRow + 1;
-          Count(*m, l.Finding);
-          if (l.Finding.IsError()) m->Valid = false;
+    for (tPart& p : fParts)
+      for (tLocated& l : p.Findings) {
+        all.push_back(std::move(l));
+        if (all.back().Place.Line != 0) continue;
+        tLocated& loose = all.back();
+        const auto it = places.find(loose.Row);
+        loose.Place = it != places.end() ? it->second : LastPlace(places);
+        if (tMessageSummary* m = MessageOf(loose.Row)) {
+          loose.Message = m->Index;
+          loose.Segment = loose.Row - m->FirstRow + 1;
+          Count(*m, loose.Finding);
+          if (loose.Finding.IsError()) m->Valid = false;
         }
       }
+    for (tPart& p : fParts) p.Findings.clear();
     std::stable_sort(all.begin(), all.end(), [](const tLocated& a, const tLocated& b) {
       const long long ka = a.Row < 0 ? (1LL << 40) : a.Row, kb = b.Row < 0 ? (1LL << 40) : b.Row;
       return ka != kb ? ka < kb : a.Order < b.Order;
@@ -148,11 +150,18 @@ class tFileReport {
   }
 
   void PrintText(std::ostream& out, const std::vector<tLocated>& findings) const {
+    std::string line;
     for (const tLocated& l : findings) {
       const tFinding& f = l.Finding;
-      out << fPath << ':' << l.Place.Line << ':' << l.Place.Column << ": " << SeverityName(f.Severity) << ' ' << f.Code;
-      if (!f.Position.empty()) out << ' ' << f.Position;
-      out << ": " << TabsToBlanks(f.Text) << '\n';
+      line = fPath;
+      line += ':';
+      line += std::to_string(l.Place.Line);
+      line += ':';
+      line += std::to_string(l.Place.Column);
+      line += ": ";
+      line += FindingLine(f);
+      line += '\n';
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
   }
 

@@ -33,6 +33,8 @@ int tClonedMessageEntry::Max() const {
 
 tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDefinition(from) {
   if (!from) return;
+  for (const auto& e : from->Entries)
+    if (e.Segment && e.Mandatory && e.Segment->Tag() == "UNS") ++MandatoryUNS;
   // Built as linked nodes first (sections are inserted in between), then numbered.
   struct tTmp {
     const edifact::tMessageEntry* ME = nullptr;

@@ -45,6 +45,7 @@ class tClonedShape {
   };
   const edifact::tMessageDefinition* MessageDefinition = nullptr;  // borrowed
   std::vector<tNode> Nodes;
+  int MandatoryUNS = 0;  // section controls (UNS) the table asks for
 
   explicit tClonedShape(const edifact::tMessageDefinition* from);
   int Count() const { return static_cast<int>(Nodes.size()); }

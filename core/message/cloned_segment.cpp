@@ -241,7 +241,7 @@ void tClonedElementDefinition::CheckValue() {
     }
   }
   const int no = Element->No();
-  const int syntax = Owner ? Owner->SyntaxVersion() : 0;
+  const int syntax = no == 17 && Owner ? Owner->SyntaxVersion() : 0;
   if (no == 17 && !IsServiceDate(Text, syntax))
     AddError(codes::kInvalidValue, "Value " + Text + " is not a date" +
                                        (syntax >= 4 ? " (CCYYMMDD)" : syntax > 0 ? " (YYMMDD)" : ""));
@@ -294,6 +294,7 @@ tClonedSegmentDefinition::tClonedSegmentDefinition(const edifact::tSegmentDefini
         el->FromCompositeElement = &ce;
         el->Owner = this;
         el->ElementPos = static_cast<int>(Entries.size());
+        fDateFormats = fDateFormats || (ce.Element && ce.Element->No() == 2379);
         el->ComponentPos = static_cast<int>(cc.Elements.size()) + 1;
         if (ce.Element) el->Instance = componentSeen[ce.Element->No()]++;
         cc.Elements.push_back(std::move(el));
@@ -304,6 +305,7 @@ tClonedSegmentDefinition::tClonedSegmentDefinition(const edifact::tSegmentDefini
       e.ClonedElement->FromSegmentEntry = &se;
       e.ClonedElement->Owner = this;
       e.ClonedElement->ElementPos = static_cast<int>(Entries.size());
+      fDateFormats = fDateFormats || (se.Element && se.Element->No() == 2379);
       if (se.Element) e.ClonedElement->Instance = elementSeen[se.Element->No()]++;
     }
   }
@@ -349,15 +351,24 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
     SetTextUNA(text);
   } else {
     SetText(text);
-    if (!Rules.Classic) CheckDateFormats();
+    if (!Rules.Classic && fDateFormats) CheckDateFormats();
     if (Rules.Structure) CheckMandatory();
   }
   if (Valid) return;
   AppendMessage(Error(), MessageRow->Error);
-  for (tFinding& f : AllFindings()) {
-    f.Row = MessageRow->InterchangeIdx;
-    MessageRow->Findings.push_back(std::move(f));
+  // The row takes the findings over; the elements keep their Error texts.
+  const std::size_t first = MessageRow->Findings.size();
+  auto take = [&](tFindings& from) {
+    for (tFinding& f : from) MessageRow->Findings.push_back(std::move(f));
+    from.clear();
+  };
+  for (auto& e : Entries) {
+    if (e.ClonedComposite)
+      for (auto& el : e.ClonedComposite->Elements) take(el->Findings);
+    if (e.ClonedElement) take(e.ClonedElement->Findings);
   }
+  take(fFindings);
+  for (std::size_t k = first; k < MessageRow->Findings.size(); ++k) MessageRow->Findings[k].Row = MessageRow->InterchangeIdx;
 }
 
 void tClonedSegmentDefinition::Refill() {
@@ -485,34 +496,32 @@ void tClonedSegmentDefinition::CheckMandatory() {
 void tClonedSegmentDefinition::CheckDateFormats() {
   // A value of 2380 and its format 2379 after it, among the components of a composite or
   // among the simple elements of the segment.
-  auto check = [&](const std::vector<tClonedElementDefinition*>& els, tClonedCompositeDefinition* composite) {
-    tClonedElementDefinition* value = nullptr;
-    for (tClonedElementDefinition* el : els) {
-      if (!el->Element) continue;
-      if (el->Element->No() == 2380) value = el;
-      if (el->Element->No() != 2379 || !value || value->Text.empty() || el->Text.empty()) continue;
-      const tDateCheck date = CheckDateByFormat(value->Text, el->Text);
-      if (date.Result == tDateResult::drOk || date.Result == tDateResult::drUnknownFormat) continue;
+  tClonedElementDefinition* simpleValue = nullptr;
+  auto check = [&](tClonedElementDefinition* el, tClonedElementDefinition*& value, tClonedCompositeDefinition* composite) {
+    if (!el->Element) return;
+    const int no = el->Element->No();
+    if (no == 2380) value = el;
+    if (no != 2379 || !value || value->Text.empty() || el->Text.empty()) return;
+    const tDateCheck date = CheckDateByFormat(value->Text, el->Text);
+    if (date.Result != tDateResult::drOk && date.Result != tDateResult::drUnknownFormat) {
       if (fFilledKnown) fFilled.push_back(value);
       value->ClonedCompositeDefinition = composite;
-      value->AddError(codes::kInvalidValue, "Value " + value->Text +
-                                                (date.Result == tDateResult::drWrongLength ? " does not have the length of format "
-                                                                                           : " is not a valid date of format ") +
-                                                el->Text + " (" + std::string(date.Picture) + ")");
+      value->AddError(codes::kInvalidValue,
+                      "Value " + value->Text +
+                          (date.Result == tDateResult::drWrongLength ? " does not have the length of format "
+                                                                     : " is not a valid date of format ") +
+                          el->Text + " (" + std::string(date.Picture) + ")");
       value->ClonedCompositeDefinition = nullptr;
       Valid = false;
-      value = nullptr;
     }
+    value = nullptr;
   };
-  std::vector<tClonedElementDefinition*> simple;
   for (auto& e : Entries) {
-    if (e.ClonedElement) simple.push_back(e.ClonedElement.get());
+    if (e.ClonedElement) check(e.ClonedElement.get(), simpleValue, nullptr);
     if (!e.ClonedComposite) continue;
-    std::vector<tClonedElementDefinition*> components;
-    for (auto& el : e.ClonedComposite->Elements) components.push_back(el.get());
-    check(components, e.ClonedComposite.get());
+    tClonedElementDefinition* value = nullptr;
+    for (auto& el : e.ClonedComposite->Elements) check(el.get(), value, e.ClonedComposite.get());
   }
-  check(simple, nullptr);
 }
 
 void tClonedSegmentDefinition::SetText(std::string_view text) {
@@ -597,17 +606,6 @@ std::string tClonedSegmentDefinition::Error() const {
   }
   AppendMessage(fSegmentError, s);
   return s;
-}
-
-tFindings tClonedSegmentDefinition::AllFindings() const {
-  tFindings all;
-  for (const auto& e : Entries) {
-    if (e.ClonedComposite)
-      for (const auto& el : e.ClonedComposite->Elements) all.insert(all.end(), el->Findings.begin(), el->Findings.end());
-    if (e.ClonedElement) all.insert(all.end(), e.ClonedElement->Findings.begin(), e.ClonedElement->Findings.end());
-  }
-  all.insert(all.end(), fFindings.begin(), fFindings.end());
-  return all;
 }
 
 std::string tClonedSegmentDefinition::GetText() const {

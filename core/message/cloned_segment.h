@@ -37,7 +37,9 @@ class tClonedElementDefinition {
   std::string Text;                                                  // the value, release characters removed
   std::string LookupText;  // name and description of the code when the value is a known code
   std::string Error;
-  tFindings Findings;  // the errors of Error as findings, positions within the segment
+  // The errors of Error as findings, positions within the segment, until the row takes them
+  // over (tClonedSegmentDefinition::Validate).
+  tFindings Findings;
   tClonedCompositeDefinition* ClonedCompositeDefinition = nullptr;  // set while a composite's values are checked
   int Instance = 0;
   const tClonedSegmentDefinition* Owner = nullptr;  // borrowed: the segment copy it belongs to
@@ -105,8 +107,6 @@ class tClonedSegmentDefinition {
   void Refill();
   // Every element error of the segment, then those of the segment as a whole.
   std::string Error() const;
-  // The findings of the last check: every element's, then the segment's own.
-  tFindings AllFindings() const;
   // The segment text rebuilt from the values; empty without a row or interchange.
   std::string GetText() const;
   // Every value, lookup text and error cleared.
@@ -132,6 +132,7 @@ class tClonedSegmentDefinition {
   // Dates whose format a 2379 beside them gives.
   void CheckDateFormats();
 
+  bool fDateFormats = false;  // an element 2379 gives the format of a date beside it
   tFindings fFindings;       // the segment's own
   std::string fSegmentError;  // their texts
   tTokenList fTokens;  // reused by every SetText

@@ -181,7 +181,8 @@ bool FindSyntaxIdentifier(std::string_view text, const tUNA& una, std::string& i
 
 tFinding LayoutFinding(const tLayoutSkipped& layout, int lastRow) {
   tFinding f;
-  if (layout.Count == 0 || lastRow < 0) return f;
+  // Layout after the last segment only (blank lines at the end of a file) is no finding.
+  if (layout.Count == 0 || lastRow < 0 || layout.AfterRow >= lastRow) return f;
   f.Code = codes::kLayoutBetweenSegments;
   f.Severity = tSeverity::Warning;
   f.Text = "Blanks, tabs or empty lines between segments (" + std::to_string(layout.Count) +

@@ -80,6 +80,9 @@ struct tCheckRules {
   static tCheckRules SpecRules() { return {false, false, true}; }
 };
 
+// "severity code position: text" (tabs in the text made blanks), as a line of a list.
+std::string FindingLine(const tFinding& f);
+
 // An element id as directories write it: four digits with leading zeros for simple elements
 // ("0031"), composite codes as they stand ("C507").
 std::string ElementId(int elementNo);

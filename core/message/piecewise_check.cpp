@@ -295,7 +295,7 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   if (pieces.size() > 1) {
     std::string identifier;
     int version = 0;
-    FindSyntaxIdentifier(text, *probe.UNA, identifier, version);
+    FindSyntaxIdentifier(text.substr(adviceEnd), *probe.UNA, identifier, version);
     syntaxIdentifiers.assign(pieces.size(), identifier);
     syntaxVersions.assign(pieces.size(), version);
   }

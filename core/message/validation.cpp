@@ -127,9 +127,12 @@ void tMessageValidateStruct::NoteMissing(int node, tTextRow* at) {
   if (!n.ME || !n.ME->Mandatory) return;
   // The header and trailer are the envelope's business; a section control is often left out
   // of segment tables' sections and is not asked for here.
+  static const int unh = edifact::tSegmentDefinition::StrToTag("UNH"),
+                   unt = edifact::tSegmentDefinition::StrToTag("UNT"),
+                   uns = edifact::tSegmentDefinition::StrToTag("UNS");
   if (n.ME->Segment) {
-    const std::string tag = n.ME->Segment->Tag();
-    if (tag == "UNH" || tag == "UNT" || tag == "UNS") return;
+    const int tag = n.ME->Segment->TagInt();
+    if (tag == unh || tag == unt || tag == uns) return;
   }
   fMissing->push_back({node, at});
 }
@@ -151,9 +154,8 @@ std::string EntryPath(const tClonedShape& shape, int node) {
 
 void tMessageValidateStruct::CheckSectionControl(tTextRow* summaryStart) {
   // A mandatory UNS that matching leaves aside: as many UNS rows as the table asks for.
-  int asked = 0, found = 0;
-  for (const tClonedShape::tNode& n : ClonedMessageDefinition->Shape()->Nodes)
-    if (n.ME && n.ME->Segment && n.ME->Mandatory && n.ME->Segment->Tag() == "UNS") ++asked;
+  const int asked = ClonedMessageDefinition->Shape()->MandatoryUNS;
+  int found = 0;
   for (const tTextRow* row : Rows)
     if (row->fTag == "UNS") ++found;
   if (found >= asked) return;
@@ -729,7 +731,7 @@ void tInterchange::AddEnvelopeFindings(const tFindings& findings) {
 void tInterchange::CollectFindings() {
   // Every row error is charged to its node, its message, the message's root and section.
   // Lines naming their row are unique; a node's lines are kept once each through a set.
-  std::unordered_map<const tClonedMessageEntry*, std::unordered_set<std::string>> nodeLines;
+  std::unordered_map<const tClonedMessageEntry*, std::unordered_set<std::string_view>> nodeLines;
   const tMessageBase* counted = nullptr;  // the message whose tags were counted
   std::vector<int> occurrence;            // of its rows: the n of TAG[n]
   std::unordered_map<std::string, int> outside;  // tags of rows outside messages met so far

@@ -361,7 +361,10 @@ void TfFrameFileViewer::ShowRowDetails(int aRow) {
   QPalette pal = RowError->palette();
   pal.setColor(QPalette::Text, row->Valid() ? palette().color(QPalette::Highlight) : QColor(Qt::red));
   RowError->setPalette(pal);
-  SetMemo(RowError, Q(row->Error));
+  // The row's findings with their codes and positions, warnings included.
+  QString findings;
+  for (const tFinding& f : row->Findings) findings += (findings.isEmpty() ? "" : "\n") + Q(FindingLine(f));
+  SetMemo(RowError, findings.isEmpty() ? Q(row->Error) : findings);
   SetRowTextQuiet(Q(row->Text));
   fTimerUpdateRow = row;
   TimerFormular->stop();
@@ -439,7 +442,11 @@ void TfFrameFileViewer::ShowSelectionErrors() {
         if (auto* g = ObjectOf<tMessageGroup>(item)) text = "Group " + Q(g->Ident) + "\n" + Q(g->Errors());
         break;
       default:
-        if (auto* m = ObjectOf<tMessage>(item)) text = "Message " + Q(m->Description()) + "\n" + Q(m->Error);
+        if (auto* m = ObjectOf<tMessage>(item)) {
+          text = "Message " + Q(m->Description()) + "\n" + Q(m->Error);
+          for (const tFinding& f : m->Findings)
+            if (!f.IsError()) text += "\n" + Q(FindingLine(f));
+        }
         break;
     }
   } else if (auto* node = ObjectOf<tClonedMessageEntry>(tvMsg->currentItem()); node && !node->Error.empty()) {

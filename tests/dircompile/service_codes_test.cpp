@@ -61,12 +61,18 @@ TEST(ServiceCodes, ListsGainWhatTheDirectoriesCarryOnce) {
                 "54:01B Release 2001 - B|@22",
                 "65:ORDERS Purchase order message|@30",
                 "1:UNOA |@40",
+                "52:1 Message version of directories 90.1 to 91.1|Message version of directories 90.1 to 91.1 "
+                "of the UNTDID (United Nations Trade Data Interchange Directory).@10",
                 "52:91 Message version of directory 91.1|Message version of directory 91.1 of the UNTDID (United "
                 "Nations Trade Data Interchange Directory).@10",
                 "52:S Message version of directory S.93A|Message version of directory S.93A of the UNTDID (United "
                 "Nations Trade Data Interchange Directory).@10",
                 "52:D Message version of directories D.01B to D.22A|Message version of directories D.01B to D.22A "
                 "of the UNTDID (United Nations Trade Data Interchange Directory).@10",
+                "54:901 Message release of directory 90.1|Message release of directory 90.1 of the UNTDID (United "
+                "Nations Trade Data Interchange Directory).@22",
+                "54:911 Message release of directory 91.1|Message release of directory 91.1 of the UNTDID (United "
+                "Nations Trade Data Interchange Directory).@22",
                 "54:93A Release 1993 - A|Message approved and issued in the first 1993 release of the UNTDID "
                 "(United Nations Trade Data Interchange Directory).@22",
                 "54:22A Release 2022 - A|Message approved and issued in the first 2022 release of the UNTDID "

@@ -128,7 +128,7 @@ class FrameTest : public QObject {
       QCOMPARE(f->tvMsg->topLevelItem(0)->data(0, trImage).toInt(), broken ? 8 : 7);
       // The row with the finding: its error text, red; the message tree node of QTY marked.
       SelectRow(f, 10);
-      QCOMPARE(f->RowError->toPlainText(), broken ? QString("C186.6060\tValue 5X is not a number") : QString());
+      QCOMPARE(f->RowError->toPlainText(), broken ? QString("error 37 QTY[1]/C186/6060: Value 5X is not a number") : QString());
       QTest::qWait(400);  // the segment form and the tree mark follow after 300 ms
       QTreeWidgetItem* node = f->tvMsg->currentItem();
       QVERIFY(node);
@@ -181,7 +181,7 @@ class FrameTest : public QObject {
     f->eRowText->setText("QTY+21:5X");
     f->bRowEditOKClick();
     QVERIFY(!ic.Valid);
-    QCOMPARE(QString::fromStdString(ic.Rows[10]->Error), QString("C186.6060\tValue 5X is not a number"));
+    QCOMPARE(QString::fromStdString(ic.Rows[10]->Error), QString("error 37 QTY[1]/C186/6060: Value 5X is not a number"));
     QVERIFY(f->aUndo->isEnabled());
     f->aUndoExecute();
     QVERIFY(ic.Valid);

@@ -83,9 +83,9 @@ TEST_F(SampleVerdicts, ChosenFiles) {
        {"1 512: incorrect date!"}, {codes::kInvalidValue}},
 
       // Messages outside the UN directories: a warning, valid when nothing else is wrong.
-      // CONTRL of agency ZZ: content not checked; a blank line between segments is only layout.
+      // CONTRL of agency ZZ: content not checked; a blank line after the last segment is no finding.
       {"glasdam__edifact_converter/test/complete/files/edifact/CTL01_1.edi", A, UTF8, kValid, 1, "", 0, {},
-       {codes::kReleaseUnknown, codes::kLayoutBetweenSegments}},
+       {codes::kReleaseUnknown}},
       // Danish national message, release 0:962 of agency RT, Latin-1 and wrapped: warning only.
       {"glasdam__edifact_converter/test/files/PRE60_ok.edi", A, ASCII, kValid, 1, "", 0, {},
        {codes::kReleaseUnknown}},

@@ -58,6 +58,12 @@ void CompleteMessageCodeLists(sRelease& service, const std::vector<const sReleas
     if (!name.empty()) it->second.Name = name;
   };
   for (const sRelease* r : releases) {
+    // The directories of 1988 to 1993 are also named as message version 1 with a three-digit
+    // release ("1:911" for 91.1).
+    if (r->Name.size() == 4 && r->Name[2] == '.' && !r->Messages.empty()) {
+      note(kVersionNo, "1", *r, "");
+      note(kReleaseNo, r->Name.substr(0, 2) + r->Name.substr(3), *r, "");
+    }
     for (const auto& m : r->Messages) {
       note(kVersionNo, m.Version, *r, "");
       note(kReleaseNo, m.Rel, *r, "");
