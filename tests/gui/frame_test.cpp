@@ -181,7 +181,7 @@ class FrameTest : public QObject {
     f->eRowText->setText("QTY+21:5X");
     f->bRowEditOKClick();
     QVERIFY(!ic.Valid);
-    QCOMPARE(QString::fromStdString(ic.Rows[10]->Error), QString("error 37 QTY[1]/C186/6060: Value 5X is not a number"));
+    QCOMPARE(QString::fromStdString(ic.Rows[10]->Error), QString("C186.6060\tValue 5X is not a number"));
     QVERIFY(f->aUndo->isEnabled());
     f->aUndoExecute();
     QVERIFY(ic.Valid);
