@@ -112,8 +112,7 @@ class tFileReport {
   }
   // The findings about the envelope of the whole file, after the last window.
   void AddEnvelope(const tFindings& findings) {
-    if (fParts.empty()) return;
-    for (const tFinding& f : findings) AddLoose(fParts.back(), f);
+    for (const tFinding& f : findings) AddLoose(fLoose, f);
   }
   void SetEncoding(tEDIEncoding encoding) { fEncoding = EncodingName(encoding); }
 
@@ -122,11 +121,19 @@ class tFileReport {
   std::vector<tLocated> Findings() {
     std::unordered_map<int, tPlace> places;
     for (const tPart& p : fParts) places.insert(p.Places.begin(), p.Places.end());
+    auto before = [](const tLocated& a, const tLocated& b) {
+      const long long ka = a.Row < 0 ? (1LL << 40) : a.Row, kb = b.Row < 0 ? (1LL << 40) : b.Row;
+      return ka != kb ? ka < kb : a.Order < b.Order;
+    };
     std::vector<tLocated> all;
     for (tPart& p : fParts)
-      for (tLocated& l : p.Findings) {
-        all.push_back(std::move(l));
-        if (all.back().Place.Line != 0) continue;
+      for (tLocated& l : p.Findings) all.push_back(std::move(l));
+    // Rows come in file order already; only messages' own findings need their place.
+    if (!std::is_sorted(all.begin(), all.end(), before)) std::stable_sort(all.begin(), all.end(), before);
+    const std::size_t placed = all.size();
+    for (tLocated& l : fLoose.Findings) {
+      all.push_back(std::move(l));
+      {
         tLocated& loose = all.back();
         const auto it = places.find(loose.Row);
         loose.Place = it != places.end() ? it->second : LastPlace(places);
@@ -137,11 +144,11 @@ class tFileReport {
           if (loose.Finding.IsError()) m->Valid = false;
         }
       }
+    }
     for (tPart& p : fParts) p.Findings.clear();
-    std::stable_sort(all.begin(), all.end(), [](const tLocated& a, const tLocated& b) {
-      const long long ka = a.Row < 0 ? (1LL << 40) : a.Row, kb = b.Row < 0 ? (1LL << 40) : b.Row;
-      return ka != kb ? ka < kb : a.Order < b.Order;
-    });
+    fLoose.Findings.clear();
+    std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(placed), all.end(), before);
+    std::inplace_merge(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(placed), all.end(), before);
     return all;
   }
   bool Valid(const std::vector<tLocated>& findings) const {
@@ -150,19 +157,18 @@ class tFileReport {
   }
 
   void PrintText(std::ostream& out, const std::vector<tLocated>& findings) const {
-    std::string line;
+    std::string text;  // written at once
     for (const tLocated& l : findings) {
-      const tFinding& f = l.Finding;
-      line = fPath;
-      line += ':';
-      line += std::to_string(l.Place.Line);
-      line += ':';
-      line += std::to_string(l.Place.Column);
-      line += ": ";
-      line += FindingLine(f);
-      line += '\n';
-      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+      text += fPath;
+      text += ':';
+      text += std::to_string(l.Place.Line);
+      text += ':';
+      text += std::to_string(l.Place.Column);
+      text += ": ";
+      AppendFindingLine(text, l.Finding);
+      text += '\n';
     }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
 
   // {"path", "read": true, "encoding", "valid", "errors", "warnings",
@@ -273,6 +279,7 @@ class tFileReport {
   std::string fPath;
   std::string fEncoding;
   std::vector<tPart> fParts;
+  tPart fLoose;  // the findings about the whole file's envelope, placed when printed
 };
 
 void SarifHeader(std::ostream& out) {

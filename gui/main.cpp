@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   tGlobalSetting::Setting();
   Views();
   RowColorSettings();
+  CheckSettings();
 
   QApplication app(argc, argv);
   // The settings live under the maker's and the product's names.

@@ -6,12 +6,24 @@ const char* SeverityName(tSeverity s) {
   return s == tSeverity::Error ? "error" : "warning";
 }
 
+void AppendFindingLine(std::string& out, const tFinding& f) {
+  out += SeverityName(f.Severity);
+  out += ' ';
+  out += std::to_string(f.Code);
+  if (!f.Position.empty()) {
+    out += ' ';
+    out += f.Position;
+  }
+  out += ": ";
+  const std::size_t text = out.size();
+  out += f.Text;
+  for (std::size_t i = text; i < out.size(); ++i)
+    if (out[i] == '\t') out[i] = ' ';
+}
+
 std::string FindingLine(const tFinding& f) {
-  std::string line = std::string(SeverityName(f.Severity)) + " " + std::to_string(f.Code);
-  if (!f.Position.empty()) line += " " + f.Position;
-  line += ": " + f.Text;
-  for (char& c : line)
-    if (c == '\t') c = ' ';
+  std::string line;
+  AppendFindingLine(line, f);
   return line;
 }
 

@@ -82,6 +82,8 @@ struct tCheckRules {
 
 // "severity code position: text" (tabs in the text made blanks), as a line of a list.
 std::string FindingLine(const tFinding& f);
+// The same appended to out.
+void AppendFindingLine(std::string& out, const tFinding& f);
 
 // An element id as directories write it: four digits with leading zeros for simple elements
 // ("0031"), composite codes as they stand ("C507").

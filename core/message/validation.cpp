@@ -735,6 +735,7 @@ void tInterchange::CollectFindings() {
   const tMessageBase* counted = nullptr;  // the message whose tags were counted
   std::vector<int> occurrence;            // of its rows: the n of TAG[n]
   std::unordered_map<std::string, int> outside;  // tags of rows outside messages met so far
+  std::string tag, line;                         // of the row at hand
   for (tTextRow* row : Rows) {
     const bool inMessage = InMessage(*row);
     if (!row->Findings.empty()) {
@@ -745,23 +746,28 @@ void tInterchange::CollectFindings() {
         for (int i = 0; i < counted->Rows.Count(); ++i)
           occurrence[static_cast<std::size_t>(i)] = ++seen[counted->Rows[i]->Tag()];
       }
-      const int n = inMessage ? occurrence[static_cast<std::size_t>(row->MessageIdx)] : outside[row->Tag()] + 1;
-      const std::string tag = row->Tag();
+      tag = row->Tag();
+      const int n = inMessage ? occurrence[static_cast<std::size_t>(row->MessageIdx)] : outside[tag] + 1;
       for (tFinding& f : row->Findings) CompletePosition(f, tag, n);
       for (const tFinding& f : row->Findings)
         if (f.IsError()) Valid = false;
     }
-    if (!inMessage) ++outside[row->Tag()];
+    if (!inMessage) ++outside[row->Findings.empty() ? row->Tag() : tag];
     if (row->Error.empty()) continue;
     Valid = false;
     // Classic: a row outside messages is charged to the message pending when it was read.
     if (!row->MessageBase || (!inMessage && !Rules.Classic)) continue;
     tMessageBase* m = row->MessageBase;
+    // The set keeps a node's lines once each: appended without looking for them again.
     if (row->ClonedMessageEntry && nodeLines[row->ClonedMessageEntry].insert(row->Error).second)
-      AppendMessage(row->Error, row->ClonedMessageEntry->Error);
+      AppendLine(row->Error, row->ClonedMessageEntry->Error);
     m->Valid = false;
-    const std::string line =
-        std::to_string(row->InterchangeIdx) + " " + row->Tag() + ": " + ReplaceLineBreaks(row->Error);
+    if (row->Findings.empty()) tag = row->Tag();
+    line = std::to_string(row->InterchangeIdx);
+    line += ' ';
+    line += tag;
+    line += ": ";
+    line += ReplaceLineBreaks(row->Error);
     AppendLine(line, m->Error);
     const tClonedMessageDefinition& tree = *m->ClonedMessageDefinition;
     if (tClonedMessageEntry* root = tree.Root()) AppendLine(line, root->Error);

@@ -328,6 +328,7 @@ void TfFrameFileViewer::doEinlesen() {
   ClearScreen();
   if (!fInterchange) return;
   fInterchange->LoadFromFile(fFilename.toStdString());
+  fInterchange->Rules = CheckRulesFromSettings();
   fInterchange->Validate();
   UpdateEditState();
   ShowInterchange();

@@ -165,4 +165,26 @@ tSettingEntry* RowColorSettings() {
   return colors;
 }
 
+tSettingEntry* CheckSettings() {
+  tGlobalSetting& store = tGlobalSetting::Setting();
+  if (store.Root())
+    if (tSettingEntry* c = store.Root()->Childs().ByName("Checks")) return c;
+  tSettingEntry* checks = store.AddEntry("Checks");
+  checks->AddChild("structure", 1, setInteger);
+  checks->AddChild("envelope", 1, setInteger);
+  return checks;
+}
+
+message::tCheckRules CheckRulesFromSettings() {
+  message::tCheckRules rules;
+  const tSettingEntry* checks = CheckSettings();
+  auto on = [&](const char* name) {
+    const tSettingEntry* e = checks->Childs().ByName(name);
+    return !e || e->Value().toInt() != 0;
+  };
+  rules.Structure = on("structure");
+  rules.Envelope = on("envelope");
+  return rules;
+}
+
 }  // namespace velmora::gui

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "message/finding.h"
+
 class QTreeWidgetItem;
 
 namespace velmora::gui {
@@ -114,5 +116,10 @@ class tGlobalSetting {
 
 // The category of the file viewer's row colours, registered on first use.
 tSettingEntry* RowColorSettings();
+// The category of the checks validation runs beyond the classic ones ("structure",
+// "envelope": 1 on, 0 off), registered on first use.
+tSettingEntry* CheckSettings();
+// The rules those settings give.
+message::tCheckRules CheckRulesFromSettings();
 
 }  // namespace velmora::gui
