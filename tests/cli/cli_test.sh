@@ -79,6 +79,16 @@ json_check "$out/o.json" '[f["read"] for f in d] == [True, True, False] and d[0]
   and d[1]["messages"][0]["errors"] == 2 and d[1]["errors"] == 2 and d[1]["warnings"] == 0' &&
   grep -q 'missing.edi' "$out/e"; c=$?
 check "check --json" 2 $rc $c
+# SARIF 2.1.0: one run, a result per finding with its rule, level and region; a file that
+# cannot be read is a notification of a run that did not succeed.
+"$cli" check --sarif "$out/ok.edi" "$out/bad.edi" "$out/missing.edi" >"$out/o.sarif" 2>"$out/e"; rc=$?
+json_check "$out/o.sarif" 'd["version"] == "2.1.0" and len(d["runs"]) == 1
+  and [(r["ruleId"], r["level"], r["locations"][0]["physicalLocation"]["region"]["startLine"],
+        r["locations"][0]["logicalLocations"][0]["fullyQualifiedName"]) for r in d["runs"][0]["results"]]
+      == [("12", "error", 3, "BGM[1]/1225"), ("29", "error", 6, "UNT[1]/0074")]
+  and d["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].endswith("/bad.edi")
+  and not d["runs"][0]["invocations"][0]["executionSuccessful"]'; c=$?
+check "check --sarif" 2 $rc $c
 # A Latin-1 name and text, with a finding in the envelope and one that quotes a value.
 latin="$out/m"$'\xfc'"ller.edi"
 printf "UNB+UNOC:3+M\xfcller AG+R+230214:12367+1'UNH+1+ORDERS:D:96A:UN'BGM+22\xfc+PO1+9'UNT+3+1'UNZ+1+1'" >"$latin"
