@@ -1,6 +1,8 @@
 #include "check_command.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -38,6 +40,9 @@ struct tLocated {
   int Message = -1;  // MsgIndex; -1 outside messages
   tFinding Finding;
 };
+
+// The findings of a file in file order, referring to those the report keeps.
+using tLocatedList = std::vector<std::reference_wrapper<const tLocated>>;
 
 struct tMessageSummary {
   int Index = 0;
@@ -95,7 +100,8 @@ class tFileReport {
     for (const tTextRow* row : ic.Rows) {
       if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last()) p.Places[row->InterchangeIdx] = lines.PlaceOf(*row);
       int order = 0;
-      for (const tFinding& f : row->Findings) {
+      // The window's rows are recycled once this returns: their findings are taken over.
+      for (tFinding& f : const_cast<tTextRow*>(row)->Findings) {
         tLocated l;
         l.Row = row->InterchangeIdx;
         l.Order = order++;
@@ -104,7 +110,7 @@ class tFileReport {
           l.Segment = row->MessageIdx + 1;
           l.Message = static_cast<const tMessage*>(row->MessageBase)->MsgIndex;
         }
-        l.Finding = f;
+        l.Finding = std::move(f);
         p.Findings.push_back(std::move(l));
       }
     }
@@ -118,47 +124,49 @@ class tFileReport {
 
   // Every finding in file order, located; findings about the whole file's envelope are
   // charged to the message whose row they name.
-  std::vector<tLocated> Findings() {
+  tLocatedList Findings() {
     std::unordered_map<int, tPlace> places;
     for (const tPart& p : fParts) places.insert(p.Places.begin(), p.Places.end());
     auto before = [](const tLocated& a, const tLocated& b) {
       const long long ka = a.Row < 0 ? (1LL << 40) : a.Row, kb = b.Row < 0 ? (1LL << 40) : b.Row;
       return ka != kb ? ka < kb : a.Order < b.Order;
     };
-    std::vector<tLocated> all;
-    for (tPart& p : fParts)
-      for (tLocated& l : p.Findings) all.push_back(std::move(l));
+    tLocatedList all;
+    std::size_t count = fLoose.Findings.size();
+    for (const tPart& p : fParts) count += p.Findings.size();
+    all.reserve(count);
+    for (const tPart& p : fParts)
+      for (const tLocated& l : p.Findings) all.push_back(l);
     // Rows come in file order already; only messages' own findings need their place.
     if (!std::is_sorted(all.begin(), all.end(), before)) std::stable_sort(all.begin(), all.end(), before);
     const std::size_t placed = all.size();
-    for (tLocated& l : fLoose.Findings) {
-      all.push_back(std::move(l));
-      {
-        tLocated& loose = all.back();
-        const auto it = places.find(loose.Row);
-        loose.Place = it != places.end() ? it->second : LastPlace(places);
-        if (tMessageSummary* m = MessageOf(loose.Row)) {
-          loose.Message = m->Index;
-          loose.Segment = loose.Row - m->FirstRow + 1;
-          Count(*m, loose.Finding);
-          if (loose.Finding.IsError()) m->Valid = false;
-        }
+    for (tLocated& loose : fLoose.Findings) {
+      const auto it = places.find(loose.Row);
+      loose.Place = it != places.end() ? it->second : LastPlace(places);
+      if (tMessageSummary* m = MessageOf(loose.Row)) {
+        loose.Message = m->Index;
+        loose.Segment = loose.Row - m->FirstRow + 1;
+        Count(*m, loose.Finding);
+        if (loose.Finding.IsError()) m->Valid = false;
       }
+      all.push_back(loose);
     }
-    for (tPart& p : fParts) p.Findings.clear();
-    fLoose.Findings.clear();
     std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(placed), all.end(), before);
     std::inplace_merge(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(placed), all.end(), before);
     return all;
   }
-  bool Valid(const std::vector<tLocated>& findings) const {
+  bool Valid(const tLocatedList& findings) const {
     return std::all_of(fParts.begin(), fParts.end(), [](const tPart& p) { return p.Valid; }) &&
            std::none_of(findings.begin(), findings.end(), [](const tLocated& l) { return l.Finding.IsError(); });
   }
 
-  void PrintText(std::ostream& out, const std::vector<tLocated>& findings) const {
-    std::string text;  // written at once
+  void PrintText(std::ostream& out, const tLocatedList& findings) const {
+    std::string text;  // written in blocks
     for (const tLocated& l : findings) {
+      if (text.size() > 60000) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+      }
       text += fPath;
       text += ':';
       text += std::to_string(l.Place.Line);
@@ -175,7 +183,7 @@ class tFileReport {
   //  "messages": [{"index", "line", "type", "release", "valid", "errors", "warnings"}],
   //  "findings": [{"line", "column", "offset", "severity", "code", "position", "element",
   //                "component", "segment", "message", "text"}]}
-  void PrintJson(std::ostream& out, const std::vector<tLocated>& findings) const {
+  void PrintJson(std::ostream& out, const tLocatedList& findings) const {
     int errors = 0, warnings = 0;
     for (const tLocated& l : findings) ++(l.Finding.IsError() ? errors : warnings);
     out << "{\"path\": " << JsonQuoted(fPath) << ", \"read\": true, \"encoding\": " << JsonQuoted(fEncoding)
@@ -207,7 +215,7 @@ class tFileReport {
   }
 
   // SARIF results of the file, each as one JSON object.
-  void PrintSarifResults(std::ostream& out, const std::vector<tLocated>& findings, bool& first) const {
+  void PrintSarifResults(std::ostream& out, const tLocatedList& findings, bool& first) const {
     for (const tLocated& l : findings) {
       const tFinding& f = l.Finding;
       out << (first ? "\n        " : ",\n        ") << "{\"ruleId\": \"" << f.Code << "\", \"level\": \""
@@ -240,7 +248,7 @@ class tFileReport {
  private:
   struct tPart {
     bool Valid = true;
-    std::vector<tLocated> Findings;
+    std::deque<tLocated> Findings;  // no copies as it grows
     std::vector<tMessageSummary> Messages;
     std::unordered_map<int, tPlace> Places;  // of the envelope rows and the last row
   };
@@ -314,7 +322,7 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
           db, file, enc, [&](int pieces) { report.Restart(pieces); },
           [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); },
           loading, options.Rules, [&](const tFindings& envelope) { report.AddEnvelope(envelope); }));
-      const std::vector<tLocated> findings = report.Findings();
+      const tLocatedList findings = report.Findings();
       if (!report.Valid(findings) && result == 0) result = 1;
       if (json)
         report.PrintJson(out, findings);

@@ -254,6 +254,7 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
   tPiecewiseCheck check(&db, path);
   check.Encoding_Load = encoding;
   check.Rules = rules;
+  check.RowLinesInMessages = false;  // what is printed comes from the findings
   // Per piece: the rows' lines are found in its text, on from the line it begins in.
   std::vector<std::optional<tLineFinder>> finders;
   std::vector<tRowLines> lines;

@@ -156,12 +156,15 @@ std::string tClonedElementDefinition::Position() const {
 }
 
 void tClonedElementDefinition::AddError(int code, const std::string& msg) {
-  std::string prefix;
-  if (ClonedCompositeDefinition && ClonedCompositeDefinition->Composite)
-    prefix = ClonedCompositeDefinition->Composite->Code() + ".";
-  if (Element) prefix += std::to_string(Element->No());
-  prefix += "\t";
-  AppendMessage(prefix + msg, Error);
+  // A message is checked once per value, so it is new to Error: appended without a search.
+  if (!Error.empty()) Error += "\r\n";
+  if (ClonedCompositeDefinition && ClonedCompositeDefinition->Composite) {
+    Error += ClonedCompositeDefinition->Composite->Code();
+    Error += '.';
+  }
+  if (Element) Error += std::to_string(Element->No());
+  Error += '\t';
+  Error += msg;
   tFinding f;
   f.Code = code;
   f.Position = Position();
@@ -355,7 +358,12 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
     if (Rules.Structure) CheckMandatory();
   }
   if (Valid) return;
-  AppendMessage(Error(), MessageRow->Error);
+  for (const auto& e : Entries) {
+    if (e.ClonedComposite)
+      for (const auto& el : e.ClonedComposite->Elements) AppendMessage(el->Error, MessageRow->Error);
+    if (e.ClonedElement) AppendMessage(e.ClonedElement->Error, MessageRow->Error);
+  }
+  AppendMessage(fSegmentError, MessageRow->Error);
   // The row takes the findings over; the elements keep their Error texts.
   const std::size_t first = MessageRow->Findings.size();
   auto take = [&](tFindings& from) {

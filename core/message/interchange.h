@@ -34,6 +34,10 @@ class tInterchange : public tVDAParser {
   std::string Filename;               // replaced by every load or save
   bool Valid = true;                  // result of the last validation: no error finding anywhere
   tCheckRules Rules;                  // which checks Validate runs
+  // Whether the error lines of rows ("row tag: text") are also collected into the Error texts
+  // of their node, message, root and section, which the viewer's trees show; a check that
+  // reads the findings alone can leave them out. Validity is the same either way.
+  bool RowLinesInMessages = true;
   // With Rules.Envelope, Validate checks the envelope of the rows held when they are the whole
   // file (no OnWindow); false: the caller checks it over the whole file (EnvelopeFindings).
   bool CheckWholeEnvelope = true;

@@ -318,6 +318,7 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
       }
       ic->ValueChecks = checks;
       ic->Rules = Rules;
+      ic->RowLinesInMessages = RowLinesInMessages;
       const tPiece& piece = pieces[static_cast<std::size_t>(p)];
       auto& envelope = envelopeRows[static_cast<std::size_t>(p)];
       ic->OnWindow = [&] {

@@ -758,16 +758,20 @@ void tInterchange::CollectFindings() {
     // Classic: a row outside messages is charged to the message pending when it was read.
     if (!row->MessageBase || (!inMessage && !Rules.Classic)) continue;
     tMessageBase* m = row->MessageBase;
+    m->Valid = false;
+    if (!RowLinesInMessages) continue;
     // The set keeps a node's lines once each: appended without looking for them again.
     if (row->ClonedMessageEntry && nodeLines[row->ClonedMessageEntry].insert(row->Error).second)
       AppendLine(row->Error, row->ClonedMessageEntry->Error);
-    m->Valid = false;
     if (row->Findings.empty()) tag = row->Tag();
     line = std::to_string(row->InterchangeIdx);
     line += ' ';
     line += tag;
     line += ": ";
-    line += ReplaceLineBreaks(row->Error);
+    if (row->Error.find('\r') == std::string::npos)
+      line += row->Error;
+    else
+      line += ReplaceLineBreaks(row->Error);
     AppendLine(line, m->Error);
     const tClonedMessageDefinition& tree = *m->ClonedMessageDefinition;
     if (tClonedMessageEntry* root = tree.Root()) AppendLine(line, root->Error);
