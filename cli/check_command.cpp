@@ -57,7 +57,8 @@ struct tMessageSummary {
 // its pieces are (each filled by one thread), joined in file order.
 class tFileReport {
  public:
-  explicit tFileReport(std::string path) : fPath(std::move(path)) {}
+  // summaries: keep one summary per message (what JSON prints).
+  tFileReport(std::string path, bool summaries) : fPath(std::move(path)), fSummaries(summaries) {}
 
   // Starts over with this many parts.
   void Restart(int parts) { fParts.assign(static_cast<std::size_t>(parts), tPart()); }
@@ -93,12 +94,14 @@ class tFileReport {
           Count(s, f);
           p.Findings.push_back(std::move(l));
         }
+        if (!fSummaries) continue;
         for (const tTextRow* row : m->Rows)
           for (const tFinding& f : row->Findings) Count(s, f);
         p.Messages.push_back(std::move(s));
       }
     for (const tTextRow* row : ic.Rows) {
-      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last()) p.Places[row->InterchangeIdx] = lines.PlaceOf(*row);
+      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last())
+        p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
       int order = 0;
       // The window's rows are recycled once this returns: their findings are taken over.
       for (tFinding& f : const_cast<tTextRow*>(row)->Findings) {
@@ -125,8 +128,20 @@ class tFileReport {
   // Every finding in file order, located; findings about the whole file's envelope are
   // charged to the message whose row they name.
   tLocatedList Findings() {
-    std::unordered_map<int, tPlace> places;
-    for (const tPart& p : fParts) places.insert(p.Places.begin(), p.Places.end());
+    // Where the rows the envelope findings name are: parts and their places are in row order.
+    auto placeOf = [&](int row) {
+      tPlace at;
+      for (const tPart& p : fParts) {
+        if (p.Places.empty()) continue;
+        at = p.Places.back().second;  // the last place before row, when row has none
+        if (p.Places.back().first < row) continue;
+        auto it = std::lower_bound(p.Places.begin(), p.Places.end(), row,
+                                   [](const std::pair<int, tPlace>& e, int r) { return e.first < r; });
+        if (it != p.Places.end() && it->first == row) return it->second;
+        break;
+      }
+      return at;
+    };
     auto before = [](const tLocated& a, const tLocated& b) {
       const long long ka = a.Row < 0 ? (1LL << 40) : a.Row, kb = b.Row < 0 ? (1LL << 40) : b.Row;
       return ka != kb ? ka < kb : a.Order < b.Order;
@@ -141,8 +156,7 @@ class tFileReport {
     if (!std::is_sorted(all.begin(), all.end(), before)) std::stable_sort(all.begin(), all.end(), before);
     const std::size_t placed = all.size();
     for (tLocated& loose : fLoose.Findings) {
-      const auto it = places.find(loose.Row);
-      loose.Place = it != places.end() ? it->second : LastPlace(places);
+      loose.Place = placeOf(loose.Row);
       if (tMessageSummary* m = MessageOf(loose.Row)) {
         loose.Message = m->Index;
         loose.Segment = loose.Row - m->FirstRow + 1;
@@ -250,7 +264,7 @@ class tFileReport {
     bool Valid = true;
     std::deque<tLocated> Findings;  // no copies as it grows
     std::vector<tMessageSummary> Messages;
-    std::unordered_map<int, tPlace> Places;  // of the envelope rows and the last row
+    std::vector<std::pair<int, tPlace>> Places;  // of the envelope rows and the last row, by row
   };
 
   static bool tEnvelopeCheckTag(const std::string& tag) {
@@ -276,15 +290,10 @@ class tFileReport {
     }
     return nullptr;
   }
-  static tPlace LastPlace(const std::unordered_map<int, tPlace>& places) {
-    int last = -1;
-    tPlace at;
-    for (const auto& [row, place] : places)
-      if (row > last) last = row, at = place;
-    return at;
-  }
+
 
   std::string fPath;
+  bool fSummaries;
   std::string fEncoding;
   std::vector<tPart> fParts;
   tPart fLoose;  // the findings about the whole file's envelope, placed when printed
@@ -317,7 +326,7 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
     const std::string& file = files[i];
     if (json) out << (i ? ",\n" : "\n");
     try {
-      tFileReport report(file);
+      tFileReport report(file, json);
       report.SetEncoding(CheckInterchangeWindows(
           db, file, enc, [&](int pieces) { report.Restart(pieces); },
           [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); },

@@ -206,6 +206,20 @@ std::vector<std::size_t> tPiecewiseCheck::CutPoints(std::string_view text, const
   return cuts;
 }
 
+namespace {
+
+// What the envelope check reads of a message header: the tag and the reference (the rest is
+// the message's business), so that a large file keeps little of its many headers.
+std::string EnvelopeText(const tTextRow& row) {
+  if (row.fTag != "UNH") return row.Text;
+  const tUNA& una = *row.Interchange->UNA;
+  std::string value;
+  const std::string_view rest = una.NextElement(una.NextElement(row.Text, value), value);
+  return row.Text.substr(0, row.Text.size() - rest.size());
+}
+
+}  // namespace
+
 void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>& onPass,
                           const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
   tInterchange probe(EDIFACT, Filename);
@@ -325,7 +339,7 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
         ic->Validate();
         if (Rules.Envelope) {
           for (const tTextRow* row : ic->Rows)
-            if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.push_back({row->InterchangeIdx, row->fTag, row->Text});
+            if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.push_back({row->InterchangeIdx, row->fTag, EnvelopeText(*row)});
           if (!ic->Rows.Empty()) lastRows[static_cast<std::size_t>(p)] = ic->Rows.Last()->InterchangeIdx;
         }
         if (!ic->SegmentsFound) found.store(false, std::memory_order_relaxed);
