@@ -481,8 +481,6 @@ const tCase kCases[] = {
      {},
      codes::kLayoutBetweenSegments},
     // Nothing follows the last segment but layout: nothing between segments to warn about.
-    // FAILS at present: prints "12:1: warning 109: Blanks, tabs or empty lines between
-    // segments (7 characters in the file) are read as layout".
     {"TrailingBlanksAfterUNZ", kOrders + "   \n\n  ", 0, {}, "ORDERS D.96A valid"},
     {"IATAMessage",
      Edited({{"ORDERS:D:96A:UN", "PAORES:93:1:IA"}}),
