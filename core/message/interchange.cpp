@@ -167,6 +167,7 @@ void tInterchange::ParseText(std::string_view text) {
   SyntaxIdentifier.clear();
   SyntaxVersion = 0;
   fSyntaxAtRows.clear();
+  fSyntaxVersionAtRows = 0;
   tVDAParser::ParseText(text);
   fEndsUnterminated = !IsVDA && EndsUnterminated(text, *UNA);
 }
@@ -174,6 +175,7 @@ void tInterchange::ParseText(std::string_view text) {
 void tInterchange::ParsePiece(std::string_view text, const tPieceStart& start) {
   BeginParse(start);
   fSyntaxAtRows = SyntaxIdentifier;
+  fSyntaxVersionAtRows = SyntaxVersion;
   ParsePieceText(text);
   EndParse();
 }
@@ -233,6 +235,7 @@ void tInterchange::PassWindow() {
   fRowBase += Rows.Count();
   Rows.Recycle();
   fSyntaxAtRows = SyntaxIdentifier;
+  fSyntaxVersionAtRows = SyntaxVersion;
   UNB = nullptr;
   UNZ = nullptr;
 }

@@ -151,6 +151,7 @@ class tInterchange : public tVDAParser {
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
   bool fEndsUnterminated = false;  // the text parsed last ends without a segment terminator
   std::string fSyntaxAtRows;       // the syntax identifier in force at the first row held
+  int fSyntaxVersionAtRows = 0;    // and the syntax version
   // Windows: rows, messages and groups of the windows passed.
   int fRowBase = 0;
   int fMsgBase = 0;

@@ -621,7 +621,17 @@ void tInterchange::CheckValues() {
   // checked on one shared copy per segment definition, so that a large file does not keep a
   // value object per element of every row.
   std::array<std::pair<const edifact::tSegmentDefinition*, tClonedSegmentDefinition*>, 64> recent{};
+  // Each interchange of the file by the syntax version its UNB names (the dates of UNB and UNG
+  // follow it); the version as parsed is restored after.
+  struct tRestore {
+    int& Version;
+    int Parsed;
+    ~tRestore() { Version = Parsed; }
+  } restore{SyntaxVersion, SyntaxVersion};
+  SyntaxVersion = fSyntaxVersionAtRows;
+  std::string identifier;
   for (tTextRow* row : Rows) {
+    if (row->fTag == "UNB") ReadSyntaxIdentifier(row->Text, *UNA, identifier, SyntaxVersion);
     if (!row->Segment) continue;
     // A message of another agency or association: its header's codes are not ours either.
     if (row->MessageBase && row->MessageBase->Unchecked && InMessage(*row)) continue;

@@ -497,6 +497,8 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
       "UNA:+.? !" + everywhere(everywhere(two, "'", "!"), "UNA:+.? !", ""),
       // Blanks, tabs and empty lines between segments, before a UNT and after the last segment.
       everywhere(everywhere(two, "'\r\nUNH", "'\r\n\r\n UNH"), "'\r\nUNT", "' \r\n\t\r\nunt") + " \n\n",
+      // A second interchange of syntax version 4: its dates are CCYYMMDD, the first one's YYMMDD.
+      two + "\r\n" + Replaced(Replaced(kOrders, "UNOC:3", "UNOC:4"), "230214:1200", "20230214:1200"),
       // The value checks go off for the whole file: an unknown tag in the last message.
       two + "\r\n" + Replaced(kOrders, "QTY+21:48", "QQQ+21:48"),
       // Not UTF-8 in the last piece only: the whole text is read as Windows-1252.
@@ -516,6 +518,7 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
     EXPECT_EQ(pieces.Outcome, WholeOutcome(whole));
     EXPECT_EQ(pieces.Valid, whole.Valid);
     EXPECT_EQ(pieces.Envelope, FindingLines(whole.EnvelopeFindings()));
+    for (const std::string& line : pieces.Outcome) EXPECT_EQ(line.find("is not a date"), std::string::npos) << line;
   }
 }
 
