@@ -367,8 +367,9 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   // their own (the UNB segments are among the envelope rows).
   if (!Rules.Classic && Rules.Envelope) {
     bool differ = false;
-    std::string identifier = syntaxIdentifiers.empty() ? std::string() : syntaxIdentifiers[0];
-    int version = syntaxVersions.empty() ? 0 : syntaxVersions[0];
+    // As the text begins: nothing is in force before its first UNB.
+    std::string identifier;
+    int version = 0;
     for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
       for (const tEnvelopeRow& row : envelopeRows[k])
         if (row.Tag == "UNB") ReadSyntaxIdentifier(row.Text, *probe.UNA, identifier, version);

@@ -497,6 +497,11 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
       "UNA:+.? !" + everywhere(everywhere(two, "'", "!"), "UNA:+.? !", ""),
       // Blanks, tabs and empty lines between segments, before a UNT and after the last segment.
       everywhere(everywhere(two, "'\r\nUNH", "'\r\n\r\n UNH"), "'\r\nUNT", "' \r\n\t\r\nunt") + " \n\n",
+      // Messages before any UNB, the second with a character UNOC does not have: no identifier
+      // is in force yet, in whichever piece they are.
+      std::string(kOrders).substr(std::string(kOrders).find("UNH")) + "\r\n" +
+          Replaced(std::string(kOrders).substr(std::string(kOrders).find("UNH")), "PO1", "P\xE2\x82\xAC" "1") +
+          "\r\n" + two,
       // A second interchange of syntax version 4: its dates are CCYYMMDD, the first one's YYMMDD.
       two + "\r\n" + Replaced(Replaced(kOrders, "UNOC:3", "UNOC:4"), "230214:1200", "20230214:1200"),
       // The value checks go off for the whole file: an unknown tag in the last message.
