@@ -1,5 +1,7 @@
 #include "app/edi_file_viewer.h"
 
+#include "app/guard.h"
+
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -51,14 +53,8 @@ void TfEDIFileViewer::LoadPendingFile() {
 
 bool TfEDIFileViewer::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
-    if (fOpenFile) {
-      try {
-        LoadPendingFile();
-      } catch (const std::exception& ex) {
-        QMessageBox::critical(this, windowTitle(), QString::fromStdString(ex.what()));
-      }
-    }
-    if (OnActivate) OnActivate(this);
+    if (fOpenFile) Guarded(this, [this] { LoadPendingFile(); });
+    if (OnActivate) Guarded(this, [this] { OnActivate(this); });
   }
   return QWidget::event(e);
 }
@@ -68,8 +64,11 @@ void TfEDIFileViewer::closeEvent(QCloseEvent* e) {
   if (ic && ic->Changes->Count() > 0) {
     const bool de = FontAndStyle().German();
     if (AskSaveChanges(de ? "Wollen Sie die Änderung speichern" : "Do you want to save the changes",
-                       de ? "Sicherheitsabfrage" : "Attention"))
-      fFrame->aSaveExecute();
+                       de ? "Sicherheitsabfrage" : "Attention") &&
+        !Guarded(this, [this] { fFrame->aSaveExecute(); })) {
+      e->ignore();  // the save failed: the window stays open with its edits
+      return;
+    }
   }
   e->accept();
 }

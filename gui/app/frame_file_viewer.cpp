@@ -1,5 +1,10 @@
 #include "app/frame_file_viewer.h"
 
+#include "app/guard.h"
+
+#include <QFile>
+#include <stdexcept>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -79,7 +84,7 @@ void TfFrameFileViewer::BuildControls() {
   auto action = [this](const QString& caption, void (TfFrameFileViewer::*slot)(), bool checkable = false) {
     auto* a = new QAction(caption, this);
     a->setCheckable(checkable);
-    if (slot) connect(a, &QAction::triggered, this, slot);
+    if (slot) connect(a, &QAction::triggered, this, [this, slot] { Guarded(this, [this, slot] { (this->*slot)(); }); });
     return a;
   };
   aReload = action("Reload", &TfFrameFileViewer::aReloadExecute);
@@ -94,13 +99,14 @@ void TfFrameFileViewer::BuildControls() {
   aMarkTreeNode->setChecked(true);
   aShowTree = action("Struktur anzeigen", nullptr, true);
   aShowTree->setChecked(true);
-  connect(aShowTree, &QAction::triggered, this, [this](bool on) { DoShowTree(on); });
+  connect(aShowTree, &QAction::triggered, this, [this](bool on) { Guarded(this, [this, on] { DoShowTree(on); }); });
   aMsgTopOrLeft = action("Oben oder links", nullptr, true);
   aMsgTopOrLeft->setChecked(true);
-  connect(aMsgTopOrLeft, &QAction::triggered, this, [this](bool on) { DoShowMsgTopOrLeft(on); });
+  connect(aMsgTopOrLeft, &QAction::triggered, this,
+          [this](bool on) { Guarded(this, [this, on] { DoShowMsgTopOrLeft(on); }); });
   aShowForm = action("Form anzeigen", nullptr, true);
   aShowForm->setChecked(true);
-  connect(aShowForm, &QAction::triggered, this, [this](bool on) { DoShowForm(on); });
+  connect(aShowForm, &QAction::triggered, this, [this](bool on) { Guarded(this, [this, on] { DoShowForm(on); }); });
   aUndo = action("undo", &TfFrameFileViewer::aUndoExecute);
   aUndo->setShortcut(QKeySequence("Ctrl+Z"));
   aRedo = action("redo", nullptr);
@@ -155,8 +161,8 @@ void TfFrameFileViewer::BuildControls() {
   treeSplit->setStretchFactor(1, 3);
   treeSplit->setStretchFactor(2, 1);
   pTree = treeSplit;
-  connect(tvInt, &QTreeWidget::currentItemChanged, this, [this] { tvIntChange(); });
-  connect(tvMsg, &QTreeWidget::currentItemChanged, this, [this] { tvMsgChange(); });
+  connect(tvInt, &QTreeWidget::currentItemChanged, this, [this] { Guarded(this, [this] { tvIntChange(); }); });
+  connect(tvMsg, &QTreeWidget::currentItemChanged, this, [this] { Guarded(this, [this] { tvMsgChange(); }); });
   tvInt->setContextMenuPolicy(Qt::ActionsContextMenu);
   tvInt->addActions({aReload, aSave, aSaveAs});
   // Kept for users who look for it there; the encoding lists of the tool bar set the encodings.
@@ -175,7 +181,7 @@ void TfFrameFileViewer::BuildControls() {
   // Rows panel: search line, grid, row errors.
   lSearch = new QLabel("search");
   eSearch = new QLineEdit;
-  connect(eSearch, &QLineEdit::returnPressed, this, &TfFrameFileViewer::FindText);
+  connect(eSearch, &QLineEdit::returnPressed, this, [this] { Guarded(this, [this] { FindText(); }); });
   pSearch = Panel(nullptr, new QHBoxLayout);
   pSearch->layout()->addWidget(lSearch);
   pSearch->layout()->addWidget(eSearch);
@@ -195,10 +201,11 @@ void TfFrameFileViewer::BuildControls() {
   dg->setColumnWidth(0, 95);
   dg->setShowGrid(true);
   dg->setWordWrap(false);
-  connect(dg->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfFrameFileViewer::dgHeaderClicked);
+  connect(dg->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int section) { Guarded(this, [this, section] { dgHeaderClicked(section); }); });
   connect(dg->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& cur) { dgCurrentChanged(cur.row()); });
-  connect(dg, &QTableView::doubleClicked, this, &TfFrameFileViewer::aMarkTreeNodeExecute);
+          [this](const QModelIndex& cur) { Guarded(this, [this, cur] { dgCurrentChanged(cur.row()); }); });
+  connect(dg, &QTableView::doubleClicked, this, [this] { Guarded(this, [this] { aMarkTreeNodeExecute(); }); });
   dg->setContextMenuPolicy(Qt::ActionsContextMenu);
   dg->addActions({aReload, aSave, aMarkTreeNode, aShowTree, aMsgTopOrLeft, aUndo, aRedo, aSynchronizeFiles, aSourceCode});
   RowError = new QPlainTextEdit;
@@ -218,9 +225,10 @@ void TfFrameFileViewer::BuildControls() {
   eRowText = new QLineEdit;
   bRowEditOK = new QPushButton("OK");
   bRowEditCancel = new QPushButton("Cancel");
-  connect(eRowText, &QLineEdit::textChanged, this, &TfFrameFileViewer::eRowTextChange);
-  connect(bRowEditOK, &QPushButton::clicked, this, &TfFrameFileViewer::bRowEditOKClick);
-  connect(bRowEditCancel, &QPushButton::clicked, this, &TfFrameFileViewer::bRowEditCancelClick);
+  connect(eRowText, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Guarded(this, [this, &text] { eRowTextChange(text); }); });
+  connect(bRowEditOK, &QPushButton::clicked, this, [this] { Guarded(this, [this] { bRowEditOKClick(); }); });
+  connect(bRowEditCancel, &QPushButton::clicked, this, [this] { Guarded(this, [this] { bRowEditCancelClick(); }); });
   pEditor = Panel(nullptr, new QHBoxLayout);
   pEditor->layout()->addWidget(eRowText);
   pEditor->layout()->addWidget(bRowEditOK);
@@ -263,7 +271,7 @@ void TfFrameFileViewer::BuildControls() {
   TimerFormular = new QTimer(this);
   TimerFormular->setInterval(300);
   TimerFormular->setSingleShot(true);
-  connect(TimerFormular, &QTimer::timeout, this, &TfFrameFileViewer::TimerFormularTimer);
+  connect(TimerFormular, &QTimer::timeout, this, [this] { Guarded(this, [this] { TimerFormularTimer(); }); });
   bRowEditOK->hide();
   bRowEditCancel->hide();
 }
@@ -325,8 +333,13 @@ void TfFrameFileViewer::ClearScreen() {
 }
 
 void TfFrameFileViewer::doEinlesen() {
-  ClearScreen();
   if (!fInterchange) return;
+  // A file that cannot be read leaves what is shown as it is.
+  QFile probe(fFilename);
+  if (!probe.open(QIODevice::ReadOnly))
+    throw std::runtime_error("Cannot open " + fFilename.toStdString() + ": " + probe.errorString().toStdString());
+  probe.close();
+  ClearScreen();
   fInterchange->LoadFromFile(fFilename.toStdString());
   fInterchange->Rules = CheckRulesFromSettings();
   fInterchange->Validate();
@@ -625,8 +638,8 @@ void TfFrameFileViewer::aSaveAsExecute() {
   if (bRowEditOK->isVisibleTo(this)) bRowEditOKClick();
   const QString name = AskSaveAsName();
   if (name.isEmpty()) return;
+  fInterchange->SaveToFile(name.toStdString());  // the name changes once the file is written
   fFilename = name;
-  fInterchange->SaveToFile(fFilename.toStdString());
   if (auto* w = window(); w && w != this) w->setWindowTitle(fFilename);
   ShowInterchange();
   UpdateEditState();

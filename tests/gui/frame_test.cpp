@@ -19,6 +19,7 @@
 #include "app/font_and_style.h"
 #include "app/frame_file_viewer.h"
 #include "app/global_setting.h"
+#include "app/guard.h"
 #include "app/view_vcl.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
@@ -218,6 +219,41 @@ class FrameTest : public QObject {
     QCOMPARE(asked, 2);
     QCOMPARE(f->Interchange()->Changes->Count(), 0);
     QCOMPARE(QString::fromStdString(f->Interchange()->Rows[4]->Text), QString("DTM+137:20230214:102"));
+  }
+
+  // What fails through the window's own actions and closing shows its error and leaves the
+  // window and its data as they were.
+  void failuresKeepTheWindowAndItsData() {
+    QStringList errors;
+    const auto saved = gShowGuardedError;
+    gShowGuardedError = [&](QWidget*, const QString& text) { errors << text; };
+    const QString file = Fixture("failing.edi", kOrders);
+    auto w = Open(file);
+    TfFrameFileViewer* f = w->Frame();
+    const int rows = f->Interchange()->Rows.Count();
+    SelectRow(f, 4);
+    f->eRowText->setText("DTM+137:20230215:102");
+    f->bRowEditOKClick();
+
+    QVERIFY(QFile::remove(file));  // reload of a file that is gone, the edit given up
+    f->AskYesNo = [](const QString&, const QString&) { return true; };
+    f->aReload->trigger();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.last().contains("Cannot open"), qPrintable(errors.last()));
+    QCOMPARE(f->Interchange()->Rows.Count(), rows);
+    QCOMPARE(f->Interchange()->Changes->Count(), 1);
+    QCOMPARE(f->dg->model()->rowCount(), rows);
+
+    f->SetFilename(dir.filePath("gone/failing.edi"));  // save into a folder that is gone
+    f->aSave->trigger();
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(f->Interchange()->Changes->Count(), 1);
+
+    w->AskSaveChanges = [](const QString&, const QString&) { return true; };
+    QVERIFY(!w->close());  // the save on closing fails: the window stays with its edit
+    QCOMPARE(errors.size(), 3);
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[4]->Text), QString("DTM+137:20230215:102"));
+    gShowGuardedError = saved;
   }
 
   void saveAndSaveAsInEveryEncoding() {
