@@ -329,7 +329,6 @@ void TfFrameFileViewer::ClearScreen() {
   fSelectedRow = 0;
   fModel->Reset();
   dg->viewport()->update();
-  QApplication::processEvents();
 }
 
 void TfFrameFileViewer::doEinlesen() {
@@ -786,7 +785,6 @@ void TfFrameFileViewer::FixedRecordSizing() {
       f.setFamily(look.BlockFontName());
       f.setStyleHint(QFont::Monospace);
       w->setFont(f);
-      QApplication::processEvents();
     }
   }
   const QFontMetrics fm(dg->font());

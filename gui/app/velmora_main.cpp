@@ -384,7 +384,9 @@ void TVelmoraMain::CopyDataOpenFile(const QString& aText) {
 bool TVelmoraMain::ListenForOtherInstances() {
   if (!fInstance) {
     fInstance = new tSingleInstance(this);
-    connect(fInstance, &tSingleInstance::Received, this, &TVelmoraMain::CopyDataOpenFile);
+    // Queued: a file is opened from the event loop, never inside the socket's own handler
+    // (opening may take long and the socket may go meanwhile).
+    connect(fInstance, &tSingleInstance::Received, this, &TVelmoraMain::CopyDataOpenFile, Qt::QueuedConnection);
   }
   return fInstance->Listening() || fInstance->Listen();
 }
