@@ -156,13 +156,15 @@ void tEdiParser::Parse(std::string_view bytes) {
 }
 
 std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded, bool* utf8Unchecked) {
+  ByteOrderMark = false;
   if (Encoding_Load == ediEnc_ASCII || Encoding_Load == ediEnc_EBCDIC) {
     // One character per byte, read as Windows-1252 so that saving gives the same bytes back.
     decoded = edifact::DecodeCp1252(bytes);
     return decoded;
   }
   std::string_view body = bytes;
-  if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  ByteOrderMark = body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF";
+  if (ByteOrderMark) body.remove_prefix(3);
   if (utf8Unchecked) *utf8Unchecked = true;
   if (utf8Unchecked || IsValidUtf8(body)) {
     Encoding_Load = ediEnc_UTF8;

@@ -70,6 +70,8 @@ class tEdiParser {
   std::unique_ptr<tUNA> UNA;                 // owned
   tEDIEncoding Encoding_Load = ediEnc_Auto;  // replaced by the encoding actually used
   tEDIEncoding Encoding_Save = ediEnc_Auto;
+  // The text read began with a UTF-8 byte-order mark (Decode); saving writes one back only then.
+  bool ByteOrderMark = false;
   // The layout the last parse skipped (ParseLines, ParseText, ParsePieceText, Parse), complete
   // when it returns; offsets into the text it tokenized (after a byte-order mark; for a text
   // decoded from one byte per character, into its UTF-8). Empty for VDA records.

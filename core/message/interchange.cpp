@@ -170,6 +170,30 @@ void tInterchange::ParseText(std::string_view text) {
   fSyntaxVersionAtRows = 0;
   tVDAParser::ParseText(text);
   fEndsUnterminated = !IsVDA && EndsUnterminated(text, *UNA);
+  ReadLayout(text);
+}
+
+void tInterchange::ReadLayout(std::string_view text) {
+  auto lineEnd = [&](std::size_t at) -> std::string {
+    if (at < text.size() && text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') return "\r\n";
+    if (at < text.size() && text[at] == '\n') return "\n";
+    return "";
+  };
+  // After the first segment (the second, when the first is a service string advice whose
+  // terminator is a line break) or record.
+  fSegmentEnd.clear();
+  if (Rows.Count() >= 2) {
+    const std::string& first = Rows[0]->Text;
+    std::size_t at = text.substr(0, 65536).find(first);
+    if (at != std::string_view::npos) {
+      at += first.size();
+      const char32_t t = UNA->SegmentTerminator;
+      if (!IsVDA && Rows[0]->fTag != "UNA" && t < 0x80 && at < text.size() && text[at] == static_cast<char>(t)) ++at;
+      fSegmentEnd = lineEnd(at);
+    }
+  }
+  std::size_t end = text.size();
+  fTextEnd = end >= 2 && text.substr(end - 2) == "\r\n" ? "\r\n" : end >= 1 && text[end - 1] == '\n' ? "\n" : "";
 }
 
 void tInterchange::ParsePiece(std::string_view text, const tPieceStart& start) {
@@ -313,9 +337,13 @@ std::string tInterchange::SaveToString() const {
   std::size_t size = 5;
   for (const tTextRow* row : Rows) size += row->Text.size() + 4;
   text.reserve(size);
-  if (utf8) text = "\xEF\xBB\xBF";
-  for (const tTextRow* row : Rows) text += SegmentText(*row);
-  text += "\r\n";
+  if (utf8 && ByteOrderMark) text = "\xEF\xBB\xBF";
+  // The layout as read: one segment a line, or all on one.
+  for (int i = 0; i < Rows.Count(); ++i) {
+    text += SegmentText(*Rows[i]);
+    if (i + 1 < Rows.Count()) text += fSegmentEnd;
+  }
+  text += fTextEnd;
   if (Encoding_Save == ediEnc_ASCII) return EncodeCp1252(text);
   if (Encoding_Save == ediEnc_EBCDIC) return tEBCDICConverter::FromASCII(EncodeCp1252(text));
   return text;

@@ -93,7 +93,8 @@ class tInterchange : public tVDAParser {
   virtual void LoadFromFile(const std::string& aFilename);
   // Discards all rows, groups and messages, then tokenizes and files the bytes.
   void Parse(std::string_view bytes) override;
-  // Writes all rows as one line in Encoding_Save. The file is written beside the target and
+  // Writes all rows in Encoding_Save with the layout they were read with (one segment a line
+  // or all on one line, the line ends, a byte-order mark only when the file had one). The file is written beside the target and
   // renamed over it, so a failed save leaves an existing file untouched.
   virtual void SaveToFile(const std::string& aFilename);
   // Finds release and definition of every message, the segment of every row, matches the
@@ -135,6 +136,8 @@ class tInterchange : public tVDAParser {
   void CheckEnvelope();
   void CheckRepertoire();
   void CollectFindings();
+  // The layout of the text just parsed, for saving (fSegmentEnd, fTextEnd).
+  void ReadLayout(std::string_view text);
 
   void BeginParse(const tPieceStart& start);
   void EndParse();
@@ -150,6 +153,10 @@ class tInterchange : public tVDAParser {
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
   bool fEndsUnterminated = false;  // the text parsed last ends without a segment terminator
+  // The layout the text was read with, written back by SaveToString: what follows each
+  // segment or record but the last ("", "\n", "\r\n"), and what ends the text.
+  std::string fSegmentEnd;
+  std::string fTextEnd = "\r\n";
   std::string fSyntaxAtRows;       // the syntax identifier in force at the first row held
   int fSyntaxVersionAtRows = 0;    // and the syntax version
   // Windows: rows, messages and groups of the windows passed.

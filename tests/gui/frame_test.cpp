@@ -268,7 +268,7 @@ class FrameTest : public QObject {
     f->cbEncodingSave->setCurrentIndex(message::ediEnc_ASCII);
     emit f->cbEncodingSave->activated(message::ediEnc_ASCII);
     f->aSaveExecute();
-    QCOMPARE(ReadAll(file), QByteArray(kOrders) + "\r\n");
+    QCOMPARE(ReadAll(file), QByteArray(kOrders));  // nothing edited: the same bytes
 
     // Typed without OK: Save leaves the edit out, Save As applies it first.
     SelectRow(f, 4);
@@ -288,7 +288,7 @@ class FrameTest : public QObject {
       QByteArray expected;
     } cases[] = {
         {message::ediEnc_ASCII, latin},
-        {message::ediEnc_UTF8, "\xEF\xBB\xBF" + QString::fromLatin1(latin).toUtf8()},
+        {message::ediEnc_UTF8, QString::fromLatin1(latin).toUtf8()},  // no byte-order mark the file had not
         {message::ediEnc_EBCDIC, QByteArray::fromStdString(message::tEBCDICConverter::FromASCII(latin.toStdString()))},
     };
     for (const Case& c : cases) {

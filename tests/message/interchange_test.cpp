@@ -274,17 +274,21 @@ TEST(Saving, LoadEncodingReproducesTheBytes) {
 }
 
 TEST(Saving, OtherEncodings) {
+  // The layout as read (a segment a line, LF), no byte-order mark the file did not have.
   auto ic = Parsed("UNB+1'\nNAD+M\xC3\xBCller \xE4\xB8\xAD'\nUNZ+1'\n");
   ic->Rows[0]->Text = "UNB+1";
-  EXPECT_EQ(ic->SaveToString(), "\xEF\xBB\xBFUNB+1'NAD+M\xC3\xBCller \xE4\xB8\xAD'UNZ+1'\r\n");  // auto writes UTF-8
+  EXPECT_EQ(ic->SaveToString(), "UNB+1'\nNAD+M\xC3\xBCller \xE4\xB8\xAD'\nUNZ+1'\n");  // auto writes UTF-8
   ic->Encoding_Save = ediEnc_ASCII;
-  EXPECT_EQ(ic->SaveToString(), "UNB+1'NAD+M\xFCller ?'UNZ+1'\r\n");
+  EXPECT_EQ(ic->SaveToString(), "UNB+1'\nNAD+M\xFCller ?'\nUNZ+1'\n");
   ic->Encoding_Save = ediEnc_EBCDIC;
-  EXPECT_EQ(ic->SaveToString(), tEBCDICConverter::FromASCII("UNB+1'NAD+M\xFCller ?'UNZ+1'\r\n"));
+  EXPECT_EQ(ic->SaveToString(), tEBCDICConverter::FromASCII("UNB+1'\nNAD+M\xFCller ?'\nUNZ+1'\n"));
+  // A byte-order mark, one line with CR LF at its end: kept.
+  auto bom = Parsed("\xEF\xBB\xBFUNB+1'UNZ+1'\r\n");
+  EXPECT_EQ(bom->SaveToString(), "\xEF\xBB\xBFUNB+1'UNZ+1'\r\n");
   // VDA records shorter than 128 characters are padded.
   auto vda = Parsed("51101A\n51201\n");
   vda->Encoding_Save = ediEnc_ASCII;
-  EXPECT_EQ(vda->SaveToString(), "51101A" + std::string(122, ' ') + "51201" + std::string(123, ' ') + "\r\n");
+  EXPECT_EQ(vda->SaveToString(), "51101A" + std::string(122, ' ') + "\n51201" + std::string(123, ' ') + "\n");
 }
 
 TEST(Saving, FilesAreReplacedOnlyWhenWritten) {
