@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/font_and_style.h"
@@ -22,6 +23,9 @@ TfEDIFileViewer::TfEDIFileViewer(QWidget* parent) : QWidget(parent), fFrame(new 
   AskSaveChanges = [this](const QString& text, const QString& caption) {
     return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
+  // Ctrl+W closes the file's window (asking about unsaved changes as closing does).
+  auto* closing = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+  connect(closing, &QShortcut::activated, this, &QWidget::close);
 }
 
 TfEDIFileViewer::~TfEDIFileViewer() { fFrame->DeInit(); }

@@ -25,6 +25,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -120,7 +121,15 @@ void TfFrameFileViewer::BuildControls() {
   aInfoMessage->setVisible(false);
   aFormInfo->setVisible(false);
   for (QAction* a : {aReload, aSave, aSaveAs, aUndo}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addActions({aSave, aUndo});
+  // F3 / Shift+F3: the next and the previous row holding the search text.
+  aFindNext = new QAction("find next", this);
+  aFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+  connect(aFindNext, &QAction::triggered, this, [this] { Guarded(this, [this] { FindNext(true); }); });
+  aFindPrevious = new QAction("find previous", this);
+  aFindPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  connect(aFindPrevious, &QAction::triggered, this, [this] { Guarded(this, [this] { FindNext(false); }); });
+  for (QAction* a : {aFindNext, aFindPrevious}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addActions({aSave, aUndo, aFindNext, aFindPrevious});
 
   cbEncodingLoad = new QComboBox(this);
   cbEncodingSave = new QComboBox(this);
@@ -229,6 +238,14 @@ void TfFrameFileViewer::BuildControls() {
           [this](const QString& text) { Guarded(this, [this, &text] { eRowTextChange(text); }); });
   connect(bRowEditOK, &QPushButton::clicked, this, [this] { Guarded(this, [this] { bRowEditOKClick(); }); });
   connect(bRowEditCancel, &QPushButton::clicked, this, [this] { Guarded(this, [this] { bRowEditCancelClick(); }); });
+  // Enter applies the edit, Escape gives it up.
+  connect(eRowText, &QLineEdit::returnPressed, this, [this] {
+    if (bRowEditOK->isVisibleTo(this)) Guarded(this, [this] { bRowEditOKClick(); });
+  });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), eRowText, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (bRowEditCancel->isVisibleTo(this)) Guarded(this, [this] { bRowEditCancelClick(); });
+  });
   pEditor = Panel(nullptr, new QHBoxLayout);
   pEditor->layout()->addWidget(eRowText);
   pEditor->layout()->addWidget(bRowEditOK);
@@ -547,6 +564,26 @@ void TfFrameFileViewer::FindText() {
   }
 }
 
+void TfFrameFileViewer::FindNext(bool forward) {
+  if (!fInterchange || eSearch->text().isEmpty()) return;
+  const std::string needle = eSearch->text().toStdString();
+  const int n = fInterchange->Rows.Count();
+  const int current = std::max(dg->currentIndex().row(), 0);
+  for (int step = 1; step <= n; ++step) {
+    const int i = ((forward ? current + step : current - step) % n + n) % n;
+    if (fInterchange->Rows[i]->Text.find(needle) == std::string::npos) continue;
+    const QModelIndex found = fModel->index(i, 1);
+    dg->setCurrentIndex(found);
+    dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
+    eSearch->setToolTip(QString());
+    eSearch->setStyleSheet(QString());
+    return;
+  }
+  const bool de = FontAndStyle().German();
+  eSearch->setToolTip(de ? "nicht gefunden" : "not found");
+  eSearch->setStyleSheet("QLineEdit { background: #ffd0d0; color: black; }");
+}
+
 void TfFrameFileViewer::Search(const QString& Text) {
   eSearch->setText(Text);
   FindText();
@@ -604,6 +641,8 @@ void TfFrameFileViewer::bRowEditCancelClick() {
 void TfFrameFileViewer::UpdateEditState() {
   const bool changes = fInterchange && fInterchange->Changes->Count() > 0;
   aUndo->setEnabled(changes);
+  // The title of the file's window marks unsaved changes.
+  if (auto* w = window(); w && w != this && !fFilename.isEmpty()) w->setWindowTitle(fFilename + (changes ? " *" : ""));
   aRedo->setEnabled(fInterchange && fInterchange->Changes->ReDoCount() > 0);
   if (fInterchange) {
     const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);

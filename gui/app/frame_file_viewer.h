@@ -94,7 +94,8 @@ class TfFrameFileViewer : public QWidget {
   QToolBar* ToolBar = nullptr;
   QMenu* mEncoding = nullptr;  // the interchange tree's encoding submenu
   QAction *aReload, *aSave, *aSaveAs, *aOpenAll, *aOpenUsed, *aCloseAll, *aMarkRows, *aMarkTreeNode, *aShowTree,
-      *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode;
+      *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode,
+      *aFindNext, *aFindPrevious;
 
   // The timer that builds the segment form 300 ms after the last row change.
   QTimer* TimerFormular = nullptr;
@@ -110,6 +111,9 @@ class TfFrameFileViewer : public QWidget {
   void ShowRowDetails(int aRow);
   void UpdateEditState();
   void FindText();
+  // The next (or previous) row after the current one holding the search text, the search
+  // wrapping at the end; a miss says so in the search box's tooltip and colours it.
+  void FindNext(bool forward = true);
   void bRowEditOKClick();
   void bRowEditCancelClick();
   void aReloadExecute();

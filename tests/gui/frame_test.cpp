@@ -256,6 +256,42 @@ class FrameTest : public QObject {
     gShowGuardedError = saved;
   }
 
+  // The keys of a file window: Enter and Escape in the row editor, F3 and Shift+F3 through the
+  // rows holding the search text (wrapping, a miss marked), a title that marks changes.
+  void keysAndTheModifiedMarker() {
+    const QString file = Fixture("keys.edi", kOrders);
+    auto w = Open(file);
+    TfFrameFileViewer* f = w->Frame();
+    f->UpdateEditState();
+    QCOMPARE(w->windowTitle(), file);
+    SelectRow(f, 4);
+    f->eRowText->setText("DTM+137:20230215:102");
+    QTest::keyClick(f->eRowText, Qt::Key_Return);
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[4]->Text), QString("DTM+137:20230215:102"));
+    QCOMPARE(w->windowTitle(), file + " *");
+    SelectRow(f, 5);
+    f->eRowText->setText("NAD+XX");
+    QTest::keyClick(f->eRowText, Qt::Key_Escape);
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[5]->Text), QString("NAD+BY+123::9"));
+    f->aSave->trigger();
+    QCOMPARE(w->windowTitle(), file);
+
+    f->eSearch->setText("NAD+");
+    SelectRow(f, 0);
+    f->aFindNext->trigger();
+    QCOMPARE(f->dg->currentIndex().row(), 5);
+    f->aFindNext->trigger();
+    QCOMPARE(f->dg->currentIndex().row(), 7);
+    f->aFindNext->trigger();  // wraps to the first
+    QCOMPARE(f->dg->currentIndex().row(), 5);
+    f->aFindPrevious->trigger();
+    QCOMPARE(f->dg->currentIndex().row(), 7);
+    f->eSearch->setText("nowhere");
+    f->aFindNext->trigger();
+    QCOMPARE(f->dg->currentIndex().row(), 7);
+    QCOMPARE(f->eSearch->toolTip(), QString("not found"));
+  }
+
   void saveAndSaveAsInEveryEncoding() {
     // One line of Latin-1: read one character per byte, saved back byte for byte.
     const QString file = Fixture("save.edi", kOrders);
