@@ -355,24 +355,28 @@ void TfFrameFileViewer::doEinlesen() {
   if (!probe.open(QIODevice::ReadOnly))
     throw std::runtime_error("Cannot open " + fFilename.toStdString() + ": " + probe.errorString().toStdString());
   probe.close();
+  const int keep = std::max(dg->currentIndex().row(), 0);  // the user's place, kept on a reload
   ClearScreen();
   fInterchange->LoadFromFile(fFilename.toStdString());
   fInterchange->Rules = CheckRulesFromSettings();
   fInterchange->Validate();
   UpdateEditState();
-  ShowInterchange();
+  ShowInterchange(keep);
 }
 
 // ---- showing
 
 void TfFrameFileViewer::SetGridRowCount() { fModel->Reset(); }
 
-void TfFrameFileViewer::ShowInterchange() {
+void TfFrameFileViewer::ShowInterchange(int keepRow) {
   SetGridRowCount();
   const QSignalBlocker blockGrid(dg->selectionModel());
-  dg->setCurrentIndex(fModel->index(0, 1));
-  fSelectedRow = 0;
-  ShowRowDetails(0);
+  const int rows = fInterchange ? fInterchange->Rows.Count() : 0;
+  const int row = std::clamp(keepRow, 0, std::max(rows - 1, 0));
+  dg->setCurrentIndex(fModel->index(row, 1));
+  if (row > 0) dg->scrollTo(fModel->index(row, 1));
+  fSelectedRow = row;
+  ShowRowDetails(row);
   fVisualizer->InterchangeTreeView(fInterchange.get(), tvInt, true);
   tvInt->expandAll();
   QList<QTreeWidgetItem*> all;
@@ -653,9 +657,12 @@ void TfFrameFileViewer::UpdateEditState() {
 
 void TfFrameFileViewer::aUndoExecute() {
   if (!fInterchange) return;
+  // The row the undone change was made in stays selected and in view.
+  const tChange* last = fInterchange->Changes->Last();
+  const int keep = last && last->RowPos >= 0 ? last->RowPos : std::max(dg->currentIndex().row(), 0);
   fInterchange->Undo();
   fInterchange->Validate();
-  ShowInterchange();
+  ShowInterchange(keep);
   UpdateEditState();
 }
 

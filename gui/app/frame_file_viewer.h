@@ -107,7 +107,8 @@ class TfFrameFileViewer : public QWidget {
   std::function<QString()> AskSaveAsName;
 
  public slots:
-  void ShowInterchange();
+  // Shows the rows and trees, the row at keepRow (or the last) selected and in view.
+  void ShowInterchange(int keepRow = 0);
   void ShowRowDetails(int aRow);
   void UpdateEditState();
   void FindText();

@@ -276,6 +276,18 @@ class FrameTest : public QObject {
     f->aSave->trigger();
     QCOMPARE(w->windowTitle(), file);
 
+    // Undo and reload keep the user's place.
+    SelectRow(f, 6);
+    f->eRowText->setText("CTA+IC+:JOHN");
+    f->bRowEditOKClick();
+    SelectRow(f, 1);
+    f->aUndo->trigger();
+    QCOMPARE(f->dg->currentIndex().row(), 6);
+    SelectRow(f, 9);
+    f->AskYesNo = [](const QString&, const QString&) { return true; };
+    f->aReload->trigger();
+    QCOMPARE(f->dg->currentIndex().row(), 9);
+
     f->eSearch->setText("NAD+");
     SelectRow(f, 0);
     f->aFindNext->trigger();
