@@ -145,7 +145,7 @@ void BM_CheckFile(benchmark::State& state) {
   velmora::edifact::tEDIFact& db = Database();
   const std::string& file = GeneratedFile(static_cast<int>(state.range(0)));
   const velmora::message::tCheckRules rules =
-      state.range(1) ? velmora::message::tCheckRules::SpecRules() : velmora::message::tCheckRules{};
+      state.range(1) ? velmora::message::tCheckRules::ClassicRules() : velmora::message::tCheckRules{};
   std::atomic<bool> valid = false;
   for (auto _ : state) {
     valid = true;

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   }
   if (args.empty()) return Usage(std::cerr, 2);
   if (rules == "spec") {
-    check.Rules = message::tCheckRules::SpecRules();
+    check.Rules = message::tCheckRules::ClassicRules();
   } else if (rules != "all") {
     std::cerr << "velmora-cli: unknown rules: " << rules << "\n";
     return 2;

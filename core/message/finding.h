@@ -68,7 +68,7 @@ struct tFinding {
 
 using tFindings = std::vector<tFinding>;
 
-// Which checks validation runs. The defaults check everything; SpecRules() gives exactly the
+// Which checks validation runs. The defaults check everything; ClassicRules() gives exactly the
 // findings of the classic rules (no envelope or structure checks, element values left
 // unchecked in the whole file as soon as one tag is unknown, the classic release look-up
 // and value rules).
@@ -77,7 +77,7 @@ struct tCheckRules {
   bool Structure = true;  // mandatory segments, groups, elements, repetitions, order, extra elements
   bool Classic = false;   // the classic release look-up, value rules and whole-file value switch-off
 
-  static tCheckRules SpecRules() { return {false, false, true}; }
+  static tCheckRules ClassicRules() { return {false, false, true}; }
 };
 
 // "severity code position: text" (tabs in the text made blanks), as a line of a list.

@@ -132,7 +132,7 @@ TEST_F(Validation, ElementValueFindings) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Check(c.release, c.text), c.error) << c.text;
-    EXPECT_EQ(Check(c.release, c.text, tCheckRules::SpecRules()), c.classic ? c.classic : c.error) << c.text;
+    EXPECT_EQ(Check(c.release, c.text, tCheckRules::ClassicRules()), c.classic ? c.classic : c.error) << c.text;
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(Validation, UnknownTagStopsTheElementChecksOnlyWithClassicRules) {
   text = Replaced(text, "BGM+220+PO1+9", "BGM+220+PO1+77");
   for (const bool classic : {true, false}) {
     tInterchange ic(db, "test.edi");
-    if (classic) ic.Rules = tCheckRules::SpecRules();
+    if (classic) ic.Rules = tCheckRules::ClassicRules();
     ic.Parse(text);
     ic.Validate();
     EXPECT_EQ(ic.Rows[8]->Error, "Tag ALL could not be found");
@@ -324,7 +324,7 @@ TEST_F(Validation, MissingMandatorySegmentAndTooManyRepetitions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.finding);
     tInterchange classic(db, "test.edi");
-    classic.Rules = tCheckRules::SpecRules();
+    classic.Rules = tCheckRules::ClassicRules();
     classic.Parse(c.text);
     classic.Validate();
     EXPECT_TRUE(classic.Valid) << classic.Errors();
@@ -344,7 +344,7 @@ TEST_F(Validation, MessageHeaderProblems) {
   // A release of no UN form: classic, the message is invalid and its segments are looked for
   // in the service directory only; otherwise a warning, and the message is not checked.
   tInterchange classic(db, "test.edi");
-  classic.Rules = tCheckRules::SpecRules();
+  classic.Rules = tCheckRules::ClassicRules();
   classic.Parse(Replaced(kOrders, "ORDERS:D:96A", "ORDERS:X:"));
   classic.Validate();
   tMessage& m = *classic.Groups[0]->Messages[0];
@@ -575,7 +575,7 @@ TEST_F(Validation, EverySampleValidates) {
     tInterchange ic(db, "");
     // Every other file with the classic rules; the envelope is checked over the whole file
     // after the windows and pieces, and compared on its own.
-    const tCheckRules rules = files % 2 ? tCheckRules::SpecRules() : tCheckRules{true, true, false};
+    const tCheckRules rules = files % 2 ? tCheckRules::ClassicRules() : tCheckRules{true, true, false};
     ic.Rules = rules;
     ic.CheckWholeEnvelope = false;
     try {
