@@ -380,4 +380,14 @@ void tInterchange::Undo() {
   last->Undoed = true;
 }
 
+void tInterchange::Redo() {
+  tChange* last = Changes->Last();
+  if (!last || !last->Undoed || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count())
+    return;
+  tTextRow* row = Rows[last->RowPos];
+  row->Text = last->NewValue;
+  TagOf(row->Text, row->fTag);
+  last->Undoed = false;
+}
+
 }  // namespace velmora::message

@@ -119,6 +119,9 @@ class tInterchange : public tVDAParser {
   // Gives the row of the last change its old text back when that change is a text change;
   // one level only. The caller validates again.
   void Undo();
+  // Gives the row of the last change its new text back when that change was undone. The
+  // caller validates again.
+  void Redo();
   // The bytes SaveToFile writes.
   std::string SaveToString() const;
 

@@ -295,6 +295,8 @@ class tChanges {
   void ClearUndoEd();
   // Number of changes marked undone.
   int ReDoCount() const;
+  // Number of changes in force (not undone): what saving would write.
+  int Pending() const { return Count() - ReDoCount(); }
 
  private:
   std::vector<std::unique_ptr<tChange>> fItems;

@@ -65,7 +65,7 @@ bool TfEDIFileViewer::event(QEvent* e) {
 
 void TfEDIFileViewer::closeEvent(QCloseEvent* e) {
   const message::tInterchange* ic = fFrame->Interchange();
-  if (ic && ic->Changes->Count() > 0) {
+  if (ic && ic->Changes->Pending() > 0) {
     const bool de = FontAndStyle().German();
     if (AskSaveChanges(de ? "Wollen Sie die Änderung speichern" : "Do you want to save the changes",
                        de ? "Sicherheitsabfrage" : "Attention") &&

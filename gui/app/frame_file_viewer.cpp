@@ -25,6 +25,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
@@ -43,6 +44,28 @@
 namespace velmora::gui {
 
 using namespace velmora::message;
+
+namespace {
+
+// Escape pressed in a widget: a callback, whether or not the key would reach a shortcut.
+class tEscapeFilter : public QObject {
+ public:
+  tEscapeFilter(QObject* parent, std::function<void()> onEscape) : QObject(parent), fOnEscape(std::move(onEscape)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+      fOnEscape();
+      return true;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  std::function<void()> fOnEscape;
+};
+
+}  // namespace
 
 namespace {
 
@@ -110,7 +133,8 @@ void TfFrameFileViewer::BuildControls() {
   connect(aShowForm, &QAction::triggered, this, [this](bool on) { Guarded(this, [this, on] { DoShowForm(on); }); });
   aUndo = action("undo", &TfFrameFileViewer::aUndoExecute);
   aUndo->setShortcut(QKeySequence("Ctrl+Z"));
-  aRedo = action("redo", nullptr);
+  aRedo = action("redo", &TfFrameFileViewer::aRedoExecute);
+  aRedo->setShortcut(QKeySequence("Ctrl+Y"));
   aInfoMessage = action("Info", nullptr);
   aFormInfo = action("info", nullptr);
   aSynchronizeFiles = action("Sync", nullptr);
@@ -129,7 +153,7 @@ void TfFrameFileViewer::BuildControls() {
   aFindPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
   connect(aFindPrevious, &QAction::triggered, this, [this] { Guarded(this, [this] { FindNext(false); }); });
   for (QAction* a : {aFindNext, aFindPrevious}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addActions({aSave, aUndo, aFindNext, aFindPrevious});
+  addActions({aSave, aUndo, aRedo, aFindNext, aFindPrevious});
 
   cbEncodingLoad = new QComboBox(this);
   cbEncodingSave = new QComboBox(this);
@@ -242,10 +266,9 @@ void TfFrameFileViewer::BuildControls() {
   connect(eRowText, &QLineEdit::returnPressed, this, [this] {
     if (bRowEditOK->isVisibleTo(this)) Guarded(this, [this] { bRowEditOKClick(); });
   });
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), eRowText, nullptr, nullptr, Qt::WidgetShortcut);
-  connect(escape, &QShortcut::activated, this, [this] {
+  eRowText->installEventFilter(new tEscapeFilter(eRowText, [this] {
     if (bRowEditCancel->isVisibleTo(this)) Guarded(this, [this] { bRowEditCancelClick(); });
-  });
+  }));
   pEditor = Panel(nullptr, new QHBoxLayout);
   pEditor->layout()->addWidget(eRowText);
   pEditor->layout()->addWidget(bRowEditOK);
@@ -643,11 +666,13 @@ void TfFrameFileViewer::bRowEditCancelClick() {
 }
 
 void TfFrameFileViewer::UpdateEditState() {
-  const bool changes = fInterchange && fInterchange->Changes->Count() > 0;
-  aUndo->setEnabled(changes);
+  // Undo goes one change back, Redo brings it again.
+  const bool changes = fInterchange && fInterchange->Changes->Pending() > 0;
+  const tChange* last = fInterchange ? fInterchange->Changes->Last() : nullptr;
+  aUndo->setEnabled(last && !last->Undoed);
   // The title of the file's window marks unsaved changes.
   if (auto* w = window(); w && w != this && !fFilename.isEmpty()) w->setWindowTitle(fFilename + (changes ? " *" : ""));
-  aRedo->setEnabled(fInterchange && fInterchange->Changes->ReDoCount() > 0);
+  aRedo->setEnabled(last && last->Undoed);
   if (fInterchange) {
     const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);
     cbEncodingLoad->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Load));
@@ -666,8 +691,18 @@ void TfFrameFileViewer::aUndoExecute() {
   UpdateEditState();
 }
 
+void TfFrameFileViewer::aRedoExecute() {
+  if (!fInterchange) return;
+  const tChange* last = fInterchange->Changes->Last();
+  const int keep = last && last->RowPos >= 0 ? last->RowPos : std::max(dg->currentIndex().row(), 0);
+  fInterchange->Redo();
+  fInterchange->Validate();
+  ShowInterchange(keep);
+  UpdateEditState();
+}
+
 void TfFrameFileViewer::aReloadExecute() {
-  if (fInterchange && fInterchange->Changes->Count() > 0 && !AskYesNo(cAskLooseChangesText, cAskLooseChangesCaption))
+  if (fInterchange && fInterchange->Changes->Pending() > 0 && !AskYesNo(cAskLooseChangesText, cAskLooseChangesCaption))
     return;
   doEinlesen();
 }

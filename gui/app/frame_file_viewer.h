@@ -121,6 +121,7 @@ class TfFrameFileViewer : public QWidget {
   void aSaveExecute();
   void aSaveAsExecute();
   void aUndoExecute();
+  void aRedoExecute();
   void aOpenAllExecute();
   void aOpenUsedExecute();
   void aCloseAllExecute();

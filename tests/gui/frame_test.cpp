@@ -272,6 +272,8 @@ class FrameTest : public QObject {
     SelectRow(f, 5);
     f->eRowText->setText("NAD+XX");
     QTest::keyClick(f->eRowText, Qt::Key_Escape);
+    QVERIFY(!f->bRowEditOK->isVisibleTo(f));  // given up, not left pending
+    QCOMPARE(f->eRowText->text(), QString("NAD+BY+123::9"));
     QCOMPARE(QString::fromStdString(f->Interchange()->Rows[5]->Text), QString("NAD+BY+123::9"));
     f->aSave->trigger();
     QCOMPARE(w->windowTitle(), file);
@@ -283,6 +285,14 @@ class FrameTest : public QObject {
     SelectRow(f, 1);
     f->aUndo->trigger();
     QCOMPARE(f->dg->currentIndex().row(), 6);
+    // The only edit undone: nothing to save or undo, the edit to redo.
+    QVERIFY(!f->aUndo->isEnabled());
+    QVERIFY(f->aRedo->isEnabled());
+    QCOMPARE(w->windowTitle(), file);
+    f->aRedo->trigger();
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[6]->Text), QString("CTA+IC+:JOHN"));
+    QCOMPARE(w->windowTitle(), file + " *");
+    QVERIFY(f->aUndo->isEnabled() && !f->aRedo->isEnabled());
     SelectRow(f, 9);
     f->AskYesNo = [](const QString&, const QString&) { return true; };
     f->aReload->trigger();
