@@ -680,26 +680,20 @@ void TfFrameFileViewer::UpdateEditState() {
   }
 }
 
-void TfFrameFileViewer::aUndoExecute() {
+void TfFrameFileViewer::StepHistory(tHistoryStep step) {
   if (!fInterchange) return;
-  // The row the undone change was made in stays selected and in view.
+  // The row the change was made in stays selected and in view.
   const tChange* last = fInterchange->Changes->Last();
   const int keep = last && last->RowPos >= 0 ? last->RowPos : std::max(dg->currentIndex().row(), 0);
-  fInterchange->Undo();
+  (fInterchange.get()->*step)();
   fInterchange->Validate();
   ShowInterchange(keep);
   UpdateEditState();
 }
 
-void TfFrameFileViewer::aRedoExecute() {
-  if (!fInterchange) return;
-  const tChange* last = fInterchange->Changes->Last();
-  const int keep = last && last->RowPos >= 0 ? last->RowPos : std::max(dg->currentIndex().row(), 0);
-  fInterchange->Redo();
-  fInterchange->Validate();
-  ShowInterchange(keep);
-  UpdateEditState();
-}
+void TfFrameFileViewer::aUndoExecute() { StepHistory(&tInterchange::Undo); }
+
+void TfFrameFileViewer::aRedoExecute() { StepHistory(&tInterchange::Redo); }
 
 void TfFrameFileViewer::aReloadExecute() {
   if (fInterchange && fInterchange->Changes->Pending() > 0 && !AskYesNo(cAskLooseChangesText, cAskLooseChangesCaption))

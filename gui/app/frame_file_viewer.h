@@ -138,6 +138,9 @@ class TfFrameFileViewer : public QWidget {
   void VisualizerRowUpdated(message::tVisSegment* seg);
 
  private:
+  // Undo or Redo of the last change, validated again, its row kept in view.
+  using tHistoryStep = void (message::tInterchange::*)();
+  void StepHistory(tHistoryStep step);
   void BuildControls();
   void ApplyLanguage();
   void LoadRowColors();
