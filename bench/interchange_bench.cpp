@@ -7,7 +7,7 @@
 // - BM_CheckFile does the same in this process, the release database loaded once beforehand.
 //   Both cut the file into pieces checked on all processors.
 // - BM_ValidateWhole parses and validates the whole file at once, as the viewer does.
-// - BM_CliCheck/*/1 and BM_CheckFile/*/1 run the classic checks only (--rules spec), beside
+// - BM_CliCheck/*/1 and BM_CheckFile/*/1 run the classic checks only (--rules classic), beside
 //   /*/0 with every check (envelope, structure, repertoire).
 // - BM_CliFindings runs velmora-cli check on one message of 10,000 line items whose
 //   quantities all name an unknown qualifier (10,000 findings), /1 on the same file repaired.
@@ -109,7 +109,7 @@ void BM_CliCheck(benchmark::State& state) {
     std::vector<std::string> args;
     if (timed) args = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
     args.insert(args.end(), {VELMORA_CLI, "check", file});
-    if (state.range(1)) args.insert(args.end(), {"--rules", "spec"});
+    if (state.range(1)) args.insert(args.end(), {"--rules", "classic"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -21,13 +21,13 @@ int Usage(std::ostream& out, int code) {
          "  releases                                 list the releases of the directory data\n"
          "  show element|codes|composite|segment|message KEY [--release NAME]\n"
          "                                           print one definition of a release\n"
-         "  check [--json | --sarif] [--encoding auto|ascii|utf8|ebcdic] [--rules all|spec]\n"
+         "  check [--json | --sarif] [--encoding auto|ascii|utf8|ebcdic] [--rules all|classic]\n"
          "        [--no-structure] [--no-envelope] FILE...\n"
          "                                           validate interchange files; prints one finding a line as\n"
          "                                           file:line:column: severity code position: text; exit 1\n"
          "                                           when any file has an error finding (warnings pass);\n"
          "                                           --json: one JSON document; --sarif: a SARIF 2.1.0 log;\n"
-         "                                           --rules spec: the classic checks only;\n"
+         "                                           --rules classic: the classic checks only;\n"
          "                                           --no-structure: no mandatory segment, group, element,\n"
          "                                           repetition or order checks; --no-envelope: no UNT/UNE/UNZ\n"
          "                                           count, reference, pairing, truncation or character checks\n"
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     }
   }
   if (args.empty()) return Usage(std::cerr, 2);
-  if (rules == "spec") {
+  if (rules == "classic") {
     check.Rules = message::tCheckRules::ClassicRules();
   } else if (rules != "all") {
     std::cerr << "velmora-cli: unknown rules: " << rules << "\n";

@@ -42,40 +42,39 @@ void tEnvelopeCheck::Add(int row, const std::string& anchor, int code, std::stri
   Findings.push_back(std::move(f));
 }
 
-void tEnvelopeCheck::CloseMessage(int row, std::string_view text) {
-  const std::string reference = Element(text, 2);
-  if (reference != fMessage.Reference)
+void tEnvelopeCheck::CheckReference(int row, const char* trailer, const char* header, const std::string& reference,
+                                    const std::string& expected, const char* element) {
+  if (reference != expected)
     Add(row, fAt, codes::kReferencesDoNotMatch,
-        "UNT reference " + Quoted(reference) + " differs from UNH reference " + Quoted(fMessage.Reference), "0062");
+        std::string(trailer) + " reference " + Quoted(reference) + " differs from " + header + " reference " +
+            Quoted(expected),
+        element);
+}
+
+void tEnvelopeCheck::CheckCount(int row, const char* trailer, const std::string& count, int received,
+                                const std::string& what, const char* element) {
+  int stated = 0;
+  if (TryStrToInt(count, stated) && stated != received)
+    Add(row, fAt, codes::kControlCountMismatch,
+        std::string(trailer) + " count " + count + " differs from the " + std::to_string(received) + " " + what,
+        element);
+}
+
+void tEnvelopeCheck::CloseMessage(int row, std::string_view text) {
+  CheckReference(row, "UNT", "UNH", Element(text, 2), fMessage.Reference, "0062");
   fMessage.Open = false;
 }
 
 void tEnvelopeCheck::CloseGroup(int row, std::string_view text) {
-  const std::string count = Element(text, 1), reference = Element(text, 2);
-  int stated = 0;
-  if (TryStrToInt(count, stated) && stated != fGroup.Count)
-    Add(row, fAt, codes::kControlCountMismatch,
-        "UNE count " + count + " differs from the " + std::to_string(fGroup.Count) + " messages of the group",
-        "0060");
-  if (reference != fGroup.Reference)
-    Add(row, fAt, codes::kReferencesDoNotMatch,
-        "UNE reference " + Quoted(reference) + " differs from UNG reference " + Quoted(fGroup.Reference), "0048");
+  CheckCount(row, "UNE", Element(text, 1), fGroup.Count, "messages of the group", "0060");
+  CheckReference(row, "UNE", "UNG", Element(text, 2), fGroup.Reference, "0048");
   fGroup.Open = false;
 }
 
 void tEnvelopeCheck::CloseInterchange(int row, std::string_view text) {
-  const std::string count = Element(text, 1), reference = Element(text, 2);
-  int stated = 0;
-  const int received = fGroups > 0 ? fGroups : fInterchange.Count;
-  if (TryStrToInt(count, stated) && stated != received)
-    Add(row, fAt, codes::kControlCountMismatch,
-        "UNZ count " + count + " differs from the " + std::to_string(received) +
-            (fGroups > 0 ? " functional groups" : " messages") + " of the interchange",
-        "0036");
-  if (reference != fInterchange.Reference)
-    Add(row, fAt, codes::kReferencesDoNotMatch,
-        "UNZ reference " + Quoted(reference) + " differs from UNB reference " + Quoted(fInterchange.Reference),
-        "0020");
+  CheckCount(row, "UNZ", Element(text, 1), fGroups > 0 ? fGroups : fInterchange.Count,
+             fGroups > 0 ? "functional groups of the interchange" : "messages of the interchange", "0036");
+  CheckReference(row, "UNZ", "UNB", Element(text, 2), fInterchange.Reference, "0020");
   fInterchange.Open = false;
 }
 

@@ -39,6 +39,11 @@ class tEnvelopeCheck {
   std::string Element(std::string_view text, int n) const;  // data element n (0: the tag), first component
   // A finding at row, whose segment is at anchor ("UNZ[1]"); element: "0036" or empty.
   void Add(int row, const std::string& anchor, int code, std::string text, const std::string& element = {});
+  // A trailer's reference against its header's, and the count it states against what came.
+  void CheckReference(int row, const char* trailer, const char* header, const std::string& reference,
+                      const std::string& expected, const char* element);
+  void CheckCount(int row, const char* trailer, const std::string& count, int received, const std::string& what,
+                  const char* element);
   void CloseMessage(int row, std::string_view text);
   void CloseGroup(int row, std::string_view text);
   void CloseInterchange(int row, std::string_view text);
