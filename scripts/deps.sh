@@ -1,6 +1,6 @@
 # Installs the Debian packages the build needs when any is missing. Sourced by the scripts.
 velmora_install_deps() {
-  local pkgs=(cmake ninja-build g++ pkg-config zlib1g-dev libzip-dev libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev)
+  local pkgs=(cmake ninja-build g++ pkg-config zlib1g-dev libzip-dev libgtest-dev libbenchmark-dev qt6-base-dev qt6-translations-l10n libgl-dev)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

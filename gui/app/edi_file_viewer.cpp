@@ -3,10 +3,13 @@
 #include "app/guard.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShortcut>
-#include <QVBoxLayout>
+#include <QStatusBar>
 
 #include "app/font_and_style.h"
 #include "app/frame_file_viewer.h"
@@ -14,12 +17,15 @@
 
 namespace velmora::gui {
 
-TfEDIFileViewer::TfEDIFileViewer(QWidget* parent) : QWidget(parent), fFrame(new TfFrameFileViewer(this)) {
+TfEDIFileViewer::TfEDIFileViewer(QWidget* parent) : QMainWindow(parent), fFrame(new TfFrameFileViewer(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(fFrame);
-  resize(1280, 800);
+  setCentralWidget(fFrame);
+  fFrame->OnStatus = [this](const QString& text) { ShowStatus(text); };
+  // 1280 x 800 where the screen has room, else what it has: the error panes stay on screen.
+  QSize size(1280, 800);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+  resize(size);
   AskSaveChanges = [this](const QString& text, const QString& caption) {
     return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
@@ -38,6 +44,10 @@ void TfEDIFileViewer::ShowFile(const QString& aFilename) {
   fOpenFile = true;
   show();
 }
+
+void TfEDIFileViewer::SetMainMenus(const QList<QAction*>& menus) { menuBar()->addActions(menus); }
+
+void TfEDIFileViewer::ShowStatus(const QString& text) { statusBar()->showMessage(text, 10000); }
 
 void TfEDIFileViewer::Search(const QString& Text) { fFrame->Search(Text); }
 
@@ -60,7 +70,7 @@ bool TfEDIFileViewer::event(QEvent* e) {
     if (fOpenFile) Guarded(this, [this] { LoadPendingFile(); });
     if (OnActivate) Guarded(this, [this] { OnActivate(this); });
   }
-  return QWidget::event(e);
+  return QMainWindow::event(e);
 }
 
 void TfEDIFileViewer::closeEvent(QCloseEvent* e) {

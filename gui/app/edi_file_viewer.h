@@ -1,10 +1,14 @@
 #pragma once
 
-// A top-level window showing one interchange file in a file viewer frame.
+// A top-level window showing one interchange file in a file viewer frame, with the main
+// window's menus and a status line.
 
+#include <QList>
+#include <QMainWindow>
 #include <QString>
-#include <QWidget>
 #include <functional>
+
+class QAction;
 
 namespace velmora::edifact {
 class tEDIFact;
@@ -14,7 +18,7 @@ namespace velmora::gui {
 
 class TfFrameFileViewer;
 
-class TfEDIFileViewer : public QWidget {
+class TfEDIFileViewer : public QMainWindow {
   Q_OBJECT
  public:
   explicit TfEDIFileViewer(QWidget* parent = nullptr);
@@ -33,6 +37,11 @@ class TfEDIFileViewer : public QWidget {
   bool OpenFilePending() const { return fOpenFile; }
   // Reads the file now when it is still to be read (what the first activation does).
   void LoadPendingFile();
+  // Puts the main window's menus (borrowed, shared with it) into this window's menu bar, so
+  // that its commands and their keys work here as well.
+  void SetMainMenus(const QList<QAction*>& menus);
+  // A message in the status line for a while.
+  void ShowStatus(const QString& text);
 
   // Asked on closing with recorded changes; Yes saves. Replaceable for tests.
   std::function<bool(const QString& text, const QString& caption)> AskSaveChanges;

@@ -3,6 +3,7 @@
 #include "app/guard.h"
 
 #include <QFile>
+#include <algorithm>
 #include <stdexcept>
 
 #include <QAction>
@@ -36,6 +37,7 @@
 #include "app/global_setting.h"
 #include "app/rows_grid.h"
 #include "app/view_vcl.h"
+#include "app/wrapping_layout.h"
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
@@ -121,6 +123,10 @@ void TfFrameFileViewer::BuildControls() {
   aMarkRows = action("mark rows", &TfFrameFileViewer::aMarkRowsExecute);
   aMarkTreeNode = action("mark tree node", nullptr, true);
   aMarkTreeNode->setChecked(true);
+  // Switched on, it shows the current row's node at once, not only from the next row on.
+  connect(aMarkTreeNode, &QAction::triggered, this, [this](bool on) {
+    if (on) Guarded(this, [this] { aMarkTreeNodeExecute(); });
+  });
   aShowTree = action("Struktur anzeigen", nullptr, true);
   aShowTree->setChecked(true);
   connect(aShowTree, &QAction::triggered, this, [this](bool on) { Guarded(this, [this, on] { DoShowTree(on); }); });
@@ -145,15 +151,21 @@ void TfFrameFileViewer::BuildControls() {
   aInfoMessage->setVisible(false);
   aFormInfo->setVisible(false);
   for (QAction* a : {aReload, aSave, aSaveAs, aUndo}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  // F3 / Shift+F3: the next and the previous row holding the search text.
+  // Ctrl+F: to the search box; F3 / Shift+F3: the next and the previous row holding the text.
+  aFind = new QAction("find", this);
+  aFind->setShortcut(QKeySequence::Find);
+  connect(aFind, &QAction::triggered, this, [this] {
+    eSearch->setFocus(Qt::ShortcutFocusReason);
+    eSearch->selectAll();
+  });
   aFindNext = new QAction("find next", this);
   aFindNext->setShortcut(QKeySequence(Qt::Key_F3));
   connect(aFindNext, &QAction::triggered, this, [this] { Guarded(this, [this] { FindNext(true); }); });
   aFindPrevious = new QAction("find previous", this);
   aFindPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
   connect(aFindPrevious, &QAction::triggered, this, [this] { Guarded(this, [this] { FindNext(false); }); });
-  for (QAction* a : {aFindNext, aFindPrevious}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addActions({aSave, aUndo, aRedo, aFindNext, aFindPrevious});
+  for (QAction* a : {aFind, aFindNext, aFindPrevious}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addActions({aSave, aUndo, aRedo, aFind, aFindNext, aFindPrevious});
 
   cbEncodingLoad = new QComboBox(this);
   cbEncodingSave = new QComboBox(this);
@@ -165,15 +177,22 @@ void TfFrameFileViewer::BuildControls() {
     if (fInterchange) fInterchange->Encoding_Save = static_cast<tEDIEncoding>(i);
   });
 
-  ToolBar = new QToolBar(this);
+  // Three bars (file, tree, view) that wrap onto a second line where the window is too narrow
+  // for all of them, so that no command hides behind an overflow button.
+  ToolBars = Panel(this, new tWrappingLayout);
+  auto bar = [this](const QList<QAction*>& actions) {
+    auto* tb = new QToolBar(ToolBars);
+    tb->addActions(actions);
+    ToolBars->layout()->addWidget(tb);
+    return tb;
+  };
+  ToolBar = bar({});
   ToolBar->addWidget(cbEncodingLoad);
   ToolBar->addAction(aReload);
   ToolBar->addWidget(cbEncodingSave);
   ToolBar->addActions({aSave, aSaveAs});
-  ToolBar->addSeparator();
-  ToolBar->addActions({aOpenAll, aOpenUsed, aCloseAll, aMarkRows, aMarkTreeNode});
-  ToolBar->addSeparator();
-  ToolBar->addActions({aShowTree, aMsgTopOrLeft, aShowForm});
+  bar({aOpenAll, aOpenUsed, aCloseAll, aMarkRows, aMarkTreeNode});
+  bar({aShowTree, aMsgTopOrLeft, aShowForm});
 
   // Structure panel: interchange tree, message tree, structure errors.
   tvInt = new QTreeWidget;
@@ -305,7 +324,7 @@ void TfFrameFileViewer::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(ToolBar);
+  layout->addWidget(ToolBars);
   layout->addWidget(splStructureTree, 1);
 
   TimerFormular = new QTimer(this);
@@ -534,7 +553,7 @@ QColor TfFrameFileViewer::RowColor(const tTextRow& row) const {
 QString TfFrameFileViewer::PosText(const tTextRow& row) const {
   switch (fPosMode) {
     case 1:
-      return QString::number(row.InterchangeIdx);
+      return QString::number(row.InterchangeIdx + 1);  // lines count from 1, as editors do
     case 2:
       return row.MessageIdx > 0 ? QString::number(row.MessageIdx) : QString();
     case 3:
@@ -562,6 +581,10 @@ void TfFrameFileViewer::ApplyPendingEdit() {
   bRowEditCancel->hide();
   fModel->Refresh();
   UpdateEditState();
+  RefreshTreesAfterEdit();
+}
+
+void TfFrameFileViewer::RefreshTreesAfterEdit() {
   if (fCurrent) fVisualizer->MessageTreeView_Update(fCurrent->ClonedMessageDefinition.get(), tvMsg, true, fInterchange->IsVDA);
   fVisualizer->InterchangeTreeView_Update(fInterchange.get(), tvInt, true);
 }
@@ -576,39 +599,45 @@ void TfFrameFileViewer::dgHeaderClicked(int section) {
   dg->viewport()->update();
 }
 
-void TfFrameFileViewer::FindText() {
-  if (!fInterchange) return;
+namespace {
+
+// Whether text holds needle, letters of either case matching (ASCII letters; others as written).
+bool ContainsAnyCase(std::string_view text, std::string_view needle) {
+  const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                     [&](char a, char b) { return fold(a) == fold(b); }) != text.end();
+}
+
+}  // namespace
+
+bool TfFrameFileViewer::FindFrom(int start, bool forward) {
   const std::string needle = eSearch->text().toStdString();
-  const int start = std::max(dg->currentIndex().row(), 0);
-  for (int i = start; i < fInterchange->Rows.Count(); ++i) {
-    if (fInterchange->Rows[i]->Text.find(needle) == std::string::npos) continue;
+  const int n = fInterchange ? fInterchange->Rows.Count() : 0;
+  if (needle.empty() || n == 0) return false;
+  for (int step = 0; step < n; ++step) {
+    const int i = ((forward ? start + step : start - step) % n + n) % n;
+    if (!ContainsAnyCase(fInterchange->Rows[i]->Text, needle)) continue;
     const QModelIndex found = fModel->index(i, 1);
     dg->setCurrentIndex(found);
     dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
     // A window shown just now lays its grid out later: scroll once more when it has.
-    QTimer::singleShot(0, dg, [this, found] { dg->scrollTo(found, QAbstractItemView::PositionAtCenter); });
-    return;
+    QTimer::singleShot(0, dg, [this, found] {
+      if (dg->model()->hasIndex(found.row(), 1)) dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
+    });
+    eSearch->setStyleSheet(QString());
+    return true;
   }
+  eSearch->setStyleSheet("QLineEdit { background: #ffd0d0; color: black; }");
+  const bool de = FontAndStyle().German();
+  if (OnStatus) OnStatus((de ? QString::fromUtf8("nicht gefunden: ") : QString("not found: ")) + eSearch->text());
+  return false;
 }
 
+void TfFrameFileViewer::FindText() { FindFrom(std::max(dg->currentIndex().row(), 0), true); }
+
 void TfFrameFileViewer::FindNext(bool forward) {
-  if (!fInterchange || eSearch->text().isEmpty()) return;
-  const std::string needle = eSearch->text().toStdString();
-  const int n = fInterchange->Rows.Count();
   const int current = std::max(dg->currentIndex().row(), 0);
-  for (int step = 1; step <= n; ++step) {
-    const int i = ((forward ? current + step : current - step) % n + n) % n;
-    if (fInterchange->Rows[i]->Text.find(needle) == std::string::npos) continue;
-    const QModelIndex found = fModel->index(i, 1);
-    dg->setCurrentIndex(found);
-    dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
-    eSearch->setToolTip(QString());
-    eSearch->setStyleSheet(QString());
-    return;
-  }
-  const bool de = FontAndStyle().German();
-  eSearch->setToolTip(de ? "nicht gefunden" : "not found");
-  eSearch->setStyleSheet("QLineEdit { background: #ffd0d0; color: black; }");
+  FindFrom(forward ? current + 1 : current - 1, forward);
 }
 
 void TfFrameFileViewer::Search(const QString& Text) {
@@ -649,8 +678,7 @@ void TfFrameFileViewer::bRowEditOKClick() {
   fModel->Refresh();
   dg->viewport()->update();
   UpdateEditState();
-  if (fCurrent) fVisualizer->MessageTreeView_Update(fCurrent->ClonedMessageDefinition.get(), tvMsg, true, fInterchange->IsVDA);
-  fVisualizer->InterchangeTreeView_Update(fInterchange.get(), tvInt, true);
+  RefreshTreesAfterEdit();
 }
 
 void TfFrameFileViewer::bRowEditCancelClick() {
@@ -855,12 +883,10 @@ void TfFrameFileViewer::StandardSizing() {
 void TfFrameFileViewer::FixedRecordSizing() {
   const tFontAndStyle& look = FontAndStyle();
   for (QWidget* w : std::initializer_list<QWidget*>{dg, eRowText}) {
-    QFont f = w->font();
-    if (f.family() != look.BlockFontName()) {
-      f.setFamily(look.BlockFontName());
-      f.setStyleHint(QFont::Monospace);
-      w->setFont(f);
-    }
+    QFont f = font();  // the frame's size, which follows the font size setting
+    f.setFamily(look.BlockFontName());
+    f.setStyleHint(QFont::Monospace);
+    w->setFont(f);
   }
   const QFontMetrics fm(dg->font());
   dg->setColumnWidth(0, fm.horizontalAdvance(LongestLevelText()) + 8);

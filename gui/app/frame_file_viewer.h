@@ -91,11 +91,12 @@ class TfFrameFileViewer : public QWidget {
   QPlainTextEdit* mLog = nullptr;
   QComboBox* cbEncodingLoad = nullptr;
   QComboBox* cbEncodingSave = nullptr;
-  QToolBar* ToolBar = nullptr;
+  QToolBar* ToolBar = nullptr;    // the file commands, the first of the bars
+  QWidget* ToolBars = nullptr;    // the bars, wrapping
   QMenu* mEncoding = nullptr;  // the interchange tree's encoding submenu
   QAction *aReload, *aSave, *aSaveAs, *aOpenAll, *aOpenUsed, *aCloseAll, *aMarkRows, *aMarkTreeNode, *aShowTree,
       *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode,
-      *aFindNext, *aFindPrevious;
+      *aFind, *aFindNext, *aFindPrevious;
 
   // The timer that builds the segment form 300 ms after the last row change.
   QTimer* TimerFormular = nullptr;
@@ -105,15 +106,18 @@ class TfFrameFileViewer : public QWidget {
   std::function<bool(const QString& text, const QString& caption)> AskYesNo;
   // Asks for the Save As file name; empty cancels. Replaceable for tests.
   std::function<QString()> AskSaveAsName;
+  // Short news for the status line of the window around the frame (a search that found nothing).
+  std::function<void(const QString&)> OnStatus;
 
  public slots:
   // Shows the rows and trees, the row at keepRow (or the last) selected and in view.
   void ShowInterchange(int keepRow = 0);
   void ShowRowDetails(int aRow);
   void UpdateEditState();
+  // The first row from the current one on holding the search text (any case).
   void FindText();
   // The next (or previous) row after the current one holding the search text, the search
-  // wrapping at the end; a miss says so in the search box's tooltip and colours it.
+  // wrapping at the end; a miss says so in the status line and colours the search box.
   void FindNext(bool forward = true);
   void bRowEditOKClick();
   void bRowEditCancelClick();
@@ -141,6 +145,11 @@ class TfFrameFileViewer : public QWidget {
   // Undo or Redo of the last change, validated again, its row kept in view.
   using tHistoryStep = void (message::tInterchange::*)();
   void StepHistory(tHistoryStep step);
+  // Selects and shows the first row holding the search text, looking from row start on (start
+  // included when forward); false when no row holds it.
+  bool FindFrom(int start, bool forward);
+  // The message tree and the trees' pictures after an edit (the message's type may have changed).
+  void RefreshTreesAfterEdit();
   void BuildControls();
   void ApplyLanguage();
   void LoadRowColors();

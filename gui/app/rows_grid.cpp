@@ -153,8 +153,9 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
 
   QString rest;
   if (vis.IsSelector && !vis.IsChildSelector) {
-    p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, "+");
-    r.setLeft(r.left() + fm.horizontalAdvance("+"));
+    const QString separator = text.mid(3, 1);  // the file's own, which UNA may have changed
+    p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, separator);
+    r.setLeft(r.left() + fm.horizontalAdvance(separator));
     const QString sel = QString::fromStdString(vis.Selection);
     p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(0, 90, 200));
     p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, sel);

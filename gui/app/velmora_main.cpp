@@ -11,15 +11,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <cstdio>
 #include <stdexcept>
+
+#include <zip.h>
 
 #include "app/about_box.h"
 #include "app/edi_file_viewer.h"
@@ -48,6 +52,46 @@ void SetTexts(QAction* a, const QString& caption, const QString& hint = QString(
   a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
+// Unpacks a zip archive held in memory into folder, replacing files of the same names; entries
+// whose names would leave the folder are skipped. Throws naming what failed.
+void ExtractZip(std::span<const std::uint8_t> bytes, const QString& folder) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!archive) {
+    if (source) zip_source_free(source);
+    const std::string why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw std::runtime_error("Cannot read the examples: " + why);
+  }
+  const QDir target(folder);
+  const zip_int64_t n = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+    const QString path = QDir::cleanPath(target.filePath(name));
+    if (name.endsWith('/') || !path.startsWith(target.absolutePath() + '/')) continue;
+    QByteArray data;
+    zip_stat_t st;
+    zip_file_t* entry = zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) == 0
+                            ? zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0)
+                            : nullptr;
+    if (entry) {
+      data.resize(static_cast<qsizetype>(st.size));
+      const zip_int64_t got = zip_fread(entry, data.data(), st.size);
+      zip_fclose(entry);
+      if (got != static_cast<zip_int64_t>(st.size)) entry = nullptr;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile out(path);
+    if (!entry || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size()) {
+      zip_close(archive);
+      throw std::runtime_error(("Cannot write " + path + ": " + out.errorString()).toStdString());
+    }
+  }
+  zip_close(archive);
+}
+
 }  // namespace
 
 TVelmoraMain::TVelmoraMain(QWidget* parent) : QMainWindow(parent) {
@@ -58,11 +102,14 @@ TVelmoraMain::TVelmoraMain(QWidget* parent) : QMainWindow(parent) {
   AskYesNo = [this](const QString& text, const QString& caption) {
     return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
-  AskOpenFileNames = [this] {
-    QFileDialog dlg(this);
+  AskOpenFileNames = [this](const QString& folder) {
+    QFileDialog dlg(this, QString(), folder);
     dlg.setFileMode(QFileDialog::ExistingFiles);
-    dlg.setNameFilters({"EDI Datei (*.edi)", "all (*)"});
-    dlg.setDefaultSuffix("edi");
+    // Partners' files come with any ending or none: all files first, a typed name as it stands.
+    const bool de = FontAndStyle().German();
+    const QString all = de ? "Alle Dateien (*)" : "All files (*)";
+    dlg.setNameFilters({all, (de ? "EDI-Dateien" : "EDI files") + QString(" (*.edi *.edifact *.txt *.dat *.vda)")});
+    dlg.selectNameFilter(all);
     return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
   };
   RunSettingsDialog = [](TfSetting& dialog) { return dialog.exec(); };
@@ -78,9 +125,15 @@ TVelmoraMain::TVelmoraMain(QWidget* parent) : QMainWindow(parent) {
   TimerStartup->setSingleShot(true);
   connect(TimerStartup, &QTimer::timeout, this, &TVelmoraMain::TimerStartupTimer);
 
+  // Where to start: the keys and the drop, until files are open.
+  fHint = new QLabel(this);
+  fHint->setAlignment(Qt::AlignCenter);
+  fHint->setWordWrap(true);
+  fHint->setMargin(24);
+  setCentralWidget(fHint);
   BuildMenus();
   setAcceptDrops(true);
-  resize(640, 1);  // as low as menu and status bar allow
+  resize(640, 360);
 
   FontAndStyle().Load();
   tGlobalSetting::Setting().Load();
@@ -153,6 +206,8 @@ void TVelmoraMain::BuildMenus() {
   mFenster = mb->addMenu(QString());
   mFenster->addSeparator();
   mFenster->addAction(aAbout);
+  // Up to date when it opens (a window saved under another name shows the new one).
+  connect(mFenster, &QMenu::aboutToShow, this, [this] { Views().AdjustWindowMenu(mFenster); });
   Sprache1 = mb->addAction(QString());
   connect(Sprache1, &QAction::triggered, this, [this] { Guarded([this] { aEnglischExecute(); }); });
   ApplyLanguage();
@@ -186,6 +241,19 @@ void TVelmoraMain::ApplyLanguage() {
   SetTexts(aExamples, de ? "Beispiele" : "Examples");
   SetTexts(aSettings, de ? "Einstellungen" : "Settings");
   mStile->setTitle("Stile");
+  fHint->setText(de ? QString::fromUtf8("Datei öffnen: Strg+O, oder Dateien hierher ziehen.\n"
+                                        "Beispiele: Datei → Beispiele.")
+                    : QString::fromUtf8("Open a file: Ctrl+O, or drop files here.\nExamples: File → Examples."));
+  LoadQtTranslation();
+}
+
+void TVelmoraMain::LoadQtTranslation() {
+  const bool de = FontAndStyle().German();
+  if (!fQtTranslator) fQtTranslator = new QTranslator(this);
+  QCoreApplication::removeTranslator(fQtTranslator);
+  if (de && fQtTranslator->load(QLocale(QLocale::German), "qtbase", "_",
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(fQtTranslator);
 }
 
 // ---- showing and activation
@@ -235,6 +303,7 @@ void TVelmoraMain::FillStylesMenu() {
       if (!ApplyStyle(chosen)) return;
       FontAndStyle().SetStyle(chosen);
       FontAndStyle().Save();
+      aRefreshExecute();  // forms built in the old style take the new colours
     });
   }
 }
@@ -355,6 +424,7 @@ void TVelmoraMain::OpenFile(const QString& aText) {
       !AskYesNo(de ? QString::fromUtf8("Nochmal öffnen?") : "Reopen?", de ? "Frage" : "Question"))
     return;
   TfEDIFileViewer* w = Views().NewFileViewer(fileName);
+  w->SetMainMenus(menuBar()->actions());
   w->Init(fEDI.get());
   w->ShowFile(fileName);
   if (operation == "search") w->Search(parameter);
@@ -373,7 +443,7 @@ void TVelmoraMain::NotAvailable(const QString& deWhat, const QString& enWhat) {
 }
 
 void TVelmoraMain::FileOpen1Execute() {
-  for (const QString& f : AskOpenFileNames()) OpenFile(f);
+  for (const QString& f : AskOpenFileNames(QString())) OpenFile(f);
 }
 
 void TVelmoraMain::CopyDataOpenFile(const QString& aText) {
@@ -458,8 +528,9 @@ void TVelmoraMain::aSettingsExecute() {
     tGlobalSetting::Setting().Save();
     aRefreshExecute();
   } else {
-    // Open windows keep what they show until the next refresh.
+    // Cancel: the stored settings again, also in the open windows that showed the changes.
     tGlobalSetting::Setting().Load();
+    aRefreshExecute();
   }
 }
 
@@ -474,7 +545,12 @@ void TVelmoraMain::aExamplesExecute() {
           static_cast<qint64>(zip.size()))
     throw std::runtime_error(("Cannot write " + path + ": " + f.errorString()).toStdString());
   f.close();
-  OpenUrl(QUrl::fromLocalFile(path));
+  // Unpacked beside it as well: without a program for zip files the open dialog shows them.
+  const QString unpacked = QDir(folder).filePath("Edifact_Examples");
+  ExtractZip(zip, unpacked);
+  if (OpenUrl(QUrl::fromLocalFile(path))) return;
+  ShowStatus(FontAndStyle().German() ? "Beispiele in " + unpacked : "Examples in " + unpacked);
+  for (const QString& file : AskOpenFileNames(unpacked)) OpenFile(file);
 }
 
 void TVelmoraMain::aAboutExecute() {

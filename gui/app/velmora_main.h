@@ -15,6 +15,7 @@ class QAction;
 class QActionGroup;
 class QFileDialog;
 class QLabel;
+class QTranslator;
 class QMenu;
 class QTimer;
 class QUrl;
@@ -69,7 +70,8 @@ class TVelmoraMain : public QMainWindow {
 
   // Modal questions and outside effects, replaceable for tests.
   std::function<bool(const QString& text, const QString& caption)> AskYesNo;
-  std::function<QStringList()> AskOpenFileNames;
+  // The files to open, the dialog starting in the folder given (the last one used when empty).
+  std::function<QStringList(const QString& folder)> AskOpenFileNames;
   std::function<int(TfSetting& dialog)> RunSettingsDialog;
   std::function<bool(const QUrl& url)> OpenUrl;
   std::function<void(const QString& text)> ShowError;
@@ -113,6 +115,8 @@ class TVelmoraMain : public QMainWindow {
   // The window's own font size grows by aDelta; every window follows.
   void ChangeFontSize(int aDelta);
   void NotAvailable(const QString& deWhat, const QString& enWhat);
+  // Qt's own texts (dialog buttons, context menus) in the chosen language.
+  void LoadQtTranslation();
   // Runs a command; an exception reaches the error display and the window stays usable.
   void Guarded(const std::function<void()>& command);
 
@@ -123,6 +127,8 @@ class TVelmoraMain : public QMainWindow {
   tSingleInstance* fInstance = nullptr;  // owned through Qt
   QActionGroup* fStyleGroup = nullptr;   // owned through Qt
   QString fReportedStyle;                // an unknown style reported once
+  QLabel* fHint = nullptr;               // owned through Qt; the central widget
+  QTranslator* fQtTranslator = nullptr;  // owned through Qt; installed while German is chosen
 };
 
 }  // namespace velmora::gui

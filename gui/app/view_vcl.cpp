@@ -1,7 +1,9 @@
 #include "app/view_vcl.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <algorithm>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
@@ -60,6 +62,29 @@ class tWidgetMeasure : public tVisMeasure {
 
 QRect R(const tVisRect& r) { return QRect(QPoint(r.fx, r.fy), QPoint(r.fxx - 1, r.fyy - 1)); }
 
+bool IsDark(const QPalette& p) { return p.color(QPalette::Base).lightness() < 128; }
+
+// Backgrounds of the form's fields that keep their text readable in light and dark styles.
+QColor MandatoryColor(const QPalette& p) { return IsDark(p) ? QColor(72, 66, 30) : QColor(255, 248, 200); }
+QColor InvalidColor(const QPalette& p) { return IsDark(p) ? QColor(120, 30, 34) : QColor(255, 196, 196); }
+
+// Code values in their natural order: numbers by value (…9, 10, 119, 120…), then the rest as text.
+bool CodeBefore(const QString& a, const QString& b) {
+  bool aNumber = false, bNumber = false;
+  const qlonglong x = a.toLongLong(&aNumber), y = b.toLongLong(&bNumber);
+  if (aNumber != bNumber) return aNumber;
+  if (aNumber && x != y) return x < y;
+  return a < b;
+}
+
+// A message's caption: its type and release, or what its UNH names when no directory knows it.
+QString MessageCaption(const tMessage& m) {
+  const std::string known = m.Description();
+  if (!known.empty() || m.Rows.Empty()) return Q(known);
+  const QString header = Q(m.Rows.First()->Text);
+  return header.size() > 3 ? header.section(header[3], 2, 2) : QString();
+}
+
 }  // namespace
 
 // ---- pictures
@@ -103,7 +128,7 @@ void tViewVCL::InterchangeTreeView(tInterchange* Interchange, QTreeWidget* tv, b
   for (const auto& g : Interchange->Groups) {
     auto* gn = NewNode(root, tv, Q(g->Ident), g.get(), itlGroup, InterchangeTreeImage(itlGroup, g->Valid, Mark));
     for (const auto& m : g->Messages)
-      NewNode(gn, tv, Q(m->Description()), m.get(), itlMessage, InterchangeTreeImage(itlMessage, m->Valid, Mark));
+      NewNode(gn, tv, MessageCaption(*m), m.get(), itlMessage, InterchangeTreeImage(itlMessage, m->Valid, Mark));
   }
 }
 
@@ -119,7 +144,10 @@ void tViewVCL::InterchangeTreeView_Update(tInterchange* Interchange, QTreeWidget
         if (auto* g = ObjectOf<tMessageGroup>(item)) SetImage(item, InterchangeTreeImage(itlGroup, g->Valid, Mark));
         break;
       default:
-        if (auto* m = ObjectOf<tMessage>(item)) SetImage(item, InterchangeTreeImage(itlMessage, m->Valid, Mark));
+        if (auto* m = ObjectOf<tMessage>(item)) {
+          SetImage(item, InterchangeTreeImage(itlMessage, m->Valid, Mark));
+          item->setText(0, MessageCaption(*m));  // an edited UNH may name another type
+        }
         break;
     }
   }
@@ -138,13 +166,16 @@ void tViewVCL::AddMessageNodes(tClonedMessageDefinition* MD, QTreeWidget* tv, bo
 }
 
 void tViewVCL::MessageTreeView(tClonedMessageDefinition* MD, QTreeWidget* tv, bool Mark, bool isVDA) {
+  tv->clear();  // a message of no known type has no tree
   if (!MD || !MD->MessageDefinition) return;
-  tv->clear();
   AddMessageNodes(MD, tv, Mark, isVDA);
 }
 
 void tViewVCL::MessageTreeView_Update(tClonedMessageDefinition* MD, QTreeWidget* tv, bool Mark, bool isVDA) {
-  if (!MD) return;
+  if (!MD || !MD->MessageDefinition) {
+    tv->clear();
+    return;
+  }
   int count = 0;
   for (QTreeWidgetItemIterator it(tv); *it; ++it) ++count;
   if (count != MD->Count()) {
@@ -167,6 +198,7 @@ void tViewVCL::MessageTreeView_Update(tClonedMessageDefinition* MD, QTreeWidget*
   for (QTreeWidgetItemIterator it(tv); *it; ++it, ++i) {
     tClonedMessageEntry* node = (*MD)[i];
     (*it)->setData(0, trObject, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+    (*it)->setText(0, Q(MessageTreeText(*node, isVDA)));  // the same shape may be another type
     SetImage(*it, MessageTreeImage(*node, Mark));
     node->Ref = *it;
   }
@@ -192,13 +224,22 @@ void tViewVCL::ShowRow(tTextRow* aRow, QScrollArea* aScrollBox, tSegmentFormBox*
     const QRect r = R(e->PosControl);
     QWidget* control;
     if (e->HasCodeList()) {
+      // Each code with its meaning; the item's data is the bare code.
       auto* cb = new QComboBox(pb);
       cb->setEditable(false);
-      cb->addItem(QString());
+      cb->addItem(QString(), QString());
+      std::vector<std::pair<QString, QString>> codes;
       for (const auto* code : e->ClonedElementDefinition->Element->CodeLists)
-        cb->addItem(Q(code->Value()), Q(code->GetLookupText()));
+        codes.emplace_back(Q(code->Value()), Q(code->GetLookupText()).simplified());
+      std::stable_sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) { return CodeBefore(a.first, b.first); });
+      for (const auto& [code, meaning] : codes) {
+        const QString name = meaning.section(';', 0, 0);  // the name; its description in the tool tip
+        cb->addItem(name.isEmpty() ? code : code + "  " + name, code);
+        cb->setItemData(cb->count() - 1, meaning, Qt::ToolTipRole);
+      }
       cb->setGeometry(r.x(), r.y(), r.width() + 20, r.height());
-      connect(cb, &QComboBox::activated, this, [this, e, cb](int) { CodeChosen(e, cb->currentText()); });
+      cb->view()->setMinimumWidth(std::min(cb->view()->sizeHintForColumn(0) + 24, 700));
+      connect(cb, &QComboBox::activated, this, [this, e, cb](int) { CodeChosen(e, cb->currentData().toString()); });
       control = cb;
     } else {
       auto* ed = new QLineEdit(pb);
@@ -224,22 +265,25 @@ void tViewVCL::RefreshRow(tTextRow* aRow) {
     const tClonedElementDefinition& d = *e->ClonedElementDefinition;
     const QString value = Q(d.Text);
     if (auto* cb = qobject_cast<QComboBox*>(control)) {
-      int idx = cb->findText(value);
-      if (idx < 0) {
-        cb->addItem(value);
+      int idx = cb->findData(value);
+      if (idx < 0) {  // a value the code list lacks is shown as it is
+        cb->addItem(value, value);
         idx = cb->count() - 1;
       }
       cb->setCurrentIndex(idx);
     } else if (auto* ed = qobject_cast<QLineEdit*>(control)) {
       if (ed->text() != value) ed->setText(value);
     }
-    QPalette pal = control->palette();
+    // From the application's palette each time: a form built before a style change follows it.
     const QPalette base = QApplication::palette(control);
+    QPalette pal = base;
     QColor bg = base.color(QPalette::Base);
-    if (d.Mandatory()) bg = base.color(QPalette::ToolTipBase);
-    if (!d.Valid()) bg = QColor(Qt::red).lighter(160);
+    if (d.Mandatory()) bg = MandatoryColor(base);
+    if (!d.Valid()) bg = InvalidColor(base);
     pal.setColor(QPalette::Base, bg);
     pal.setColor(QPalette::Button, bg);
+    const QColor text = IsDark(base) ? QColor(235, 235, 235) : QColor(Qt::black);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText}) pal.setColor(role, text);
     control->setPalette(pal);
     control->setToolTip(d.Valid() ? QString() : Q(d.Error));
   }
@@ -272,7 +316,7 @@ void tSegmentFormBox::paintEvent(QPaintEvent*) {
     if (auto* c = dynamic_cast<const tVisComposite*>(entry.get()))
       if (c->ClonedCompositeDefinition && c->ClonedCompositeDefinition->FromSegmentEntry &&
           c->ClonedCompositeDefinition->FromSegmentEntry->Mandatory)
-        p.fillRect(R(c->Bounds), pal.color(QPalette::ToolTipBase));
+        p.fillRect(R(c->Bounds), MandatoryColor(pal));
   std::vector<const tVisBase*> items{&seg};
   for (const auto& entry : seg.Entries) {
     items.push_back(entry.get());

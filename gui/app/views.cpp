@@ -83,8 +83,13 @@ void TViews::AdjustWindowMenu(QMenu* mm) {
   };
   auto insertItem = [&](QWidget* w, const QString& caption) {
     const int tag = Tag(w);
-    if (hasItem(tag)) return;
-    auto* a = new QAction(QString(caption).replace('&', "&&"), mm);
+    const QString text = QString(caption).replace('&', "&&");
+    if (hasItem(tag)) {
+      for (QAction* a : items)
+        if (a->data().toInt() == tag) a->setText(text);  // the window's file may have a new name
+      return;
+    }
+    auto* a = new QAction(text, mm);
     a->setData(tag);
     connect(a, &QAction::triggered, this, [this, tag] { WindowMenuClick(tag); });
     mm->insertAction(mm->actions().value(0), a);

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -150,7 +151,8 @@ class FrameTest : public QObject {
     QVERIFY(fields.size() >= 5);
     auto* qualifier = f->myPaintBox->findChild<QComboBox*>("3035");
     QVERIFY(qualifier);
-    QCOMPARE(qualifier->currentText(), QString("BY"));
+    QCOMPARE(qualifier->currentData().toString(), QString("BY"));
+    QCOMPARE(qualifier->currentText(), QString("BY  Buyer"));  // codes come with their meanings
     QVERIFY(f->myPaintBox->width() > 100 && f->myPaintBox->height() > 100);
 
     // A value edited in the form goes into the row editor, not yet into the row.
@@ -164,6 +166,16 @@ class FrameTest : public QObject {
     f->bRowEditOKClick();
     QCOMPARE(QString::fromStdString(f->Interchange()->Rows[5]->Text), QString("NAD+BY+999::9"));
     QCOMPARE(f->Interchange()->Changes->Count(), 1);
+
+    // Numeric codes in the order of their values.
+    SelectRow(f, 4);
+    QTest::qWait(400);
+    auto* dateQualifier = f->myPaintBox->findChild<QComboBox*>("2005");
+    QVERIFY(dateQualifier && dateQualifier->count() > 100);
+    for (int i = 2; i < dateQualifier->count() && dateQualifier->itemData(i).toString() != "ZZZ"; ++i)
+      QVERIFY2(dateQualifier->itemData(i - 1).toString().toInt() < dateQualifier->itemData(i).toString().toInt(),
+               qPrintable(dateQualifier->itemText(i)));
+    QCOMPARE(dateQualifier->currentData().toString(), QString("137"));
   }
 
   void rowEditorOkCancelUndoAndLeavingARow() {
@@ -298,7 +310,7 @@ class FrameTest : public QObject {
     f->aReload->trigger();
     QCOMPARE(f->dg->currentIndex().row(), 9);
 
-    f->eSearch->setText("NAD+");
+    f->eSearch->setText("nad+");  // any case
     SelectRow(f, 0);
     f->aFindNext->trigger();
     QCOMPARE(f->dg->currentIndex().row(), 5);
@@ -311,7 +323,14 @@ class FrameTest : public QObject {
     f->eSearch->setText("nowhere");
     f->aFindNext->trigger();
     QCOMPARE(f->dg->currentIndex().row(), 7);
-    QCOMPARE(f->eSearch->toolTip(), QString("not found"));
+    QCOMPARE(w->statusBar()->currentMessage(), QString("not found: nowhere"));
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    f->dg->setFocus();
+    f->aFind->trigger();
+    QCOMPARE(QApplication::focusWidget(), f->eSearch);
+    QCOMPARE(f->eSearch->selectedText(), QString("nowhere"));
   }
 
   void saveAndSaveAsInEveryEncoding() {
@@ -378,6 +397,7 @@ class FrameTest : public QObject {
     for (const char* h : heads) {
       f->dg->horizontalHeader()->sectionClicked(0);
       QCOMPARE(f->dg->model()->headerData(0, Qt::Horizontal).toString(), QString(h));
+      if (QString(h) == "Line") QCOMPARE(f->dg->model()->index(0, 0).data().toString(), QString("1"));
     }
     f->dg->horizontalHeader()->sectionClicked(1);
     QCOMPARE(f->ViewMode(), 1);
@@ -386,8 +406,27 @@ class FrameTest : public QObject {
     QVERIFY(!f->aMarkTreeNode->isChecked());
     f->DoShowTree(true);
     QVERIFY(!f->aMarkTreeNode->isChecked());
+    f->tvMsg->setCurrentItem(f->tvMsg->topLevelItem(0));
+    f->aMarkTreeNode->trigger();  // switched on: the current row's node at once
+    QVERIFY(f->aMarkTreeNode->isChecked());
+    QVERIFY(f->tvMsg->currentItem()->text(0).startsWith("NAD"));
     f->DoShowForm(false);
     QVERIFY(!f->pc->isVisibleTo(f));
+  }
+
+  void editedMessageHeaderRebuildsTheTrees() {
+    auto w = Open(Fixture("unh.edi", kOrders));
+    TfFrameFileViewer* f = w->Frame();
+    QVERIFY(f->tvMsg->topLevelItemCount() > 0);
+    SelectRow(f, 2);
+    f->eRowText->setText("UNH+1+XXXXXX:D:96A:UN");
+    f->bRowEditOKClick();
+    // No type of that name: no tree, and none of the old nodes left behind.
+    QCOMPARE(f->tvMsg->topLevelItemCount(), 0);
+    QTreeWidgetItem* message = f->tvInt->topLevelItem(0)->child(0)->child(0);
+    QVERIFY2(message->text(0).contains("XXXXXX"), qPrintable(message->text(0)));
+    f->aUndo->trigger();
+    QTRY_VERIFY(f->tvMsg->topLevelItemCount() > 0);
   }
 
   void emptyFileAndFixedRecords() {

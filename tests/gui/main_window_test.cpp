@@ -176,6 +176,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(Captions(&menu), (QStringList{"/x/b&&c.edi", "/x/A.edi", "-", "About"}));
     views.AdjustWindowMenu(&menu);  // nothing changed, nothing added
     QCOMPARE(menu.actions().size(), 4);
+    a->SetFilename("/x/A2.edi");  // saved under another name
+    views.AdjustWindowMenu(&menu);
+    QCOMPARE(Captions(&menu), (QStringList{"/x/b&&c.edi", "/x/A2.edi", "-", "About"}));
 
     delete a;
     QCOMPARE(updates, 3);
