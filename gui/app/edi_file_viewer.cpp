@@ -62,6 +62,7 @@ void TfEDIFileViewer::LoadPendingFile() {
   fOpenFile = false;
   const QString search = fFrame->eSearch->text();
   fFrame->doEinlesen();
+  fFrame->AdjustScreenToFontSize();  // sized for what the file holds (fixed records are wider)
   if (!search.isEmpty()) fFrame->Search(search);
 }
 

@@ -114,6 +114,7 @@ void TfFrameFileViewer::BuildControls() {
     return a;
   };
   aReload = action("Reload", &TfFrameFileViewer::aReloadExecute);
+  aReload->setShortcut(QKeySequence::Refresh);
   aSave = action("Save", &TfFrameFileViewer::aSaveExecute);
   aSave->setShortcut(QKeySequence("Ctrl+S"));
   aSaveAs = action("Save As", &TfFrameFileViewer::aSaveAsExecute);
@@ -395,7 +396,10 @@ void TfFrameFileViewer::doEinlesen() {
   // A file that cannot be read leaves what is shown as it is.
   QFile probe(fFilename);
   if (!probe.open(QIODevice::ReadOnly))
-    throw std::runtime_error("Cannot open " + fFilename.toStdString() + ": " + probe.errorString().toStdString());
+    throw std::runtime_error((FontAndStyle().German() ? QString::fromUtf8("Kann %1 nicht öffnen: %2")
+                                                      : QString("Cannot open %1: %2"))
+                                 .arg(fFilename, probe.errorString())
+                                 .toStdString());
   probe.close();
   const int keep = std::max(dg->currentIndex().row(), 0);  // the user's place, kept on a reload
   ClearScreen();
@@ -892,7 +896,8 @@ void TfFrameFileViewer::FixedRecordSizing() {
   dg->setColumnWidth(0, fm.horizontalAdvance(LongestLevelText()) + 8);
   const int rowsWidth = fm.horizontalAdvance(QString(132, '0')) + dg->columnWidth(0) +
                         (dg->width() - dg->viewport()->width()) + 3 + 10;
-  const int pageWidth = static_cast<int>(look.BlockFontAvgWidth() * 50);
+  // The field form: names and values of up to 40 characters side by side.
+  const int pageWidth = static_cast<int>(std::max(look.BlockFontAvgWidth() * 50, look.FontAvgWidth() * 85));
   const int treeWidth = pTree->isVisible() ? pTree->width() : 0;
   splRows->setSizes({rowsWidth, pageWidth});
   if (QWidget* w = window(); w != this && w->isWindow() && !w->isMaximized()) {

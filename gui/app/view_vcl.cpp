@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -76,6 +77,20 @@ bool CodeBefore(const QString& a, const QString& b) {
   if (aNumber && x != y) return x < y;
   return a < b;
 }
+
+// The drop-down list of a code field: each code with its name (the closed field shows the code).
+class tCodeItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  static constexpr int kNameRole = Qt::UserRole + 1;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString name = index.data(kNameRole).toString();
+    if (!name.isEmpty()) option->text += "  " + name;
+  }
+};
 
 // A message's caption: its type and release, or what its UNH names when no directory knows it.
 QString MessageCaption(const tMessage& m) {
@@ -232,9 +247,11 @@ void tViewVCL::ShowRow(tTextRow* aRow, QScrollArea* aScrollBox, tSegmentFormBox*
       for (const auto* code : e->ClonedElementDefinition->Element->CodeLists)
         codes.emplace_back(Q(code->Value()), Q(code->GetLookupText()).simplified());
       std::stable_sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) { return CodeBefore(a.first, b.first); });
+      cb->setItemDelegate(new tCodeItemDelegate(cb));
       for (const auto& [code, meaning] : codes) {
-        const QString name = meaning.section(';', 0, 0);  // the name; its description in the tool tip
-        cb->addItem(name.isEmpty() ? code : code + "  " + name, code);
+        cb->addItem(code, code);
+        // The name in the list, the whole text as the item's tool tip.
+        cb->setItemData(cb->count() - 1, meaning.section(';', 0, 0), tCodeItemDelegate::kNameRole);
         cb->setItemData(cb->count() - 1, meaning, Qt::ToolTipRole);
       }
       cb->setGeometry(r.x(), r.y(), r.width() + 20, r.height());

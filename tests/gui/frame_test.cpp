@@ -152,7 +152,8 @@ class FrameTest : public QObject {
     auto* qualifier = f->myPaintBox->findChild<QComboBox*>("3035");
     QVERIFY(qualifier);
     QCOMPARE(qualifier->currentData().toString(), QString("BY"));
-    QCOMPARE(qualifier->currentText(), QString("BY  Buyer"));  // codes come with their meanings
+    QCOMPARE(qualifier->currentText(), QString("BY"));
+    QCOMPARE(qualifier->currentData(Qt::UserRole + 1).toString(), QString("Buyer"));  // the list names them
     QVERIFY(f->myPaintBox->width() > 100 && f->myPaintBox->height() > 100);
 
     // A value edited in the form goes into the row editor, not yet into the row.
