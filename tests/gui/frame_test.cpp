@@ -21,6 +21,7 @@
 #include "app/frame_file_viewer.h"
 #include "app/global_setting.h"
 #include "app/guard.h"
+#include "app/styles.h"
 #include "app/view_vcl.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
@@ -413,6 +414,52 @@ class FrameTest : public QObject {
     QVERIFY(f->tvMsg->currentItem()->text(0).startsWith("NAD"));
     f->DoShowForm(false);
     QVERIFY(!f->pc->isVisibleTo(f));
+  }
+
+  void formFieldsStayReadableInEveryStyle() {
+    QByteArray bad(kOrders);
+    bad.replace("QTY+21:5'", "QTY+21:5X'");
+    auto w = Open(Fixture("styles.edi", bad));
+    TfFrameFileViewer* f = w->Frame();
+    SelectRow(f, 10);
+    QTest::qWait(400);  // the form is built for the light style first
+    for (const char* style : {"Windows Dark", "Sky", "Windows"}) {
+      QVERIFY(ApplyStyle(style));
+      w->AdjustScreenToFontSize();
+      QTest::qWait(400);
+      auto* quantity = f->myPaintBox->findChild<QLineEdit*>("6060");  // "5X": invalid
+      auto* qualifier = f->myPaintBox->findChild<QComboBox*>("6063");  // mandatory
+      QVERIFY(quantity && qualifier);
+      const QPalette window = QApplication::palette();
+      const QColor invalid = quantity->palette().color(QPalette::Base);
+      const QColor mandatory = qualifier->palette().color(QPalette::Button);
+      // Distinct from a plain field, the style's own lightness kept, the text readable on it.
+      QVERIFY2(invalid != window.color(QPalette::Base) && mandatory != window.color(QPalette::Base), style);
+      QCOMPARE(invalid.lightness() < 128, window.color(QPalette::Base).lightness() < 128);
+      for (QWidget* field : std::initializer_list<QWidget*>{quantity, qualifier}) {
+        const QPalette p = field->palette();
+        const int contrast = std::abs(p.color(QPalette::Text).lightness() - p.color(QPalette::Base).lightness());
+        QVERIFY2(contrast > 100, style);
+      }
+    }
+  }
+
+  void ctrlEndShowsTheLastRow() {
+    // Enough rows that the last is out of view at first.
+    QByteArray big = "UNB+UNOC:3+S+R+230214:1200+1'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'";
+    for (int i = 0; i < 300; ++i) big += "FTX+AAI+++line " + QByteArray::number(i) + "'";
+    big += "UNT+303+1'UNZ+1+1'";
+    auto w = Open(Fixture("long.edi", big));
+    w->resize(900, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    TfFrameFileViewer* f = w->Frame();
+    f->dg->setFocus();
+    QTest::keyClick(f->dg, Qt::Key_End, Qt::ControlModifier);
+    const int last = f->dg->model()->rowCount() - 1;
+    QCOMPARE(f->dg->currentIndex().row(), last);
+    QTRY_VERIFY(f->dg->viewport()->rect().contains(f->dg->visualRect(f->dg->currentIndex()).center()));
+    QCOMPARE(f->eRowText->text(), QString("UNZ+1+1"));
   }
 
   void editedMessageHeaderRebuildsTheTrees() {

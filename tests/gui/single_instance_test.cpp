@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,28 @@ class SingleInstanceTest : public QObject {
     QVERIFY(later.Process().waitForFinished(10000));
     QTRY_VERIFY_WITH_TIMEOUT(first.Says("file: " + Example("DELFOR_D97A.edi")), 10000);
     QVERIFY(!plain.Out().contains("DELFOR"));
+  }
+
+  void twentyHandOversInARowKeepTheFirstAlive() {
+    // EDIFACT and fixed-record files by turns, each under its own name (an open name asks first).
+    QTemporaryDir files;
+    QStringList names;
+    for (int i = 0; i < 20; ++i) {
+      const QString source = Example(i % 2 ? "VDA4905.txt" : "ORDERS_D96A.edi");
+      names << files.filePath(QString("file%1%2").arg(i).arg(i % 2 ? ".txt" : ".edi"));
+      QVERIFY(QFile::copy(source, names.last()));
+    }
+    tRun first(env, {});
+    QTRY_VERIFY_WITH_TIMEOUT(first.Out().contains("EDIFACT releases loaded."), 20000);
+    for (const QString& name : names) {  // one after the other, without waiting for the first
+      tRun later(env, {name});
+      QVERIFY(later.Process().waitForFinished(10000));
+      QCOMPARE(later.Process().exitCode(), 0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("20 file(s) are open."), 30000);
+    QTest::qWait(500);
+    QCOMPARE(first.Process().state(), QProcess::Running);
+    for (const QString& name : names) QVERIFY2(first.Says("file: " + name), qPrintable(name));
   }
 
   void socketLeftByAKilledInstanceIsTakenOver() {
