@@ -262,11 +262,24 @@ class FrameTest : public QObject {
     f->aSave->trigger();
     QCOMPARE(errors.size(), 2);
     QCOMPARE(f->Interchange()->Changes->Count(), 1);
+    f->SetFilename("/proc/failing.edi");  // and into one nobody may write to, root included
+    f->aSave->trigger();
+    QCOMPARE(errors.size(), 3);
+    QCOMPARE(f->Interchange()->Changes->Count(), 1);
 
     w->AskSaveChanges = [](const QString&, const QString&) { return true; };
     QVERIFY(!w->close());  // the save on closing fails: the window stays with its edit
-    QCOMPARE(errors.size(), 3);
+    QCOMPARE(errors.size(), 4);
     QCOMPARE(QString::fromStdString(f->Interchange()->Rows[4]->Text), QString("DTM+137:20230215:102"));
+
+    // A file that cannot be read (here a folder) opened in a new window: the error, an empty window.
+    TfEDIFileViewer unreadable;
+    unreadable.setAttribute(Qt::WA_DeleteOnClose, false);
+    unreadable.Init(&db);
+    unreadable.ShowFile(dir.path());
+    QTRY_COMPARE(errors.size(), 5);
+    QVERIFY(unreadable.isVisible());
+    QCOMPARE(unreadable.Frame()->Interchange()->Rows.Count(), 0);
     gShowGuardedError = saved;
   }
 
