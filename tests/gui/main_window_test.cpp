@@ -320,6 +320,18 @@ class MainWindowTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const std::span<const std::uint8_t> zip = EmbeddedExamplesZip();
     QCOMPARE(file.readAll(), QByteArray(reinterpret_cast<const char*>(zip.data()), static_cast<qsizetype>(zip.size())));
+
+    // No program for zip files: the unpacked examples are offered in the open dialog.
+    m->OpenUrl = [](const QUrl&) { return false; };
+    QString offered;
+    m->AskOpenFileNames = [&offered](const QString& folder) {
+      offered = folder;
+      return QStringList{QDir(folder).filePath("ORDERS_D96A.edi")};
+    };
+    m->aExamplesExecute();
+    QCOMPARE(offered, QFileInfo(path).absolutePath() + "/Edifact_Examples");
+    QVERIFY(QFileInfo(offered + "/ORDERS_D96A.edi").size() > 0);
+    QTRY_COMPARE(OpenCount(), 1);
   }
 
   void startUpParametersOpenFilesAndReportMissingWindows() {
