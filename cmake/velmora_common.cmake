@@ -1,7 +1,8 @@
 # One interface target carries the language level, warnings and sanitizer flags.
 add_library(velmora_common INTERFACE)
 target_compile_features(velmora_common INTERFACE cxx_std_20)
-target_compile_options(velmora_common INTERFACE -Wall -Wextra -Werror)
+option(VELMORA_WERROR "Treat warnings as errors (CI turns it on)" OFF)
+target_compile_options(velmora_common INTERFACE -Wall -Wextra $<$<BOOL:${VELMORA_WERROR}>:-Werror>)
 target_compile_definitions(velmora_common INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 if(VELMORA_SANITIZE)
   target_compile_options(velmora_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "app/edi_file_viewer.h"
+#include "gui_test.h"
 #include "app/font_and_style.h"
 #include "app/frame_file_viewer.h"
 #include "app/global_setting.h"
@@ -514,5 +515,5 @@ class FrameTest : public QObject {
   }
 };
 
-QTEST_MAIN(FrameTest)
+VELMORA_GUI_TEST(FrameTest)
 #include "frame_test.moc"

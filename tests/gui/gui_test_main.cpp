@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMetaMethod>
+#include <cstdio>
 #include <cstring>
 
 #include "app/font_and_style.h"
@@ -37,6 +39,25 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("Korvant");
   QApplication::setApplicationName("Velmora");
   gui::tGlobalSetting::Setting().SetRootName("Velmora");
+
+  // The test functions, one "Class function" a line, for registering each with ctest.
+  if (argc > 1 && std::strcmp(argv[1], "--list-tests") == 0) {
+    for (const test::tGuiTestClass& c : test::GuiTestClasses()) {
+      const std::unique_ptr<QObject> object = c.make();
+      const QMetaObject* meta = object->metaObject();
+      for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        const QByteArray name = m.name();
+        // What QtTest runs: private slots without parameters, less the fixtures and data functions.
+        if (m.methodType() != QMetaMethod::Slot || m.access() != QMetaMethod::Private || m.parameterCount() != 0 ||
+            name.endsWith("_data") || name == "initTestCase" || name == "cleanupTestCase" || name == "init" ||
+            name == "cleanup")
+          continue;
+        std::printf("%s %s\n", c.name, name.constData());
+      }
+    }
+    return 0;
+  }
 
   int failed = 0;
   bool ran = false;
