@@ -35,7 +35,7 @@
 
 #include "edifact/edifact.h"
 #include "embedded_data.h"
-#include "interchange_file.h"
+#include "message/interchange_file.h"
 #include "interchange_generator.h"
 #include "message/interchange.h"
 #include "ratio_reporter.h"
@@ -149,9 +149,9 @@ void BM_CheckFile(benchmark::State& state) {
   std::atomic<bool> valid = false;
   for (auto _ : state) {
     valid = true;
-    velmora::cli::CheckInterchangeWindows(
+    velmora::message::CheckInterchangeWindows(
         db, file, velmora::message::ediEnc_Auto, [](int) {},
-        [&](int, const velmora::message::tInterchange& ic, const velmora::cli::tRowLines&) {
+        [&](int, const velmora::message::tInterchange& ic, const velmora::message::tRowLines&) {
           if (!ic.Valid) valid = false;
         },
         {}, rules, [&](const velmora::message::tFindings& envelope) {

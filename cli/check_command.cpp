@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "interchange_file.h"
+#include "message/interchange_file.h"
+#include "text_columns.h"
 #include "json_text.h"
 #include "message/interchange.h"
 
@@ -26,8 +27,8 @@ const char* JsonBool(bool b) {
 std::string MessageType(const tInterchange& ic, const tMessage& m) {
   if (m.ClonedMessageDefinition->MessageDefinition) return m.ClonedMessageDefinition->MessageDefinition->Name();
   if (!m.UNH || ic.IsVDA) return "";
-  std::string tag, reference, type;
-  ic.UNA->NextComponent(ic.UNA->NextElement(ic.UNA->NextElement(m.UNH->Text, tag), reference), type);
+  std::string type, version, release;
+  MessageIdentifier(*ic.UNA, m.UNH->Text, type, version, release);
   return type;
 }
 
@@ -339,7 +340,10 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
         report.PrintSarifResults(out, findings, firstResult);
       else
         report.PrintText(out, findings);
-    } catch (const std::runtime_error& e) {
+    } catch (const tDatabaseUnavailable&) {
+      throw;  // no file can be checked: the caller reports it once
+    } catch (const std::exception& e) {
+      // This file is reported and skipped; the output stays whole and the other files are checked.
       err << "velmora-cli: " << e.what() << "\n";
       if (json)
         out << "{\"path\": " << JsonQuoted(file) << ", \"read\": false, \"error\": " << JsonQuoted(e.what()) << "}";

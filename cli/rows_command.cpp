@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "interchange_file.h"
 #include "message/interchange.h"
+#include "message/interchange_file.h"
+#include "text_columns.h"
 
 namespace velmora::cli {
 

@@ -158,4 +158,21 @@ void tUNA::SelectorText(std::string_view data, std::string& selector) const {
   });
 }
 
+// The message type, version, release and controlling agency of a UNH segment's message
+// identifier (S009).
+void MessageIdentifier(const tUNA& una, std::string_view unh, std::string& type, std::string& version,
+                       std::string& release, std::string* agency, std::string* association) {
+  std::string value;
+  std::string_view rest = una.NextElement(unh, value);
+  rest = una.NextElement(rest, value);
+  una.NextElement(rest, value);  // the message identifier
+  std::string_view id = value;
+  id = una.NextComponent(id, type);
+  id = una.NextComponent(id, version);
+  id = una.NextComponent(id, release);
+  if (agency) id = una.NextComponent(id, *agency);
+  if (association) una.NextComponent(id, *association);
+}
+
+
 }  // namespace velmora::message

@@ -67,4 +67,9 @@ class tUNA {
   void ScanTokens(std::string_view data, F&& f) const;
 };
 
+// The message type, version, release and controlling agency of a UNH segment's message
+// identifier (S009).
+void MessageIdentifier(const tUNA& una, std::string_view unh, std::string& type, std::string& version,
+                       std::string& release, std::string* agency = nullptr, std::string* association = nullptr);
+
 }  // namespace velmora::message

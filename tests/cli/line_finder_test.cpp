@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "interchange_file.h"
+#include "message/interchange_file.h"
 
 namespace {
 
-using velmora::cli::tLineFinder;
+using velmora::message::tLineFinder;
 
 std::vector<int> LinesOf(const std::string& text, const std::vector<std::string>& rows, int firstLine = 1) {
   tLineFinder finder(text, firstLine);

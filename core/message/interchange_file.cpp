@@ -1,4 +1,4 @@
-#include "interchange_file.h"
+#include "message/interchange_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +17,7 @@
 #include "message/piecewise_check.h"
 #include "message/utf8_scan.h"
 
-namespace velmora::cli {
-
-using namespace velmora::message;
+namespace velmora::message {
 
 namespace {
 
@@ -286,22 +284,4 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
   return check.Encoding_Load;
 }
 
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from <= s.size()) {
-    std::size_t p = s.find("\r\n", from);
-    if (p == std::string::npos) p = s.size();
-    if (p > from) out.push_back(s.substr(from, p - from));
-    from = p + 2;
-  }
-  return out;
-}
-
-std::string TabsToBlanks(std::string s) {
-  for (char& c : s)
-    if (c == '\t') c = ' ';
-  return s;
-}
-
-}  // namespace velmora::cli
+}  // namespace velmora::message

@@ -1,7 +1,8 @@
 #pragma once
 
-// One interchange file as velmora-cli's commands read it: the bytes, the parsed and
-// validated interchange, and the line of the file where each row starts.
+// One interchange file read from disk for checking: the bytes, the parsed and validated
+// interchange, and the line of the file where each row starts; or the same in windows of a
+// few messages on several threads (the command line's check, the viewer and folder tables).
 
 #include <exception>
 #include <functional>
@@ -14,12 +15,12 @@
 #include "edifact/edifact.h"
 #include "message/interchange.h"
 
-namespace velmora::cli {
+namespace velmora::message {
 
 // auto, ascii, utf8 or ebcdic; throws std::invalid_argument("unknown encoding: ...") otherwise.
-message::tEDIEncoding EncodingOf(const std::string& name);
+tEDIEncoding EncodingOf(const std::string& name);
 // "auto", "ASCII", "UTF8" or "EBCDIC", as the viewer names them.
-std::string EncodingName(message::tEDIEncoding encoding);
+std::string EncodingName(tEDIEncoding encoding);
 
 // The 1-based line of the file where each row's text starts, found row after row in the
 // text the tokenizer read: a row's text is its stretch of the text without line breaks and
@@ -65,23 +66,23 @@ struct tRowLines {
   std::vector<int> Lines;
   std::vector<tPlace> Places;
 
-  int LineOf(const message::tTextRow& row) const { return Lines[static_cast<std::size_t>(row.InterchangeIdx - First)]; }
-  const tPlace& PlaceOf(const message::tTextRow& row) const {
+  int LineOf(const tTextRow& row) const { return Lines[static_cast<std::size_t>(row.InterchangeIdx - First)]; }
+  const tPlace& PlaceOf(const tTextRow& row) const {
     return Places[static_cast<std::size_t>(row.InterchangeIdx - First)];
   }
 };
 
 struct tInterchangeFile {
   std::string Bytes;                                   // the file as read
-  std::unique_ptr<message::tInterchange> Interchange;  // owned; parsed and validated
+  std::unique_ptr<tInterchange> Interchange;  // owned; parsed and validated
   tRowLines Lines;                                     // of every row
 
-  int LineOf(const message::tTextRow& row) const { return Lines.LineOf(row); }
+  int LineOf(const tTextRow& row) const { return Lines.LineOf(row); }
 };
 
 // Reads, parses and validates a file. Throws std::runtime_error with "cannot read" or the
 // parser's message when that fails.
-tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding);
+tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding);
 
 // The release database while another thread loads it (std::async): a check reads and counts
 // the file meanwhile and waits for it before validating. An invalid future: loaded already.
@@ -98,7 +99,7 @@ class tDatabaseUnavailable : public std::exception {
 };
 
 // The same with the memory of a few windows of messages instead of the whole file, on
-// several threads (message::tPiecewiseCheck): the file is cut into pieces, and onWindow gets
+// several threads (tPiecewiseCheck): the file is cut into pieces, and onWindow gets
 // each window validated (see tInterchange::OnWindow) with the index of its piece and the
 // lines of its rows; windows of one piece come in order, those of different pieces at the
 // same time on different threads. onPass(pieces) comes first, and again when the file is
@@ -106,19 +107,13 @@ class tDatabaseUnavailable : public std::exception {
 // turns them off for the whole file). Returns the encoding read; throws as
 // ReadInterchangeFile.
 // rules: the checks to run; envelope: gets the findings about the envelope of the whole
-// file (message::tPiecewiseCheck::Findings) after the last window.
-message::tEDIEncoding CheckInterchangeWindows(
-    edifact::tEDIFact& db, const std::string& path, message::tEDIEncoding encoding,
+// file (tPiecewiseCheck::Findings) after the last window.
+tEDIEncoding CheckInterchangeWindows(
+    edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
     const std::function<void(int)>& onPass,
-    const std::function<void(int, const message::tInterchange&, const tRowLines&)>& onWindow,
-    const tDatabaseLoading& loading = {}, const message::tCheckRules& rules = {},
-    const std::function<void(const message::tFindings&)>& envelope = {});
+    const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
+    const tDatabaseLoading& loading = {}, const tCheckRules& rules = {},
+    const std::function<void(const tFindings&)>& envelope = {});
 
-// The lines of a text joined with CR LF (the error texts of rows and messages).
-std::vector<std::string> Lines(const std::string& s);
-// s with every tab made a blank, for output in columns (element numbers and their message
-// are separated by a tab in error texts).
-std::string TabsToBlanks(std::string s);
-using message::InMessage;
 
-}  // namespace velmora::cli
+}  // namespace velmora::message
