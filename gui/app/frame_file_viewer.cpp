@@ -156,8 +156,10 @@ void TfFrameFileViewer::BuildControls() {
   aFind = new QAction("find", this);
   aFind->setShortcut(QKeySequence::Find);
   connect(aFind, &QAction::triggered, this, [this] {
-    eSearch->setFocus(Qt::ShortcutFocusReason);
-    eSearch->selectAll();
+    Guarded(this, [this] {
+      eSearch->setFocus(Qt::ShortcutFocusReason);
+      eSearch->selectAll();
+    });
   });
   aFindNext = new QAction("find next", this);
   aFindNext->setShortcut(QKeySequence(Qt::Key_F3));
@@ -172,10 +174,14 @@ void TfFrameFileViewer::BuildControls() {
   cbEncodingSave = new QComboBox(this);
   for (QComboBox* cb : {cbEncodingLoad, cbEncodingSave}) cb->setToolTip("EncodingLoad");
   connect(cbEncodingLoad, &QComboBox::activated, this, [this](int i) {
-    if (fInterchange) fInterchange->Encoding_Load = static_cast<tEDIEncoding>(i);
+    Guarded(this, [this, i] {
+      if (fInterchange) fInterchange->Encoding_Load = static_cast<tEDIEncoding>(i);
+    });
   });
   connect(cbEncodingSave, &QComboBox::activated, this, [this](int i) {
-    if (fInterchange) fInterchange->Encoding_Save = static_cast<tEDIEncoding>(i);
+    Guarded(this, [this, i] {
+      if (fInterchange) fInterchange->Encoding_Save = static_cast<tEDIEncoding>(i);
+    });
   });
 
   // Three bars (file, tree, view) that wrap onto a second line where the window is too narrow

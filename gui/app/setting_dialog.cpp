@@ -1,5 +1,7 @@
 #include "app/setting_dialog.h"
 
+#include "app/guard.h"
+
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -107,7 +109,7 @@ TfSetting::TfSetting(QWidget* parent) : QDialog(parent) {
   tv = new QTreeWidget;
   tv->setHeaderHidden(true);
   tv->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  connect(tv, &QTreeWidget::currentItemChanged, this, [this] { tvChange(); });
+  connect(tv, &QTreeWidget::currentItemChanged, this, [this] { Guarded(this, [this] { tvChange(); }); });
 
   pContent = new QWidget;
   fContentLayout = new QVBoxLayout(pContent);
@@ -133,7 +135,7 @@ TfSetting::TfSetting(QWidget* parent) : QDialog(parent) {
   bCancel = new QPushButton("Cancel");
   connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(bDefault, &QPushButton::clicked, this, &TfSetting::bDefaultClick);
+  connect(bDefault, &QPushButton::clicked, this, [this] { Guarded(this, [this] { bDefaultClick(); }); });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(bOK);
   buttons->addWidget(bDefault);

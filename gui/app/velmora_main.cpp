@@ -28,6 +28,7 @@
 #include "app/about_box.h"
 #include "app/edi_file_viewer.h"
 #include "app/font_and_style.h"
+#include "app/guard.h"
 #include "app/global_setting.h"
 #include "app/setting_dialog.h"
 #include "app/single_instance.h"
@@ -114,7 +115,6 @@ TVelmoraMain::TVelmoraMain(QWidget* parent) : QMainWindow(parent) {
   };
   RunSettingsDialog = [](TfSetting& dialog) { return dialog.exec(); };
   OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  ShowError = [this](const QString& text) { QMessageBox::critical(this, "Velmora", text); };
 
   StatusBar1 = new QLabel;
   StatusBar1->setObjectName("StatusBar1");
@@ -123,7 +123,7 @@ TVelmoraMain::TVelmoraMain(QWidget* parent) : QMainWindow(parent) {
   TimerStartup = new QTimer(this);
   TimerStartup->setInterval(100);
   TimerStartup->setSingleShot(true);
-  connect(TimerStartup, &QTimer::timeout, this, &TVelmoraMain::TimerStartupTimer);
+  connect(TimerStartup, &QTimer::timeout, this, [this] { Guarded([this] { TimerStartupTimer(); }); });
 
   // Where to start: the keys and the drop, until files are open.
   fHint = new QLabel(this);
@@ -207,7 +207,7 @@ void TVelmoraMain::BuildMenus() {
   mFenster->addSeparator();
   mFenster->addAction(aAbout);
   // Up to date when it opens (a window saved under another name shows the new one).
-  connect(mFenster, &QMenu::aboutToShow, this, [this] { Views().AdjustWindowMenu(mFenster); });
+  connect(mFenster, &QMenu::aboutToShow, this, [this] { Guarded([this] { Views().AdjustWindowMenu(mFenster); }); });
   Sprache1 = mb->addAction(QString());
   connect(Sprache1, &QAction::triggered, this, [this] { Guarded([this] { aEnglischExecute(); }); });
   ApplyLanguage();
@@ -299,11 +299,13 @@ void TVelmoraMain::FillStylesMenu() {
     a->setChecked(name == ActiveStyleName());
     fStyleGroup->addAction(a);
     connect(a, &QAction::triggered, this, [this, a] {
-      const QString chosen = a->text().remove('&');
-      if (!ApplyStyle(chosen)) return;
-      FontAndStyle().SetStyle(chosen);
-      FontAndStyle().Save();
-      aRefreshExecute();  // forms built in the old style take the new colours
+      Guarded([this, a] {
+        const QString chosen = a->text().remove('&');
+        if (!ApplyStyle(chosen)) return;
+        FontAndStyle().SetStyle(chosen);
+        FontAndStyle().Save();
+        aRefreshExecute();  // forms built in the old style take the new colours
+      });
     });
   }
 }
@@ -566,12 +568,6 @@ void TVelmoraMain::aEDIFACTGridExecute() { NotAvailable("Versionen", "release co
 
 void TVelmoraMain::aCodeGeneratorExecute() { NotAvailable("Quellcode-Generator", "code generator"); }
 
-void TVelmoraMain::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()));
-  }
-}
+void TVelmoraMain::Guarded(const std::function<void()>& command) { gui::Guarded(this, command); }
 
 }  // namespace velmora::gui

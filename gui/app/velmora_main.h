@@ -74,7 +74,6 @@ class TVelmoraMain : public QMainWindow {
   std::function<QStringList(const QString& folder)> AskOpenFileNames;
   std::function<int(TfSetting& dialog)> RunSettingsDialog;
   std::function<bool(const QUrl& url)> OpenUrl;
-  std::function<void(const QString& text)> ShowError;
 
   QMenu *File1 = nullptr, *mnEdifact = nullptr, *mAnzeige = nullptr, *mStile = nullptr, *mFenster = nullptr;
   QAction* Sprache1 = nullptr;  // the language item of the menu bar

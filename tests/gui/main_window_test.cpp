@@ -20,6 +20,7 @@
 
 #include "app/edi_file_viewer.h"
 #include "app/font_and_style.h"
+#include "app/guard.h"
 #include "app/frame_file_viewer.h"
 #include "app/global_setting.h"
 #include "app/setting_dialog.h"
@@ -64,7 +65,7 @@ class MainWindowTest : public QObject {
       questions << caption + ": " + text;
       return answer;
     };
-    m->ShowError = [this](const QString& text) { errors << text; };
+    gShowGuardedError = [this](QWidget*, const QString& text) { errors << text; };
     m->OpenUrl = [](const QUrl&) { return true; };
     m->show();
     QVERIFY(m->FormShowed());
