@@ -107,6 +107,16 @@ TfFrameFileViewer::~TfFrameFileViewer() {
 }
 
 void TfFrameFileViewer::BuildControls() {
+  BuildActions();
+  BuildToolBars();
+  BuildStructurePanel();
+  BuildRowsPanel();
+  BuildEditorPage();
+  ArrangePanels();
+}
+
+// The actions with their keys; each runs through the guard.
+void TfFrameFileViewer::BuildActions() {
   auto action = [this](const QString& caption, void (TfFrameFileViewer::*slot)(), bool checkable = false) {
     auto* a = new QAction(caption, this);
     a->setCheckable(checkable);
@@ -169,7 +179,10 @@ void TfFrameFileViewer::BuildControls() {
   connect(aFindPrevious, &QAction::triggered, this, [this] { Guarded(this, [this] { FindNext(false); }); });
   for (QAction* a : {aFind, aFindNext, aFindPrevious}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addActions({aSave, aUndo, aRedo, aFind, aFindNext, aFindPrevious});
+}
 
+// The encoding lists and the tool bars.
+void TfFrameFileViewer::BuildToolBars() {
   cbEncodingLoad = new QComboBox(this);
   cbEncodingSave = new QComboBox(this);
   for (QComboBox* cb : {cbEncodingLoad, cbEncodingSave}) cb->setToolTip("EncodingLoad");
@@ -200,8 +213,10 @@ void TfFrameFileViewer::BuildControls() {
   ToolBar->addActions({aSave, aSaveAs});
   bar({aOpenAll, aOpenUsed, aCloseAll, aMarkRows, aMarkTreeNode});
   bar({aShowTree, aMsgTopOrLeft, aShowForm});
+}
 
-  // Structure panel: interchange tree, message tree, structure errors.
+// Interchange tree, message tree and structure errors, with their context menus.
+void TfFrameFileViewer::BuildStructurePanel() {
   tvInt = new QTreeWidget;
   tvInt->setHeaderHidden(true);
   tvMsg = new QTreeWidget;
@@ -236,8 +251,10 @@ void TfFrameFileViewer::BuildControls() {
   tvInt->addAction(encodingMenu->menuAction());
   tvMsg->setContextMenuPolicy(Qt::ActionsContextMenu);
   tvMsg->addActions({aOpenAll, aOpenUsed, aCloseAll, aMarkRows, aInfoMessage, aSynchronizeFiles, aSourceCode});
+}
 
-  // Rows panel: search line, grid, row errors.
+// Search line, rows grid and row errors.
+void TfFrameFileViewer::BuildRowsPanel() {
   lSearch = new QLabel("search");
   eSearch = new QLineEdit;
   connect(eSearch, &QLineEdit::returnPressed, this, [this] { Guarded(this, [this] { FindText(); }); });
@@ -279,8 +296,10 @@ void TfFrameFileViewer::BuildControls() {
   rowsSplit->setStretchFactor(0, 5);
   rowsSplit->setStretchFactor(1, 1);
   pMessageRec = rowsSplit;
+}
 
-  // Page control: row editor and segment form; the validation log.
+// Row editor and segment form on one page, the validation log on another.
+void TfFrameFileViewer::BuildEditorPage() {
   eRowText = new QLineEdit;
   bRowEditOK = new QPushButton("OK");
   bRowEditCancel = new QPushButton("Cancel");
@@ -316,7 +335,10 @@ void TfFrameFileViewer::BuildControls() {
   pc = new QTabWidget;
   pc->addTab(segmentTab, "Segment");
   pc->addTab(mLog, "log");
+}
 
+// The panels side by side in splitters below the tool bars; the form timer.
+void TfFrameFileViewer::ArrangePanels() {
   splRows = new QSplitter(Qt::Horizontal);
   splRows->addWidget(pMessageRec);
   splRows->addWidget(pc);

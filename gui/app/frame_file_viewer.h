@@ -151,6 +151,12 @@ class TfFrameFileViewer : public QWidget {
   // The message tree and the trees' pictures after an edit (the message's type may have changed).
   void RefreshTreesAfterEdit();
   void BuildControls();
+  void BuildActions();
+  void BuildToolBars();
+  void BuildStructurePanel();
+  void BuildRowsPanel();
+  void BuildEditorPage();
+  void ArrangePanels();
   void ApplyLanguage();
   void LoadRowColors();
   void ShowSelectionErrors();
