@@ -38,16 +38,11 @@ void CollectDuplicateSelections(const tTextRowsSpan& list, const tClonedMessageE
     if (sel[i].first == sel[i - 1].first && *sel[i].second == *sel[i - 1].second) bad.push_back(sel[i].first);
 }
 
-}  // namespace
+using tMade = std::vector<std::unique_ptr<tClonedMessageEntry>>;
 
-void tMessageValidateStruct::VisualAnalysis() {
-  static const tUNA kDefaults;
-  const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
-  const tUNA& una = ic && ic->UNA ? *ic->UNA : kDefaults;
-  tClonedMessageDefinition& tree = *ClonedMessageDefinition;
-
-  // 1. Every row starts without marks.
-  for (tTextRow* row : Rows) {
+// Every row starts without marks, its selection read.
+void ResetVisInfo(const tTextRows& rows, const tUNA& una) {
+  for (tTextRow* row : rows) {
     tVisInfo& v = row->VisInfo;
     v.Visual.assign(v.Loops.size(), visNone);
     v.VisualSeg.assign(v.Loops.size(), visNone);
@@ -58,22 +53,27 @@ void tMessageValidateStruct::VisualAnalysis() {
     v.Iteration = 0;
     una.SelectorText(row->Text, v.Selection);
   }
-  // Only nodes with rows in their subtree take part; they exist already (Made).
-  const auto& made = tree.Made();
+}
+
+// Rows per loop: each node with a definition entry collects the rows of its subtree per
+// iteration of its parent. Only nodes with rows in their subtree take part; they exist
+// already (Made).
+void CollectRowsPerLoop(const tTextRows& rows, const tMade& made) {
   for (const auto& node : made) node->TextRowsPerLoop.ClearData();
 
-  // 2. Rows per loop: each node with a definition entry collects the rows of its subtree
-  // per iteration of its parent.
-  for (tTextRow* row : Rows)
+  for (tTextRow* row : rows)
     for (tClonedMessageEntry* n = row->ClonedMessageEntry; n && n->ME; n = n->Parent) {
       n->TextRowsPerLoop.AppendOrCreateNew(row, LevelOf(n), true);
     }
+}
 
+// Group and segment brackets.
+void MarkBrackets(const tMade& made) {
   for (const auto& node : made) {
     const tTextRowsPerLoop& loops = node->TextRowsPerLoop;
     if (loops.Empty()) continue;
     const int p = LevelOf(node.get());
-    // 3. Group brackets over the rows of one parent iteration.
+    // Group brackets over the rows of one parent iteration.
     if (loops.MaxChildCount() >= 2) {
       for (int i = 0; i < loops.Count(); ++i) {
         const tTextRowsSpan sub = loops[i];
@@ -86,7 +86,7 @@ void tMessageValidateStruct::VisualAnalysis() {
         Mark(sub.Last(), &tVisInfo::Visual, p, visEnd);
       }
     }
-    // 4. Segment brackets over all rows of the node.
+    // Segment brackets over all rows of the node.
     if (loops.TotalCount() >= 2) {
       for (int i = 0; i < loops.Count(); ++i)
         for (tTextRow* r : loops[i]) Mark(r, &tVisInfo::VisualSeg, p, visLine);
@@ -94,9 +94,11 @@ void tMessageValidateStruct::VisualAnalysis() {
       Mark(loops.LastRow(), &tVisInfo::VisualSeg, p, visEnd);
     }
   }
+}
 
-  // 5. Selectors: occurrences of a segment told apart by short, distinct qualifiers. Before
-  // the subtree rows are collected, a node's MessageRows are the rows attached to it.
+// Selectors: occurrences of a segment told apart by short, distinct qualifiers. Before the
+// subtree rows are collected, a node's MessageRows are the rows attached to it.
+void MarkSelectors(const tMade& made) {
   for (const auto& node : made) {
     if (node->ClonedType() != metSegment) continue;
     const tTextRows& rows = node->MessageRows;
@@ -123,9 +125,12 @@ void tMessageValidateStruct::VisualAnalysis() {
         v.SelectorEnd = tagLen + static_cast<int>(utf8::CharCount(v.Selection)) + 2;
       }
   }
+}
 
-  // 6. Child selectors: rows of a parent iteration told apart through a selector row X that
-  // occurs once per iteration.
+// Child selectors: rows of a parent iteration told apart through a selector row X that
+// occurs once per iteration.
+void MarkChildSelectors(const tTextRows& rows, const tClonedMessageDefinition& tree) {
+  const tMade& made = tree.Made();
   for (std::size_t xi = 0; xi < made.size(); ++xi) {
     const auto& xp = made[xi];
     tClonedMessageEntry* x = xp.get();
@@ -153,8 +158,8 @@ void tMessageValidateStruct::VisualAnalysis() {
 
     // Masters: the nearest earlier row attached to X, not searching the message's first row.
     tTextRow* master = nullptr;
-    for (int i = 0; i < Rows.Count(); ++i) {
-      tTextRow* r = Rows[i];
+    for (int i = 0; i < rows.Count(); ++i) {
+      tTextRow* r = rows[i];
       if (r->ClonedMessageEntry == x) {
         if (i > 0) master = r;
         continue;
@@ -167,6 +172,20 @@ void tMessageValidateStruct::VisualAnalysis() {
       v.Iteration = master ? master->VisInfo.Iteration : 0;
     }
   }
+}
+
+}  // namespace
+
+void tMessageValidateStruct::VisualAnalysis() {
+  static const tUNA kDefaults;
+  const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
+  const tUNA& una = ic && ic->UNA ? *ic->UNA : kDefaults;
+  const tClonedMessageDefinition& tree = *ClonedMessageDefinition;
+  ResetVisInfo(Rows, una);
+  CollectRowsPerLoop(Rows, tree.Made());
+  MarkBrackets(tree.Made());
+  MarkSelectors(tree.Made());
+  MarkChildSelectors(Rows, tree);
 }
 
 }  // namespace velmora::message
