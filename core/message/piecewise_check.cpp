@@ -218,190 +218,263 @@ std::string EnvelopeText(const tTextRow& row) {
   return row.Text.substr(0, row.Text.size() - rest.size());
 }
 
-}  // namespace
+// One run of a check: the decoded text, its pieces and what the passes over them collect.
+class tPiecewiseRun {
+ public:
+  using tPiece = tPiecewiseCheck::tPiece;
 
-void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>& onPass,
-                          const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
-  tInterchange probe(EDIFACT, Filename);
-  int threads = Threads;
-  if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+  tPiecewiseRun(tPiecewiseCheck& check, std::string_view bytes)
+      : fCheck(check), fBytes(bytes), fProbe(check.EDIFACT, check.Filename) {
+    fThreads = check.Threads > 0
+                   ? check.Threads
+                   : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+  }
 
-  // Bytes that may be UTF-8 are taken as they stand and checked piece by piece while the
-  // pieces are counted (cuts fall on ASCII delimiters, never inside a character); when a
-  // piece is not UTF-8, the bytes are read as Windows-1252 and cut and counted once more.
-  std::string decoded;
-  std::string_view text;
-  std::size_t adviceEnd = 0;
-  std::vector<tPiece> pieces;
-  bool isVda = false;
-  auto plan = [&](bool decodeAsRead) {
-    probe.Encoding_Load = decodeAsRead ? ediEnc_ASCII : Encoding_Load;
-    bool utf8Unchecked = false;
-    text = probe.Decode(bytes, decoded, decodeAsRead ? nullptr : &utf8Unchecked);
+  // Decodes the bytes and cuts the text into pieces. Bytes that may be UTF-8 are taken as they
+  // stand and checked piece by piece while the pieces are counted (cuts fall on ASCII
+  // delimiters, never inside a character); when a piece is not UTF-8, the bytes are read as
+  // Windows-1252 and cut and counted once more.
+  void Plan() {
+    if (!PlanAs(false)) PlanAs(true);
+    fCheck.Encoding_Load = fProbe.Encoding_Load;
+    fInterchanges.resize(static_cast<std::size_t>(std::max(1, fThreads)));
+    SeedSyntaxIdentifiers();
+  }
 
-    // The delimiters: those of a service string advice at the start, else the defaults.
-    const bool vda = !text.empty() && IsDigit(text[0]);
-    isVda = vda;
-    probe.UNA->SetDefaults();
-    adviceEnd = vda ? 0 : probe.ReadUNA(text);
+  // Validates every piece on the threads; false when a window found a message without
+  // release or a row without segment.
+  bool Pass(tInterchange::tValueChecks checks, const std::function<void(int)>& onPass,
+            const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow);
 
-    std::vector<std::size_t> cuts;
-    if (!vda) {
-      if (PieceBytes > 0)
-        cuts = CutPoints(text, *probe.UNA, adviceEnd, PieceBytes);
-      else if (threads > 1 && text.size() >= 2 * kMinPieceBytes)
-        cuts = CutPoints(text, *probe.UNA, adviceEnd,
-                         std::max(kMinPieceBytes, text.size() / (static_cast<std::size_t>(threads) * 8)));
-    }
-    pieces.assign(cuts.size() + 1, tPiece());
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-      const std::size_t begin = k == 0 ? 0 : cuts[k - 1];
-      const std::size_t end = k == cuts.size() ? text.size() : cuts[k];
-      pieces[k].Text = text.substr(begin, end - begin);
-      pieces[k].Offset = begin;
-    }
-    const int n = static_cast<int>(pieces.size());
-    if (n == 1) return !utf8Unchecked || IsValidUtf8(text);
+  // Reads the syntax identifier and version in force where each piece begins from the UNB
+  // segments the last pass saw; true when any piece was validated with others.
+  bool SyntaxIdentifiersChanged();
 
-    // What each piece holds, counted on all threads; then where each piece starts.
-    std::vector<tCount> counts(pieces.size());
-    std::atomic<bool> utf8{true};
-    ForEachPiece(n, threads, [&](int p, int) {
-      std::string_view piece = pieces[static_cast<std::size_t>(p)].Text;
-      if (utf8Unchecked && !IsValidUtf8(piece)) utf8.store(false);
-      tPieceCounter counter(static_cast<char>(probe.UNA->ReleaseCharacter),
-                            static_cast<char>(probe.UNA->SegmentTerminator));
-      if (p == 0 && adviceEnd > 0) {
-        counter.AddAdvice(piece.substr(0, adviceEnd));
-        piece.remove_prefix(adviceEnd);
-      }
-      counter.Scan(piece, p > 0 || adviceEnd > 0);
-      counts[static_cast<std::size_t>(p)] = counter.Count;
-    });
-    for (std::size_t k = 1; k < pieces.size(); ++k) {
-      const tPiece& before = pieces[k - 1];
-      const tCount& c = counts[k - 1];
-      pieces[k].Start.FirstRow = before.Start.FirstRow + c.Rows;
-      pieces[k].Start.FirstMessage = before.Start.FirstMessage + c.Messages;
-      pieces[k].Start.FirstGroup = before.Start.FirstGroup + c.GroupEnds;
-      pieces[k].FirstLine = before.FirstLine + static_cast<int>(c.LineFeeds);
-    }
-    return utf8.load();
-  };
-  if (!plan(false)) plan(true);
-  Encoding_Load = probe.Encoding_Load;
-  const int n = static_cast<int>(pieces.size());
+  // The layout skipped between segments over the whole file.
+  tLayoutSkipped Layout() const {
+    tLayoutSkipped layout;
+    for (std::size_t k = 0; k < fPieces.size(); ++k)
+      layout.AddPiece(fLayouts[k], fPieces[k].Offset, fPieces[k].Start.FirstRow);
+    return layout;
+  }
 
-  // One interchange per thread, kept from piece to piece (and pass to pass) for the working
-  // copies and spare rows it keeps.
-  std::vector<std::unique_ptr<tInterchange>> interchanges(static_cast<std::size_t>(std::max(1, threads)));
-  // The envelope segments of every piece, for checking the envelope of the whole file after.
+  // The envelope's findings over the whole file, the layout and a cut-off end included.
+  tFindings EnvelopeFindings(const tLayoutSkipped& layout) const;
+
+  bool IsVda() const { return fIsVda; }
+
+ private:
+  // The envelope segments of a piece, kept for checking the envelope of the whole file after.
   struct tEnvelopeRow {
     int Row;
     std::string Tag, Text;
   };
-  std::vector<std::vector<tEnvelopeRow>> envelopeRows;
-  std::vector<int> lastRows;
-  // The syntax identifier and version in force where each piece begins: the first UNB's,
-  // until a pass shows a later UNB naming others.
-  std::vector<std::string> syntaxIdentifiers(pieces.size());
-  std::vector<int> syntaxVersions(pieces.size(), 0);
-  if (pieces.size() > 1) {
-    std::string identifier;
-    int version = 0;
-    FindSyntaxIdentifier(text.substr(adviceEnd), *probe.UNA, identifier, version);
-    syntaxIdentifiers.assign(pieces.size(), identifier);
-    syntaxVersions.assign(pieces.size(), version);
-  }
-  std::vector<tLayoutSkipped> layouts;  // of every piece, as its parse counted it
-  auto pass = [&](tInterchange::tValueChecks checks) {
-    layouts.assign(pieces.size(), {});
-    envelopeRows.assign(pieces.size(), {});
-    lastRows.assign(pieces.size(), -1);
-    onPass(n);
-    std::atomic<bool> found{true};
-    ForEachPiece(n, threads, [&](int p, int thread) {
-      // Once a window turned value checks off, this pass is read again anyway.
-      if (Rules.Classic && checks == tInterchange::vcAlways && !found.load(std::memory_order_relaxed)) return;
-      std::unique_ptr<tInterchange>& ic = interchanges[static_cast<std::size_t>(thread)];
-      if (!ic) {
-        ic = std::make_unique<tInterchange>(EDIFACT, Filename);
-        ic->Encoding_Load = Encoding_Load;
-        ic->IsEBCDIC = probe.IsEBCDIC;
-        ic->WindowRows = WindowRows;
-      }
-      ic->ValueChecks = checks;
-      ic->Rules = Rules;
-      ic->RowLinesInMessages = RowLinesInMessages;
-      const tPiece& piece = pieces[static_cast<std::size_t>(p)];
-      auto& envelope = envelopeRows[static_cast<std::size_t>(p)];
-      ic->OnWindow = [&] {
-        ic->Validate();
-        if (Rules.Envelope) {
-          for (const tTextRow* row : ic->Rows)
-            if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.push_back({row->InterchangeIdx, row->fTag, EnvelopeText(*row)});
-          if (!ic->Rows.Empty()) lastRows[static_cast<std::size_t>(p)] = ic->Rows.Last()->InterchangeIdx;
-        }
-        if (!ic->SegmentsFound) found.store(false, std::memory_order_relaxed);
-        onWindow(p, piece, *ic);
-      };
-      struct tUnhook {
-        tInterchange& Ic;
-        ~tUnhook() { Ic.OnWindow = nullptr; }
-      } unhook{*ic};
-      if (p == 0) {
-        ic->ParseDecoded(piece.Text);
-      } else {
-        *ic->UNA = *probe.UNA;
-        ic->SyntaxIdentifier = syntaxIdentifiers[static_cast<std::size_t>(p)];
-        ic->SyntaxVersion = syntaxVersions[static_cast<std::size_t>(p)];
-        ic->ParsePiece(piece.Text, piece.Start);
-      }
-      layouts[static_cast<std::size_t>(p)] = ic->LayoutSkipped;
-    });
-    return found.load();
-  };
-  // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
-  if (!pass(tInterchange::vcAlways) && Rules.Classic) pass(tInterchange::vcNever);
-  // Several interchanges of other syntax identifiers or versions: their pieces once more with
-  // their own (the UNB segments are among the envelope rows).
-  if (!Rules.Classic && Rules.Envelope) {
-    bool differ = false;
-    // As the text begins: nothing is in force before its first UNB.
-    std::string identifier;
-    int version = 0;
-    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
-      for (const tEnvelopeRow& row : envelopeRows[k])
-        if (row.Tag == "UNB") ReadSyntaxIdentifier(row.Text, *probe.UNA, identifier, version);
-      differ = differ || identifier != syntaxIdentifiers[k + 1] || version != syntaxVersions[k + 1];
-      syntaxIdentifiers[k + 1] = identifier;
-      syntaxVersions[k + 1] = version;
-    }
-    if (differ) pass(tInterchange::vcAlways);
-  }
-  LayoutSkipped = tLayoutSkipped();
-  for (std::size_t k = 0; k < pieces.size(); ++k)
-    LayoutSkipped.AddPiece(layouts[k], pieces[k].Offset, pieces[k].Start.FirstRow);
 
-  Findings.clear();
-  if (!Rules.Envelope || isVda) return;
-  tEnvelopeCheck envelope(*probe.UNA);
+  // Decodes (as read or as Windows-1252) and cuts; false when a piece is not UTF-8.
+  bool PlanAs(bool decodeAsRead);
+  std::vector<std::size_t> Cuts() const;
+  // What each piece holds, counted on all threads; then where each piece starts. False when
+  // a piece is not UTF-8 (utf8Unchecked: the decoding left that to the count).
+  bool CountPieces(bool utf8Unchecked);
+  // The first UNB's syntax identifier and version, in force everywhere until a pass shows
+  // a later UNB naming others.
+  void SeedSyntaxIdentifiers();
+  // The interchange of a thread, kept from piece to piece (and pass to pass) for the working
+  // copies and spare rows it keeps.
+  tInterchange& InterchangeOf(int thread);
+
+  tPiecewiseCheck& fCheck;
+  std::string_view fBytes;
+  tInterchange fProbe;  // reads the delimiters and decodes
+  int fThreads = 1;
+  std::string fDecoded;
+  std::string_view fText;
+  std::size_t fAdviceEnd = 0;
+  bool fIsVda = false;
+  std::vector<tPiece> fPieces;
+  std::vector<std::unique_ptr<tInterchange>> fInterchanges;
+  std::vector<std::vector<tEnvelopeRow>> fEnvelopeRows;
+  std::vector<int> fLastRows;
+  std::vector<std::string> fSyntaxIdentifiers;
+  std::vector<int> fSyntaxVersions;
+  std::vector<tLayoutSkipped> fLayouts;  // of every piece, as its parse counted it
+};
+
+bool tPiecewiseRun::PlanAs(bool decodeAsRead) {
+  fProbe.Encoding_Load = decodeAsRead ? ediEnc_ASCII : fCheck.Encoding_Load;
+  bool utf8Unchecked = false;
+  fText = fProbe.Decode(fBytes, fDecoded, decodeAsRead ? nullptr : &utf8Unchecked);
+  // The delimiters: those of a service string advice at the start, else the defaults.
+  fIsVda = !fText.empty() && IsDigit(fText[0]);
+  fProbe.UNA->SetDefaults();
+  fAdviceEnd = fIsVda ? 0 : fProbe.ReadUNA(fText);
+
+  const std::vector<std::size_t> cuts = Cuts();
+  fPieces.assign(cuts.size() + 1, tPiece());
+  for (std::size_t k = 0; k < fPieces.size(); ++k) {
+    const std::size_t begin = k == 0 ? 0 : cuts[k - 1];
+    const std::size_t end = k == cuts.size() ? fText.size() : cuts[k];
+    fPieces[k].Text = fText.substr(begin, end - begin);
+    fPieces[k].Offset = begin;
+  }
+  if (fPieces.size() == 1) return !utf8Unchecked || IsValidUtf8(fText);
+  return CountPieces(utf8Unchecked);
+}
+
+std::vector<std::size_t> tPiecewiseRun::Cuts() const {
+  if (fIsVda) return {};
+  if (fCheck.PieceBytes > 0) return tPiecewiseCheck::CutPoints(fText, *fProbe.UNA, fAdviceEnd, fCheck.PieceBytes);
+  if (fThreads > 1 && fText.size() >= 2 * kMinPieceBytes)
+    return tPiecewiseCheck::CutPoints(fText, *fProbe.UNA, fAdviceEnd,
+                                      std::max(kMinPieceBytes, fText.size() / (static_cast<std::size_t>(fThreads) * 8)));
+  return {};
+}
+
+bool tPiecewiseRun::CountPieces(bool utf8Unchecked) {
+  std::vector<tCount> counts(fPieces.size());
+  std::atomic<bool> utf8{true};
+  ForEachPiece(static_cast<int>(fPieces.size()), fThreads, [&](int p, int) {
+    std::string_view piece = fPieces[static_cast<std::size_t>(p)].Text;
+    if (utf8Unchecked && !IsValidUtf8(piece)) utf8.store(false);
+    tPieceCounter counter(static_cast<char>(fProbe.UNA->ReleaseCharacter),
+                          static_cast<char>(fProbe.UNA->SegmentTerminator));
+    if (p == 0 && fAdviceEnd > 0) {
+      counter.AddAdvice(piece.substr(0, fAdviceEnd));
+      piece.remove_prefix(fAdviceEnd);
+    }
+    counter.Scan(piece, p > 0 || fAdviceEnd > 0);
+    counts[static_cast<std::size_t>(p)] = counter.Count;
+  });
+  for (std::size_t k = 1; k < fPieces.size(); ++k) {
+    const tPiece& before = fPieces[k - 1];
+    const tCount& c = counts[k - 1];
+    fPieces[k].Start.FirstRow = before.Start.FirstRow + c.Rows;
+    fPieces[k].Start.FirstMessage = before.Start.FirstMessage + c.Messages;
+    fPieces[k].Start.FirstGroup = before.Start.FirstGroup + c.GroupEnds;
+    fPieces[k].FirstLine = before.FirstLine + static_cast<int>(c.LineFeeds);
+  }
+  return utf8.load();
+}
+
+void tPiecewiseRun::SeedSyntaxIdentifiers() {
+  fSyntaxIdentifiers.assign(fPieces.size(), std::string());
+  fSyntaxVersions.assign(fPieces.size(), 0);
+  if (fPieces.size() <= 1) return;
+  std::string identifier;
+  int version = 0;
+  FindSyntaxIdentifier(fText.substr(fAdviceEnd), *fProbe.UNA, identifier, version);
+  fSyntaxIdentifiers.assign(fPieces.size(), identifier);
+  fSyntaxVersions.assign(fPieces.size(), version);
+}
+
+tInterchange& tPiecewiseRun::InterchangeOf(int thread) {
+  std::unique_ptr<tInterchange>& ic = fInterchanges[static_cast<std::size_t>(thread)];
+  if (!ic) {
+    ic = std::make_unique<tInterchange>(fCheck.EDIFACT, fCheck.Filename);
+    ic->Encoding_Load = fCheck.Encoding_Load;
+    ic->IsEBCDIC = fProbe.IsEBCDIC;
+    ic->WindowRows = fCheck.WindowRows;
+  }
+  return *ic;
+}
+
+bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<void(int)>& onPass,
+                         const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
+  const tCheckRules& rules = fCheck.Rules;
+  fLayouts.assign(fPieces.size(), {});
+  fEnvelopeRows.assign(fPieces.size(), {});
+  fLastRows.assign(fPieces.size(), -1);
+  const int n = static_cast<int>(fPieces.size());
+  onPass(n);
+  std::atomic<bool> found{true};
+  ForEachPiece(n, fThreads, [&](int p, int thread) {
+    // Once a window turned value checks off, this pass is read again anyway.
+    if (rules.Classic && checks == tInterchange::vcAlways && !found.load(std::memory_order_relaxed)) return;
+    tInterchange& ic = InterchangeOf(thread);
+    ic.ValueChecks = checks;
+    ic.Rules = rules;
+    ic.RowLinesInMessages = fCheck.RowLinesInMessages;
+    const tPiece& piece = fPieces[static_cast<std::size_t>(p)];
+    auto& envelope = fEnvelopeRows[static_cast<std::size_t>(p)];
+    ic.OnWindow = [&] {
+      ic.Validate();
+      if (rules.Envelope) {
+        for (const tTextRow* row : ic.Rows)
+          if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.push_back({row->InterchangeIdx, row->fTag, EnvelopeText(*row)});
+        if (!ic.Rows.Empty()) fLastRows[static_cast<std::size_t>(p)] = ic.Rows.Last()->InterchangeIdx;
+      }
+      if (!ic.SegmentsFound) found.store(false, std::memory_order_relaxed);
+      onWindow(p, piece, ic);
+    };
+    struct tUnhook {
+      tInterchange& Ic;
+      ~tUnhook() { Ic.OnWindow = nullptr; }
+    } unhook{ic};
+    if (p == 0) {
+      ic.ParseDecoded(piece.Text);
+    } else {
+      *ic.UNA = *fProbe.UNA;
+      ic.SyntaxIdentifier = fSyntaxIdentifiers[static_cast<std::size_t>(p)];
+      ic.SyntaxVersion = fSyntaxVersions[static_cast<std::size_t>(p)];
+      ic.ParsePiece(piece.Text, piece.Start);
+    }
+    fLayouts[static_cast<std::size_t>(p)] = ic.LayoutSkipped;
+  });
+  return found.load();
+}
+
+bool tPiecewiseRun::SyntaxIdentifiersChanged() {
+  bool differ = false;
+  // As the text begins: nothing is in force before its first UNB.
+  std::string identifier;
+  int version = 0;
+  for (std::size_t k = 0; k + 1 < fPieces.size(); ++k) {
+    for (const tEnvelopeRow& row : fEnvelopeRows[k])
+      if (row.Tag == "UNB") ReadSyntaxIdentifier(row.Text, *fProbe.UNA, identifier, version);
+    differ = differ || identifier != fSyntaxIdentifiers[k + 1] || version != fSyntaxVersions[k + 1];
+    fSyntaxIdentifiers[k + 1] = identifier;
+    fSyntaxVersions[k + 1] = version;
+  }
+  return differ;
+}
+
+tFindings tPiecewiseRun::EnvelopeFindings(const tLayoutSkipped& layout) const {
+  tEnvelopeCheck envelope(*fProbe.UNA);
   int last = -1;
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    for (const tEnvelopeRow& row : envelopeRows[k]) envelope.Add(row.Row, row.Tag, row.Text);
-    last = std::max(last, lastRows[k]);
+  for (std::size_t k = 0; k < fPieces.size(); ++k) {
+    for (const tEnvelopeRow& row : fEnvelopeRows[k]) envelope.Add(row.Row, row.Tag, row.Text);
+    last = std::max(last, fLastRows[k]);
   }
   envelope.Finish(last);
-  Findings = std::move(envelope.Findings);
-  if (tFinding layout = LayoutFinding(LayoutSkipped, last); layout.Code && !Rules.Classic)
-    Findings.push_back(std::move(layout));
-  if (last >= 0 && EndsUnterminated(text, *probe.UNA)) {
+  tFindings findings = std::move(envelope.Findings);
+  if (tFinding f = LayoutFinding(layout, last); f.Code && !fCheck.Rules.Classic) findings.push_back(std::move(f));
+  if (last >= 0 && EndsUnterminated(fText, *fProbe.UNA)) {
     tFinding f;
     f.Code = codes::kUnterminated;
     f.Text = "The last segment has no terminator: the file is cut off";
     f.Row = last;
-    Findings.push_back(std::move(f));
+    findings.push_back(std::move(f));
   }
+  return findings;
 }
+
+}  // namespace
+
+void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>& onPass,
+                          const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
+  tPiecewiseRun run(*this, bytes);
+  run.Plan();
+  // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
+  if (!run.Pass(tInterchange::vcAlways, onPass, onWindow) && Rules.Classic)
+    run.Pass(tInterchange::vcNever, onPass, onWindow);
+  // Several interchanges of other syntax identifiers or versions: their pieces once more with
+  // their own (the UNB segments are among the envelope rows).
+  if (!Rules.Classic && Rules.Envelope && run.SyntaxIdentifiersChanged())
+    run.Pass(tInterchange::vcAlways, onPass, onWindow);
+  LayoutSkipped = run.Layout();
+  Findings.clear();
+  if (Rules.Envelope && !run.IsVda()) Findings = run.EnvelopeFindings(LayoutSkipped);
+}
+
 
 }  // namespace velmora::message
