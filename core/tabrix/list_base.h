@@ -27,38 +27,38 @@ class tTabrixListBase {
   tTabrixListBase(const tTabrixListBase&) = delete;
   tTabrixListBase& operator=(const tTabrixListBase&) = delete;
 
-  // 1. Property writer of Filter: stores the text.
+  // Stores the filter text (the typed lists parse and apply it).
   virtual void SetFilter(const std::string& Value);
-  // 2. CreateDetailInfo, then CreateFieldInfo.
+  // Makes the detail list, then the field list.
   virtual void doCreate();
-  // 3., 4.
+  // The field and detail lists (owned, or borrowed from the list this one was cloned from).
   virtual TTabrixFieldInfoList* GetFieldInfo() const { return fFieldInfo; }
   virtual TTabrixDetailInfoList* GetDetailInfo() const { return fDetailInfo; }
-  // 5. An empty detail list. 6. Frees it.
+  // Makes an empty detail list; frees it.
   virtual void CreateDetailInfo();
   virtual void FreeDetailInfo();
-  // 7. Frees the entries of an existing field list, or creates an empty one. 8. Frees it.
+  // Empties an existing field list or makes an empty one; frees it.
   virtual void CreateFieldInfo();
   virtual void FreeFieldInfo();
-  // 9., 10.
+  // The number of records the list reports.
   virtual void SetCount(std::int64_t n) { fRecordCount = n; }
   virtual std::int64_t GetCount() const { return fRecordCount; }
-  // 11. Ignored. 12. The class name without its first letter.
+  // The base ignores a name; its name is the class name without its first letter.
   virtual void SetListName(const std::string& Value);
   virtual std::string GetListName() const;
-  // 13. Forgets all rows without freeing the records. 14. Frees all records, then Clear.
+  // Clear forgets all rows without freeing the records; ClearData frees them, then clears.
   virtual void Clear() = 0;
   virtual void ClearData() = 0;
-  // 15.-17.
+  // Writes and reads field idx of the record at Row.
   virtual void SetValue(std::int64_t Row, std::int64_t idx, const tVariant& Value) = 0;
   virtual tVariant GetValue(std::int64_t Row, std::int64_t idx) const = 0;
   // The detail list Detailidx of the record at Row (owned by the record), or nullptr.
   virtual tTabrixListBase* GetDetail(std::int64_t Row, std::int16_t Detailidx) const = 0;
-  // 18. Sorts by the sort fields of the field list from sort position SkipFields on.
+  // Sorts by the sort fields of the field list from sort position SkipFields on.
   virtual void ApplyFieldListSorting(std::int64_t SkipFields) = 0;
-  // 19.
+  // Sorts with the list's own comparer (object lists: by address without one).
   virtual void Sort() = 0;
-  // 20. A new empty list of the same kind whose field and detail lists are the same objects
+  // A new empty list of the same kind whose field and detail lists are the same objects
   // (shared: the clone does not free them, and must not outlive this list) or clones.
   virtual std::unique_ptr<tTabrixListBase> Clone(bool reUseFieldInfo, bool reUseDetailInfo) const;
 
@@ -117,12 +117,11 @@ class tTabrixListRep : public tTabrixListBase {
   // The number of records last set through SetCount.
   std::int64_t LastSetCount() const { return fLastSetCount; }
 
-  // 21. Appends a new empty record. 22. Inserts one before row. 23. Removes the record at
-  // row and frees it.
+  // Appends a new empty record; inserts one before row; removes the record at row and frees it.
   virtual void AppendRecord() = 0;
   virtual void InsertRecord(std::int64_t row) = 0;
   virtual void DeleteRecord(std::int64_t row) = 0;
-  // 24. Appends the record row of another list of the same record class by reference.
+  // Appends the record row of another list of the same record class by reference.
   virtual void AddByRef(tTabrixListRep& source, std::int64_t row);
 
  private:
