@@ -1,6 +1,7 @@
 #include "early_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -49,6 +50,8 @@ bool IsServiceSegment(std::string_view tag) { return tag.size() == 3 && tag[0] =
 bool IsSegmentTag(std::string_view s) {
   return s.size() == 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
+
+bool IsCapitals(const std::string& s) { return s.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos; }
 
 int GroupNumber(std::string_view id) {
   int n = id.starts_with("SG") ? ParseCount(id.substr(2)) : -1;
@@ -349,167 +352,201 @@ class tEarlyReader {
     if (known.Type != el.Type) known.Type = eElementType::AN;
     known.Max = std::max(known.Max, el.Max);
     // Component lines give the name in mixed case, segment lines in capitals; prefer mixed case.
-    auto upper = [](const std::string& s) { return s.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos; };
-    if (upper(known.Name) && !upper(el.Name)) known.Name = el.Name;
+    if (IsCapitals(known.Name) && !IsCapitals(el.Name)) known.Name = el.Name;
   }
 
-  void ReadCompositesText(const sTextFile& f) {
-    static const std::regex heading(R"(^\s*([A-Z]\d{3})\s+(\S.*?)\s+88\.1\s*$)");
-    static const std::regex desc(R"(^\s*Desc:\s*(.*)$)");
-    std::optional<sComposite> c;
-    bool inDesc = false;
-    bool afterComponent = false;  // a remark may follow a component line
-    int last = 0;
-    auto finish = [&](int row) {
-      if (!c) return;
-      if (c->Components.empty()) Fail(f, row, "composite " + c->Code + " without components");
-      c->Ref.EndRow = last;
-      if (!IsServiceComposite(c->Code)) {
-        if (!CompositeIdx.emplace(c->Code, R.Composites.size()).second)
-          Fail(f, c->Ref.StartRow, "composite " + c->Code + " defined twice");
-        R.Composites.push_back(std::move(*c));
-      }
-      c.reset();
-    };
+  // Walks the definitions of a listing: read gets each non-blank line of a definition,
+  // close each line of dashes and at last the end of the file, with the row it stands
+  // on and the last row read before it.
+  static void WalkDefinitions(const sTextFile& f, const std::function<void(const std::string& line, int row)>& read,
+                              const std::function<void(int row, int lastRead)>& close) {
+    int lastRead = 0;
     for (std::size_t i = DefinitionsStart(f); i < f.Lines.size(); ++i) {
       const std::string& line = f.Lines[i];
       int row = static_cast<int>(i);
       if (Trim(line).empty()) continue;
       if (IsDashLine(line)) {
-        finish(row);
+        close(row, lastRead);
         continue;
       }
-      std::string code, name;
-      sElementLine el;
-      std::smatch m;
-      if (MatchHeading(line, heading, code, name)) {
-        if (c) Fail(f, row, "composite " + c->Code + " not closed by a line of dashes");
-        c.emplace();
-        c->Code = code;
-        c->Name = name;
-        c->Ref = RefOf(f, row, row);
-        inDesc = afterComponent = false;
-      } else if (!c) {
-        Fail(f, row, "text outside a composite");
-      } else if (std::regex_match(line, m, desc)) {
-        AppendText(c->Description, m.str(1));
-        inDesc = true;
-      } else if (MatchElementLine(line, el)) {
-        inDesc = false;
-        afterComponent = true;
-        c->Components.push_back({el.No, el.Mandatory});
-        NoteElement(f, row, el);
-      } else if (inDesc) {
-        AppendText(c->Description, line);
-      } else if (afterComponent && Indent(line) > 0) {
-        // a remark on the component, such as "(includes container identification)"
-      } else {
-        Fail(f, row, "unexpected line in composite " + c->Code);
-      }
-      last = row;
+      read(line, row);
+      lastRead = row;
     }
-    finish(static_cast<int>(f.Lines.size()) - 1);
+    close(static_cast<int>(f.Lines.size()) - 1, lastRead);
   }
+
+  // The composite listing as far as it is read.
+  struct sCompositeText {
+    std::optional<sComposite> C;  // the definition being read
+    bool InDesc = false;
+    bool AfterComponent = false;  // a remark may follow a component line
+  };
+
+  void ReadCompositesText(const sTextFile& f) {
+    sCompositeText text;
+    WalkDefinitions(
+        f, [&](const std::string& line, int row) { ReadCompositeLine(f, line, row, text); },
+        [&](int row, int lastRead) { CloseCompositeText(f, row, lastRead, text); });
+  }
+
+  void ReadCompositeLine(const sTextFile& f, const std::string& line, int row, sCompositeText& text) {
+    static const std::regex heading(R"(^\s*([A-Z]\d{3})\s+(\S.*?)\s+88\.1\s*$)");
+    static const std::regex desc(R"(^\s*Desc:\s*(.*)$)");
+    std::optional<sComposite>& c = text.C;
+    std::string code, name;
+    sElementLine el;
+    std::smatch m;
+    if (MatchHeading(line, heading, code, name)) {
+      if (c) Fail(f, row, "composite " + c->Code + " not closed by a line of dashes");
+      c.emplace();
+      c->Code = code;
+      c->Name = name;
+      c->Ref = RefOf(f, row, row);
+      text.InDesc = text.AfterComponent = false;
+    } else if (!c) {
+      Fail(f, row, "text outside a composite");
+    } else if (std::regex_match(line, m, desc)) {
+      AppendText(c->Description, m.str(1));
+      text.InDesc = true;
+    } else if (MatchElementLine(line, el)) {
+      text.InDesc = false;
+      text.AfterComponent = true;
+      c->Components.push_back({el.No, el.Mandatory});
+      NoteElement(f, row, el);
+    } else if (text.InDesc) {
+      AppendText(c->Description, line);
+    } else if (text.AfterComponent && Indent(line) > 0) {
+      // a remark on the component, such as "(includes container identification)"
+    } else {
+      Fail(f, row, "unexpected line in composite " + c->Code);
+    }
+  }
+
+  void CloseCompositeText(const sTextFile& f, int row, int lastRead, sCompositeText& text) {
+    std::optional<sComposite>& c = text.C;
+    if (!c) return;
+    if (c->Components.empty()) Fail(f, row, "composite " + c->Code + " without components");
+    c->Ref.EndRow = lastRead;
+    if (!IsServiceComposite(c->Code)) {
+      if (!CompositeIdx.emplace(c->Code, R.Composites.size()).second)
+        Fail(f, c->Ref.StartRow, "composite " + c->Code + " defined twice");
+      R.Composites.push_back(std::move(*c));
+    }
+    c.reset();
+  }
+
+  // The segment listing as far as it is read.
+  struct sSegmentText {
+    std::optional<sSegment> Seg;       // the definition being read
+    std::optional<sComposite> Listed;  // a composite defined by this segment's lines
+    bool InComposite = false;
+    bool InFunction = false;
+  };
 
   // A segment lists its positions; a composite's components follow its line. Positions
   // are named in capitals, components in mixed case; the indentation is no guide (QVA
   // sets both alike). A composite the composite listing lacks is taken from here.
   void ReadSegmentsText(const sTextFile& f) {
+    sSegmentText text;
+    WalkDefinitions(
+        f, [&](const std::string& line, int row) { ReadSegmentLine(f, line, row, text); },
+        [&](int row, int lastRead) { CloseSegmentText(f, row, lastRead, text); });
+  }
+
+  void ReadSegmentLine(const sTextFile& f, const std::string& line, int row, sSegmentText& text) {
     static const std::regex heading(R"(^\s*([A-Z]{3})\s+(\S.*?)\s+88\.1\s*$)");
     static const std::regex function(R"(^\s*Function:\s*(.*)$)");
     static const std::regex composite(R"(^\s*([A-Z]\d{3})\s+(\S.*?)\s+([MC])\s*$)");
-    std::optional<sSegment> seg;
-    std::optional<sComposite> listed;  // a composite defined by this segment's lines
-    bool inComposite = false;
-    bool inFunction = false;
-    int last = 0;
-    auto finishComposite = [&] {
-      if (listed) {
-        if (listed->Components.empty()) Fail(f, listed->Ref.StartRow, "composite " + listed->Code + " without components");
-        CompositeIdx.emplace(listed->Code, R.Composites.size());
-        R.Composites.push_back(std::move(*listed));
-        listed.reset();
-      }
-      inComposite = false;
-    };
-    auto finish = [&](int row) {
-      finishComposite();
-      if (!seg) return;
-      if (seg->Entries.empty()) Fail(f, row, "segment " + seg->Tag + " without data elements");
-      seg->Ref.EndRow = last;
-      // TXT holds only service elements: a service segment though its tag does not say so.
-      bool service = IsServiceSegment(seg->Tag) ||
-                     std::all_of(seg->Entries.begin(), seg->Entries.end(), [](const sSegmentEntry& e) {
-                       return e.CompositeCode.empty() ? IsServiceElement(e.ElementNo) : IsServiceComposite(e.CompositeCode);
-                     });
-      if (!service) {
-        if (!SegmentIdx.emplace(seg->Tag, R.Segments.size()).second)
-          Fail(f, seg->Ref.StartRow, "segment " + seg->Tag + " defined twice");
-        R.Segments.push_back(std::move(*seg));
-      }
-      seg.reset();
-    };
-    auto capitals = [](const std::string& s) { return s.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos; };
-    for (std::size_t i = DefinitionsStart(f); i < f.Lines.size(); ++i) {
-      const std::string& line = f.Lines[i];
-      int row = static_cast<int>(i);
-      if (Trim(line).empty()) continue;
-      if (IsDashLine(line)) {
-        finish(row);
-        continue;
-      }
-      std::string tag, name;
-      sElementLine el;
-      std::smatch m;
-      if (MatchHeading(line, heading, tag, name)) {
-        if (seg) Fail(f, row, "segment " + seg->Tag + " not closed by a line of dashes");
-        seg.emplace();
-        seg->Tag = tag;
-        seg->Name = name;
-        seg->Ref = RefOf(f, row, row);
-        inFunction = false;
-      } else if (!seg) {
-        Fail(f, row, "text outside a segment");
-      } else if (std::regex_match(line, m, function)) {
-        AppendText(seg->Function, m.str(1));
-        inFunction = true;
-      } else if (std::regex_match(line, m, composite)) {
-        finishComposite();
-        inFunction = false;
-        inComposite = true;
-        sSegmentEntry e;
-        e.CompositeCode = m.str(1);
-        e.Mandatory = m.str(3) == "M";
-        if (!IsServiceSegment(seg->Tag) && !CompositeIdx.contains(e.CompositeCode)) {
-          listed.emplace();
-          listed->Code = e.CompositeCode;
-          listed->Name = m.str(2);
-          listed->Ref = RefOf(f, row, row);
-        }
-        seg->Entries.push_back(std::move(e));
-      } else if (MatchElementLine(line, el)) {
-        inFunction = false;
-        NoteElement(f, row, el);
-        if (capitals(el.Name)) {
-          finishComposite();
-          sSegmentEntry e;
-          e.ElementNo = el.No;
-          e.Mandatory = el.Mandatory;
-          seg->Entries.push_back(std::move(e));
-        } else if (!inComposite) {
-          Fail(f, row, "component line outside a composite");
-        } else if (listed) {
-          listed->Components.push_back({el.No, el.Mandatory});
-          listed->Ref.EndRow = row;
-        }
-      } else if (inFunction) {
-        AppendText(seg->Function, line);
-      } else {
-        Fail(f, row, "unexpected line in segment " + seg->Tag);
-      }
-      last = row;
+    std::optional<sSegment>& seg = text.Seg;
+    std::string tag, name;
+    sElementLine el;
+    std::smatch m;
+    if (MatchHeading(line, heading, tag, name)) {
+      if (seg) Fail(f, row, "segment " + seg->Tag + " not closed by a line of dashes");
+      seg.emplace();
+      seg->Tag = tag;
+      seg->Name = name;
+      seg->Ref = RefOf(f, row, row);
+      text.InFunction = false;
+    } else if (!seg) {
+      Fail(f, row, "text outside a segment");
+    } else if (std::regex_match(line, m, function)) {
+      AppendText(seg->Function, m.str(1));
+      text.InFunction = true;
+    } else if (std::regex_match(line, m, composite)) {
+      ReadCompositePosition(f, row, m.str(1), m.str(2), m.str(3) == "M", text);
+    } else if (MatchElementLine(line, el)) {
+      ReadElementLine(f, row, el, text);
+    } else if (text.InFunction) {
+      AppendText(seg->Function, line);
+    } else {
+      Fail(f, row, "unexpected line in segment " + seg->Tag);
     }
-    finish(static_cast<int>(f.Lines.size()) - 1);
+  }
+
+  void ReadCompositePosition(const sTextFile& f, int row, const std::string& code, const std::string& name,
+                             bool mandatory, sSegmentText& text) {
+    CloseListedComposite(f, text);
+    text.InFunction = false;
+    text.InComposite = true;
+    sSegmentEntry e;
+    e.CompositeCode = code;
+    e.Mandatory = mandatory;
+    if (!IsServiceSegment(text.Seg->Tag) && !CompositeIdx.contains(code)) {
+      text.Listed.emplace();
+      text.Listed->Code = code;
+      text.Listed->Name = name;
+      text.Listed->Ref = RefOf(f, row, row);
+    }
+    text.Seg->Entries.push_back(std::move(e));
+  }
+
+  // A position of its own, or a component of the composite position above it.
+  void ReadElementLine(const sTextFile& f, int row, const sElementLine& el, sSegmentText& text) {
+    text.InFunction = false;
+    NoteElement(f, row, el);
+    if (IsCapitals(el.Name)) {
+      CloseListedComposite(f, text);
+      sSegmentEntry e;
+      e.ElementNo = el.No;
+      e.Mandatory = el.Mandatory;
+      text.Seg->Entries.push_back(std::move(e));
+    } else if (!text.InComposite) {
+      Fail(f, row, "component line outside a composite");
+    } else if (text.Listed) {
+      text.Listed->Components.push_back({el.No, el.Mandatory});
+      text.Listed->Ref.EndRow = row;
+    }
+  }
+
+  void CloseListedComposite(const sTextFile& f, sSegmentText& text) {
+    std::optional<sComposite>& listed = text.Listed;
+    if (listed) {
+      if (listed->Components.empty()) Fail(f, listed->Ref.StartRow, "composite " + listed->Code + " without components");
+      CompositeIdx.emplace(listed->Code, R.Composites.size());
+      R.Composites.push_back(std::move(*listed));
+      listed.reset();
+    }
+    text.InComposite = false;
+  }
+
+  void CloseSegmentText(const sTextFile& f, int row, int lastRead, sSegmentText& text) {
+    CloseListedComposite(f, text);
+    std::optional<sSegment>& seg = text.Seg;
+    if (!seg) return;
+    if (seg->Entries.empty()) Fail(f, row, "segment " + seg->Tag + " without data elements");
+    seg->Ref.EndRow = lastRead;
+    // TXT holds only service elements: a service segment though its tag does not say so.
+    bool service = IsServiceSegment(seg->Tag) ||
+                   std::all_of(seg->Entries.begin(), seg->Entries.end(), [](const sSegmentEntry& e) {
+                     return e.CompositeCode.empty() ? IsServiceElement(e.ElementNo) : IsServiceComposite(e.CompositeCode);
+                   });
+    if (!service) {
+      if (!SegmentIdx.emplace(seg->Tag, R.Segments.size()).second)
+        Fail(f, seg->Ref.StartRow, "segment " + seg->Tag + " defined twice");
+      R.Segments.push_back(std::move(*seg));
+    }
+    seg.reset();
   }
 
   void FinishDerivedElements() {
@@ -520,36 +557,50 @@ class tEarlyReader {
     Derived.clear();
   }
 
-  // The message: its identification in the introduction and the segment table, where
-  // "--- Segment group n ---- C 20 --!" opens a group and each '!' in the run of dashes
-  // after a segment line's repetition closes one.
+  // The message: its identification in the introduction, then the segment table.
   void ReadMessageText(const sTextFile& f) {
+    sMessage msg;
+    std::size_t tableStart = ReadMessageIntro(f, msg);
+    if (msg.Name.size() != 6) Fail(f, 0, "no message type");
+    if (msg.Version != Info.Version || msg.Rel != Info.Rel)
+      Fail(f, 0, "message version " + msg.Version + ":" + msg.Rel + " does not belong to release " + Info.Name);
+    if (!tableStart) Fail(f, 0, "no segment table");
+    int lastRow = LastTextRow(f);
+    ReadSegmentTableText(f, tableStart, lastRow, msg);
+    msg.Ref = RefOf(f, 0, lastRow);
+    R.Messages.push_back(std::move(msg));
+  }
+
+  // Title, type, version and release; returns the first line of the segment table, or 0.
+  static std::size_t ReadMessageIntro(const sTextFile& f, sMessage& msg) {
     static const std::regex ident(R"(^\s*Message (type|version number|release number)\s*:\s*(\S+)\s*$)");
     static const std::regex title(R"(^\s*([A-Z][A-Z ]*[A-Z])\s*:\s*UNSM\b.*$)");
-    static const std::regex groupLine(R"(^-+\s*Segment group\s+(\d+)\s*-+\s*([MC])\s+(\d+|R)\s*-+!.*$)");
-    static const std::regex segLine(R"(^([A-Z]{3})\s+(\S.*?)\s+([MC])\s+(\d+)(.*)$)");
-    static const std::regex chapter(R"(^\d+(\.\d+)*\s.*)");
-    sMessage msg;
-    std::size_t tableStart = 0;
-    int lastRow = 0;
     for (std::size_t i = 0; i < f.Lines.size(); ++i) {
       std::smatch m;
       const std::string& line = f.Lines[i];
-      if (!Trim(line).empty()) lastRow = static_cast<int>(i);
-      if (tableStart) continue;
       if (msg.Description.empty() && std::regex_match(line, m, title)) msg.Description = m.str(1);
       if (std::regex_match(line, m, ident)) {
         if (m.str(1) == "type") msg.Name = m.str(2);
         if (m.str(1) == "version number") msg.Version = m.str(2);
         if (m.str(1) == "release number") msg.Rel = m.str(2);
       }
-      if (Trim(line).ends_with("Message structure, Segment table")) tableStart = i + 1;
+      if (Trim(line).ends_with("Message structure, Segment table")) return i + 1;
     }
-    if (msg.Name.size() != 6) Fail(f, 0, "no message type");
-    if (msg.Version != Info.Version || msg.Rel != Info.Rel)
-      Fail(f, 0, "message version " + msg.Version + ":" + msg.Rel + " does not belong to release " + Info.Name);
-    if (!tableStart) Fail(f, 0, "no segment table");
+    return 0;
+  }
 
+  static int LastTextRow(const sTextFile& f) {
+    for (std::size_t i = f.Lines.size(); i > 0; --i)
+      if (!Trim(f.Lines[i - 1]).empty()) return static_cast<int>(i - 1);
+    return 0;
+  }
+
+  // "--- Segment group n ---- C 20 --!" opens a group and each '!' in the run of dashes
+  // after a segment line's repetition closes one. The table ends at the next chapter.
+  void ReadSegmentTableText(const sTextFile& f, std::size_t tableStart, int lastRow, sMessage& msg) const {
+    static const std::regex groupLine(R"(^-+\s*Segment group\s+(\d+)\s*-+\s*([MC])\s+(\d+|R)\s*-+!.*$)");
+    static const std::regex segLine(R"(^([A-Z]{3})\s+(\S.*?)\s+([MC])\s+(\d+)(.*)$)");
+    static const std::regex chapter(R"(^\d+(\.\d+)*\s.*)");
     std::vector<int> open;
     int lastGroup = 0;
     for (std::size_t i = tableStart; i < f.Lines.size(); ++i) {
@@ -574,16 +625,9 @@ class tEarlyReader {
         e.Mandatory = m.str(3) == "M";
         e.Max = ParseCount(m.str(4));
         if (!SegmentIdx.contains(e.Tag) && !IsServiceSegment(e.Tag)) Fail(f, row, "unknown segment \"" + e.Tag + "\"");
-        // "-----!--!" closes two groups; in "-----!  !" the second '!' is the frame of an outer one.
-        std::string rest = Trim(m.str(5));
-        rest = rest.substr(0, rest.find_first_of(" \t"));
-        if (rest.starts_with('-')) {
-          auto closed = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '!'));
-          if (closed == 0 || closed > open.size()) Fail(f, row, "closes more segment groups than are open");
-          open.resize(open.size() - closed);
-        }
+        CloseGroups(f, row, m.str(5), open);
       } else if (std::regex_match(t, chapter)) {
-        break;  // the next chapter
+        break;
       } else {
         Fail(f, row, "unexpected line in the segment table");
       }
@@ -592,8 +636,17 @@ class tEarlyReader {
     }
     if (!open.empty()) Fail(f, lastRow, "segment group " + std::to_string(msg.Entries[open.back()].Group) + " is not closed");
     if (msg.Entries.empty()) Fail(f, tableStart, "empty segment table");
-    msg.Ref = RefOf(f, 0, lastRow);
-    R.Messages.push_back(std::move(msg));
+  }
+
+  // after: what follows a segment line's repetition. "-----!--!" closes two groups; in
+  // "-----!  !" the second '!' is the frame of an outer one.
+  static void CloseGroups(const sTextFile& f, int row, const std::string& after, std::vector<int>& open) {
+    std::string rest = Trim(after);
+    rest = rest.substr(0, rest.find_first_of(" \t"));
+    if (!rest.starts_with('-')) return;
+    auto closed = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '!'));
+    if (closed == 0 || closed > open.size()) Fail(f, row, "closes more segment groups than are open");
+    open.resize(open.size() - closed);
   }
 
   fs::path Dir;

@@ -79,10 +79,13 @@ std::vector<std::string> SplitList(const std::string& s) {
   return out;
 }
 
-}  // namespace
+// What the command line asks for.
+struct sOptions {
+  std::string Sources, Out, Starts, Texts, Undir, Vda, Only;
+};
 
-int main(int argc, char** argv) {
-  std::string sources, out, starts, texts, undir, vda, only;
+// False when an option is unknown or lacks its value, or a required one is missing.
+bool ParseOptions(int argc, char** argv, sOptions& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& target) {
@@ -90,92 +93,118 @@ int main(int argc, char** argv) {
       target = argv[++i];
       return true;
     };
-    bool ok = (a == "--sources" && value(sources)) || (a == "--out" && value(out)) ||
-              (a == "--starts" && value(starts)) || (a == "--undir" && value(undir)) || (a == "--vda" && value(vda)) ||
-              (a == "--releases" && value(only)) || (a == "--texts" && value(texts));
-    if (!ok) return Usage();
+    bool ok = (a == "--sources" && value(o.Sources)) || (a == "--out" && value(o.Out)) ||
+              (a == "--starts" && value(o.Starts)) || (a == "--undir" && value(o.Undir)) ||
+              (a == "--vda" && value(o.Vda)) || (a == "--releases" && value(o.Only)) ||
+              (a == "--texts" && value(o.Texts));
+    if (!ok) return false;
   }
-  if (sources.empty() || out.empty() || (!texts.empty() && starts.empty())) return Usage();
-  if (!fs::is_directory(sources)) {
-    std::cerr << "velmora-dircompile: no such folder: " << sources << "\n";
+  return !o.Sources.empty() && !o.Out.empty() && (o.Texts.empty() || !o.Starts.empty());
+}
+
+// The release folders under sources (only those named in only, when it names any), oldest first.
+std::vector<sReleaseFolder> FindReleaseFolders(const std::string& sources, const std::string& only) {
+  std::vector<sReleaseFolder> folders;
+  std::set<std::string> wanted;
+  for (const auto& n : SplitList(only)) wanted.insert(n);
+  for (const auto& entry : fs::directory_iterator(sources)) {
+    if (!entry.is_directory()) continue;
+    sReleaseFolder f;
+    if (!ReleaseFolder(entry.path().filename().string(), f)) continue;
+    if (!wanted.empty() && !wanted.count(f.Name)) continue;
+    folders.push_back(f);
+  }
+  // By year, then revision ("1" < "2" < "A" < "B"), D.93A before S.93A.
+  std::sort(folders.begin(), folders.end(), [](const sReleaseFolder& a, const sReleaseFolder& b) {
+    return std::tie(a.CalendarYear, a.Revision, a.Name) < std::tie(b.CalendarYear, b.Revision, b.Name);
+  });
+  return folders;
+}
+
+// Reads the service directory, every release folder and the VDA layouts and builds them
+// into db, base release first. Returns the releases read when their sources go into an
+// archive, else nothing.
+std::vector<sRelease> CompileReleases(tEDIFact& db, const sOptions& o) {
+  std::vector<sReleaseFolder> folders = FindReleaseFolders(o.Sources, o.Only);
+  std::vector<sRelease> read;
+  std::vector<std::string> warnings;
+  auto add = [&](sRelease src) {
+    tRelease* base = db.Releases.Base();
+    db.Releases.Add(BuildRelease(src, base, warnings));
+    std::cerr << src.Name << ": " << src.Elements.size() << " elements, " << src.Codes.size() << " codes, "
+              << src.Composites.size() << " composites, " << src.Segments.size() << " segments, "
+              << src.Messages.size() << " messages\n";
+    if (!o.Undir.empty()) {
+      read.push_back(std::move(src));
+    }
+  };
+  // The directories are read before the base release is built: its lists of message
+  // versions, release numbers and types are completed from their messages.
+  sRelease service = ReadServiceDirectory(fs::path(o.Sources) / "service");
+  std::vector<sRelease> directories;
+  directories.reserve(folders.size());
+  for (const auto& f : folders) {
+    fs::path dir = fs::path(o.Sources) / f.Name;
+    directories.push_back(f.Early ? ReadEarlyRelease(dir, f.Name) : ReadUneceRelease(dir, f.Name));
+  }
+  std::vector<const sRelease*> borrowed;
+  for (const auto& d : directories) borrowed.push_back(&d);
+  CompleteMessageCodeLists(service, borrowed);
+  add(std::move(service));
+  for (auto& d : directories) add(std::move(d));
+  add(ReadVdaRelease(o.Vda));
+  for (const auto& w : warnings) std::cerr << "warning: " << w << "\n";
+  return read;
+}
+
+void SaveDataFile(tEDIFact& db, const sOptions& o) {
+  if (o.Starts.empty()) {
+    db.Save(o.Out);
+    return;
+  }
+  // Where each release record starts in the data file, a number per line, for reading
+  // releases on demand.
+  std::vector<std::uint64_t> offsets;
+  db.Save(o.Out, &offsets);
+  std::ofstream f(o.Starts, std::ios::trunc);
+  for (std::uint64_t offset : offsets) f << offset << "\n";
+  if (!f.flush()) throw std::runtime_error("cannot write " + o.Starts);
+  if (!o.Texts.empty()) {
+    // The text table in the packed form, read in place by programs that embed the data.
+    const std::string packed =
+        TextTable().Pack(static_cast<std::uint32_t>(db.Releases.Count()), offsets.back(), offsets.front());
+    std::ofstream t(o.Texts, std::ios::binary | std::ios::trunc);
+    t.write(packed.data(), static_cast<std::streamsize>(packed.size()));
+    if (!t.flush()) throw std::runtime_error("cannot write " + o.Texts);
+  }
+}
+
+void WriteSourceArchive(const std::vector<sRelease>& read, const std::string& undir) {
+  std::vector<const sSourceFile*> files;
+  for (const auto& r : read) {
+    for (const auto& f : r.Files) files.push_back(&f);
+  }
+  WriteZip(undir, files, "UNDir/");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sOptions o;
+  if (!ParseOptions(argc, argv, o)) return Usage();
+  if (!fs::is_directory(o.Sources)) {
+    std::cerr << "velmora-dircompile: no such folder: " << o.Sources << "\n";
     return 2;
   }
-  if (vda.empty()) vda = (fs::path(sources) / ".." / "vda").lexically_normal().string();
+  if (o.Vda.empty()) o.Vda = (fs::path(o.Sources) / ".." / "vda").lexically_normal().string();
 
   auto started = std::chrono::steady_clock::now();
   try {
-    std::vector<sReleaseFolder> folders;
-    std::set<std::string> wanted;
-    for (const auto& n : SplitList(only)) wanted.insert(n);
-    for (const auto& entry : fs::directory_iterator(sources)) {
-      if (!entry.is_directory()) continue;
-      sReleaseFolder f;
-      if (!ReleaseFolder(entry.path().filename().string(), f)) continue;
-      if (!wanted.empty() && !wanted.count(f.Name)) continue;
-      folders.push_back(f);
-    }
-    // Oldest first: by year, then revision ("1" < "2" < "A" < "B"), D.93A before S.93A.
-    std::sort(folders.begin(), folders.end(), [](const sReleaseFolder& a, const sReleaseFolder& b) {
-      return std::tie(a.CalendarYear, a.Revision, a.Name) < std::tie(b.CalendarYear, b.Revision, b.Name);
-    });
-
     tEDIFact db;
-    std::vector<sRelease> read;  // kept for the source archive
-    std::vector<std::string> warnings;
-    auto add = [&](sRelease src) {
-      tRelease* base = db.Releases.Base();
-      db.Releases.Add(BuildRelease(src, base, warnings));
-      std::cerr << src.Name << ": " << src.Elements.size() << " elements, " << src.Codes.size() << " codes, "
-                << src.Composites.size() << " composites, " << src.Segments.size() << " segments, "
-                << src.Messages.size() << " messages\n";
-      if (!undir.empty()) {
-        read.push_back(std::move(src));
-      }
-    };
-    // The directories are read before the base release is built: its lists of message
-    // versions, release numbers and types are completed from their messages.
-    sRelease service = ReadServiceDirectory(fs::path(sources) / "service");
-    std::vector<sRelease> directories;
-    directories.reserve(folders.size());
-    for (const auto& f : folders) {
-      fs::path dir = fs::path(sources) / f.Name;
-      directories.push_back(f.Early ? ReadEarlyRelease(dir, f.Name) : ReadUneceRelease(dir, f.Name));
-    }
-    std::vector<const sRelease*> borrowed;
-    for (const auto& d : directories) borrowed.push_back(&d);
-    CompleteMessageCodeLists(service, borrowed);
-    add(std::move(service));
-    for (auto& d : directories) add(std::move(d));
-    add(ReadVdaRelease(vda));
-    for (const auto& w : warnings) std::cerr << "warning: " << w << "\n";
-
+    std::vector<sRelease> read = CompileReleases(db, o);
     db.OnLog = [](const std::string& s) { std::cerr << s << "\n"; };
-    if (starts.empty()) {
-      db.Save(out);
-    } else {
-      // Where each release record starts in the data file, a number per line, for reading
-      // releases on demand.
-      std::vector<std::uint64_t> offsets;
-      db.Save(out, &offsets);
-      std::ofstream f(starts, std::ios::trunc);
-      for (std::uint64_t o : offsets) f << o << "\n";
-      if (!f.flush()) throw std::runtime_error("cannot write " + starts);
-      if (!texts.empty()) {
-        // The text table in the packed form, read in place by programs that embed the data.
-        const std::string packed =
-            TextTable().Pack(static_cast<std::uint32_t>(db.Releases.Count()), offsets.back(), offsets.front());
-        std::ofstream t(texts, std::ios::binary | std::ios::trunc);
-        t.write(packed.data(), static_cast<std::streamsize>(packed.size()));
-        if (!t.flush()) throw std::runtime_error("cannot write " + texts);
-      }
-    }
-    if (!undir.empty()) {
-      std::vector<const sSourceFile*> files;
-      for (const auto& r : read) {
-        for (const auto& f : r.Files) files.push_back(&f);
-      }
-      WriteZip(undir, files, "UNDir/");
-    }
+    SaveDataFile(db, o);
+    if (!o.Undir.empty()) WriteSourceArchive(read, o.Undir);
   } catch (const std::exception& e) {
     std::cerr << "velmora-dircompile: " << e.what() << "\n";
     return 1;

@@ -204,47 +204,64 @@ class tServiceReader {
     }
   }
 
+  // The message's own table and its group tables, as the records give them.
+  struct sMessageRecords {
+    std::optional<sBranch> Top;
+    std::map<int, sBranch> Groups;
+    std::string Version, Release;
+    int First = -1, Last = -1;  // lines of the first and the last record
+  };
+
   void ReadMessage(const sTextFile& f) {
-    std::optional<sBranch> top;
-    std::map<int, sBranch> groups;
-    std::string version, release;
-    int first = -1, last = -1;
+    sMessageRecords records = CollectMessageRecords(f);
+    if (!records.Top) throw tSourceError(f.Name, 0, "no " + std::string(kMessageName) + " message");
+    R.Messages.push_back(AssembleMessage(f, records));
+  }
+
+  // The file also holds the security messages (AUTACK, KEYMAN); only CONTRL is read.
+  sMessageRecords CollectMessageRecords(const sTextFile& f) const {
+    sMessageRecords records;
     for (const sRow& row : Rows(f, ';')) {
       CheckRepeatedFields(f, row, 2, 3);
       const std::string& k = row.Fields[0];
       std::vector<std::string> key = SplitKey(k);
       if (key.size() != 6) throw tSourceError(f.Name, row.Line + 1, "bad message key \"" + k + "\"");
-      if (key[0] != kMessageName) continue;
-
-      sBranch table;
-      table.Line = row.Line;
-      table.Description = row.Fields[1];
-      table.Items = ReadTableItems(f, row, TableNames());
-      if (first < 0) first = row.Line;
-      last = row.Line;
-      if (key[5].empty()) {
-        if (top) throw tSourceError(f.Name, row.Line + 1, "message table given twice");
-        version = key[1];
-        release = key[2];
-        top = std::move(table);
-      } else {
-        int n = GroupNumber(key[5]);
-        if (n < 0) throw tSourceError(f.Name, row.Line + 1, "bad group \"" + key[5] + "\"");
-        if (!groups.emplace(n, std::move(table)).second)
-          throw tSourceError(f.Name, row.Line + 1, "group " + key[5] + " given twice");
-      }
+      if (key[0] == kMessageName) AddMessageRecord(f, row, key, records);
     }
-    if (!top) throw tSourceError(f.Name, 0, "no " + std::string(kMessageName) + " message");
+    return records;
+  }
 
+  void AddMessageRecord(const sTextFile& f, const sRow& row, const std::vector<std::string>& key,
+                        sMessageRecords& records) const {
+    sBranch table;
+    table.Line = row.Line;
+    table.Description = row.Fields[1];
+    table.Items = ReadTableItems(f, row, TableNames());
+    if (records.First < 0) records.First = row.Line;
+    records.Last = row.Line;
+    if (key[5].empty()) {
+      if (records.Top) throw tSourceError(f.Name, row.Line + 1, "message table given twice");
+      records.Version = key[1];
+      records.Release = key[2];
+      records.Top = std::move(table);
+    } else {
+      int n = GroupNumber(key[5]);
+      if (n < 0) throw tSourceError(f.Name, row.Line + 1, "bad group \"" + key[5] + "\"");
+      if (!records.Groups.emplace(n, std::move(table)).second)
+        throw tSourceError(f.Name, row.Line + 1, "group " + key[5] + " given twice");
+    }
+  }
+
+  sMessage AssembleMessage(const sTextFile& f, const sMessageRecords& records) const {
     sMessage msg;
     msg.Name = kMessageName;
-    msg.Description = top->Description;
-    msg.Version = version;
-    msg.Rel = release;
-    msg.Ref = RefOf(f, first, last);
+    msg.Description = records.Top->Description;
+    msg.Version = records.Version;
+    msg.Rel = records.Release;
+    msg.Ref = RefOf(f, records.First, records.Last);
     std::set<int> used;
-    AddBranch(f, *top, groups, used, -1, msg, TableNames());
-    R.Messages.push_back(std::move(msg));
+    AddBranch(f, *records.Top, records.Groups, used, -1, msg, TableNames());
+    return msg;
   }
 
   static int GroupNumber(std::string_view id) { return id.starts_with("SG") ? ParseCount(id.substr(2)) : -1; }

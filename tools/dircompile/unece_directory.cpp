@@ -84,15 +84,12 @@ std::optional<tHeader> ReadHeader(const std::vector<std::string>& lines, int& ro
   if (end == std::string_view::npos) end = rest.size();
   if (end != tagLen) return std::nullopt;
   tHeader h{std::string(rest.substr(0, tagLen)), Trim(rest.substr(tagLen))};
-  while (row < lastRow) {
-    std::string_view next = lines[static_cast<std::size_t>(row) + 1];
-    if (IsBlank(next) || next.size() <= tagCol || next[tagCol] != ' ' ||
-        !IsIndicatorPrefix(next.substr(0, tagCol + 1))) {
-      break;
-    }
-    ++row;
+  auto goesOn = [tagCol](std::string_view next) {
+    return !IsBlank(next) && next.size() > tagCol && next[tagCol] == ' ' && IsIndicatorPrefix(next.substr(0, tagCol + 1));
+  };
+  while (NextLineIf(lines, row, lastRow, goesOn)) {
     h.Name += ' ';
-    h.Name += Trim(next.substr(tagCol + 1));
+    h.Name += Trim(std::string_view(lines[static_cast<std::size_t>(row)]).substr(tagCol + 1));
   }
   h.Name = DropUsage(h.Name);
   return h;
@@ -113,7 +110,7 @@ tPosition ReadPosition(const tTextFile& file, int& row, int lastRow, bool withRe
   tPosition pos;
   pos.Ref = std::string(words[w]);
   std::vector<std::string_view> tail(words.begin() + static_cast<std::ptrdiff_t>(w) + 1, words.end());
-  for (;;) {
+  do {
     std::size_t n = tail.size();
     if (!withRepeat && n >= 2 && IsStatus(tail[n - 2]) && IsRepr(tail[n - 1])) {
       pos.Mandatory = tail[n - 2] == "M";
@@ -129,146 +126,144 @@ tPosition ReadPosition(const tTextFile& file, int& row, int lastRow, bool withRe
         return pos;
       }
     }
-    // The name goes on: the next line must be indented.
-    if (row >= lastRow) break;
-    const std::string& next = file.Lines[static_cast<std::size_t>(row) + 1];
-    if (IsBlank(next) || next[0] != ' ') break;
-    ++row;
-    tail = Words(next);
-  }
+  } while (NextIndentedLine(file.Lines, row, lastRow, tail));
   Fail(file, row, "no status and representation for position " + std::string(words[0]));
+}
+
+// Calls readEntry(block, header, row) for each entry of the file, row standing on the
+// header's last line. The header holds a tag of tagLen characters at tagCol that isTag
+// accepts; else the file fails with expected.
+template <class tReadEntry>
+void ForEachEntry(const tTextFile& file, std::size_t tagCol, std::size_t tagLen, bool (*isTag)(std::string_view),
+                  const char* expected, tReadEntry readEntry) {
+  for (const tBlock& b : SplitBlocks(file.Lines)) {
+    int row = FirstTextRow(file.Lines, b.First, b.Last);
+    std::optional<tHeader> head = ReadHeader(file.Lines, row, b.Last, tagCol, tagLen);
+    if (!head || !isTag(head->Tag)) Fail(file, row, expected);
+    readEntry(b, *head, row);
+  }
+}
+
+sElement ReadElement(const tTextFile& file, const tBlock& b, const tHeader& head, int headRow) {
+  const auto& lines = file.Lines;
+  sElement e;
+  e.No = std::stoi(head.Tag);
+  e.Name = head.Name;
+  e.Ref = {file.FileIdx, b.First, b.Last};
+  bool haveRepr = false;
+  ForEachTextLine(lines, headRow + 1, b.Last, [&](const std::string& line, int& row) {
+    if (HasLabel(line, kElementCol, "Desc:")) {
+      e.Description = ReadParagraph(lines, row, b.Last, kElementCol, 5);
+    } else if (HasLabel(line, kElementCol, "Note:")) {
+      e.Note = ReadParagraph(lines, row, b.Last, kElementCol, 5);
+    } else if (HasLabel(line, kElementCol, "Repr:")) {
+      int reprRow = row;
+      std::string repr = ReadParagraph(lines, row, b.Last, kElementCol, 5);
+      if (!ParseRepr(repr, e.Type, e.Max)) Fail(file, reprRow, "cannot read representation '" + repr + "'");
+      haveRepr = true;
+    } else {
+      Fail(file, row, "unexpected line in data element " + head.Tag);
+    }
+  });
+  if (!haveRepr) Fail(file, b.Last, "data element " + head.Tag + " has no representation");
+  return e;
+}
+
+sComposite ReadComposite(const tTextFile& file, const tBlock& b, const tHeader& head, int headRow) {
+  sComposite c;
+  c.Code = head.Tag;
+  c.Name = head.Name;
+  c.Ref = {file.FileIdx, b.First, b.Last};
+  ForEachTextLine(file.Lines, headRow + 1, b.Last, [&](const std::string& line, int& row) {
+    if (HasLabel(line, kTagCol, "Desc:")) {
+      c.Description = ReadParagraph(file.Lines, row, b.Last, kTagCol, 5);
+    } else if (IsPositionLine(line)) {
+      tPosition pos = ReadPosition(file, row, b.Last, false);
+      c.Components.push_back({std::stoi(pos.Ref), pos.Mandatory});
+    } else if (line[0] != ' ') {
+      Fail(file, row, "unexpected line in composite " + c.Code);
+    }
+    // Other indented lines belong to notes.
+  });
+  if (c.Components.empty()) Fail(file, b.Last, "composite " + c.Code + " has no components");
+  return c;
+}
+
+sSegment ReadSegment(const tTextFile& file, const tBlock& b, const tHeader& head, int headRow) {
+  sSegment s;
+  s.Tag = head.Tag;
+  s.Name = head.Name;
+  s.Ref = {file.FileIdx, b.First, b.Last};
+  ForEachTextLine(file.Lines, headRow + 1, b.Last, [&](const std::string& line, int& row) {
+    if (HasLabel(line, kTagCol, "Function:")) {
+      s.Function = ReadParagraph(file.Lines, row, b.Last, kTagCol, 9);
+    } else if (IsPositionLine(line)) {
+      s.Entries.push_back(SegmentEntryOf(ReadPosition(file, row, b.Last, true)));
+    } else if (line[0] != ' ') {
+      Fail(file, row, "unexpected line in segment " + s.Tag);
+    }
+    // Other indented lines are components of a composite position or notes.
+  });
+  return s;
+}
+
+// The codes of one element's list, added to out.
+void ReadCodeList(const tTextFile& file, const tBlock& b, const tHeader& head, int headRow, std::vector<sCode>& out) {
+  const auto& lines = file.Lines;
+  int elementNo = std::stoi(head.Tag);
+  sCode* code = nullptr;
+  bool inNote = false;
+  ForEachTextLine(lines, headRow + 1, b.Last, [&](const std::string& line, int& row) {
+    if (!code && (HasLabel(line, kElementCol, "Desc:") || HasLabel(line, kElementCol, "Repr:") ||
+                  HasLabel(line, kElementCol, "Note:"))) {
+      ReadParagraph(lines, row, b.Last, kElementCol, 5);
+      return;
+    }
+    std::size_t valueCol = line.find_first_not_of(' ', kElementCol);
+    if (valueCol < kElementCol + 2 && IsIndicatorPrefix(std::string_view(line).substr(0, kElementCol))) {
+      // A code line: value at column 6 (a few at 7), name at column 12.
+      code = &AddCodeLine(file, row, elementNo, std::string_view(line).substr(valueCol), out);
+      inNote = false;
+      return;
+    }
+    if (code && inNote) {
+      // The code's note is not part of its description; it runs to the next code.
+      code->Ref.EndRow = row;
+      return;
+    }
+    if (!code || line.size() <= kCodeTextCol || !IsIndicatorPrefix(std::string_view(line).substr(0, kCodeTextCol))) {
+      Fail(file, row, "unexpected line in code list " + head.Tag);
+    }
+    code->Ref.EndRow = row;
+    if (HasLabel(line, kCodeTextCol, "Note:")) {
+      inNote = true;
+    } else {
+      // A long name goes on in the name column.
+      ContinueCode(file, row, line[kCodeTextCol] != ' ', line, *code);
+    }
+  });
 }
 
 }  // namespace
 
 void ReadElements(const tTextFile& file, std::vector<sElement>& out) {
-  const auto& lines = file.Lines;
-  for (const tBlock& b : SplitBlocks(lines)) {
-    int row = FirstTextRow(lines, b.First, b.Last);
-    auto head = ReadHeader(lines, row, b.Last, kElementCol, 4);
-    if (!head || !IsElementNo(head->Tag)) Fail(file, row, "expected a data element number in column 6");
-    sElement e;
-    e.No = std::stoi(head->Tag);
-    e.Name = head->Name;
-    e.Ref = {file.FileIdx, b.First, b.Last};
-    bool haveRepr = false;
-    for (++row; row <= b.Last; ++row) {
-      const std::string& line = lines[static_cast<std::size_t>(row)];
-      if (IsBlank(line)) continue;
-      if (HasLabel(line, kElementCol, "Desc:")) {
-        e.Description = ReadParagraph(lines, row, b.Last, kElementCol, 5);
-      } else if (HasLabel(line, kElementCol, "Note:")) {
-        e.Note = ReadParagraph(lines, row, b.Last, kElementCol, 5);
-      } else if (HasLabel(line, kElementCol, "Repr:")) {
-        int reprRow = row;
-        std::string repr = ReadParagraph(lines, row, b.Last, kElementCol, 5);
-        if (!ParseRepr(repr, e.Type, e.Max)) Fail(file, reprRow, "cannot read representation '" + repr + "'");
-        haveRepr = true;
-      } else {
-        Fail(file, row, "unexpected line in data element " + head->Tag);
-      }
-    }
-    if (!haveRepr) Fail(file, b.Last, "data element " + head->Tag + " has no representation");
-    out.push_back(std::move(e));
-  }
+  ForEachEntry(file, kElementCol, 4, IsElementNo, "expected a data element number in column 6",
+               [&](const tBlock& b, const tHeader& head, int row) { out.push_back(ReadElement(file, b, head, row)); });
 }
 
 void ReadComposites(const tTextFile& file, std::vector<sComposite>& out) {
-  const auto& lines = file.Lines;
-  for (const tBlock& b : SplitBlocks(lines)) {
-    int row = FirstTextRow(lines, b.First, b.Last);
-    auto head = ReadHeader(lines, row, b.Last, kTagCol, 4);
-    if (!head || !IsCompositeCode(head->Tag)) Fail(file, row, "expected a composite code in column 8");
-    sComposite c;
-    c.Code = head->Tag;
-    c.Name = head->Name;
-    c.Ref = {file.FileIdx, b.First, b.Last};
-    for (++row; row <= b.Last; ++row) {
-      const std::string& line = lines[static_cast<std::size_t>(row)];
-      if (IsBlank(line)) continue;
-      if (HasLabel(line, kTagCol, "Desc:")) {
-        c.Description = ReadParagraph(lines, row, b.Last, kTagCol, 5);
-      } else if (line.size() > 3 && IsDigits(std::string_view(line).substr(0, 3)) && line[3] == ' ') {
-        tPosition pos = ReadPosition(file, row, b.Last, false);
-        c.Components.push_back({std::stoi(pos.Ref), pos.Mandatory});
-      } else if (line[0] != ' ') {
-        Fail(file, row, "unexpected line in composite " + c.Code);
-      }
-      // Other indented lines belong to notes.
-    }
-    if (c.Components.empty()) Fail(file, b.Last, "composite " + c.Code + " has no components");
-    out.push_back(std::move(c));
-  }
+  ForEachEntry(file, kTagCol, 4, IsCompositeCode, "expected a composite code in column 8",
+               [&](const tBlock& b, const tHeader& head, int row) { out.push_back(ReadComposite(file, b, head, row)); });
 }
 
 void ReadSegments(const tTextFile& file, std::vector<sSegment>& out) {
-  const auto& lines = file.Lines;
-  for (const tBlock& b : SplitBlocks(lines)) {
-    int row = FirstTextRow(lines, b.First, b.Last);
-    auto head = ReadHeader(lines, row, b.Last, kTagCol, 3);
-    if (!head || !IsSegmentTag(head->Tag)) Fail(file, row, "expected a segment tag in column 8");
-    sSegment s;
-    s.Tag = head->Tag;
-    s.Name = head->Name;
-    s.Ref = {file.FileIdx, b.First, b.Last};
-    for (++row; row <= b.Last; ++row) {
-      const std::string& line = lines[static_cast<std::size_t>(row)];
-      if (IsBlank(line)) continue;
-      if (HasLabel(line, kTagCol, "Function:")) {
-        s.Function = ReadParagraph(lines, row, b.Last, kTagCol, 9);
-      } else if (line.size() > 3 && IsDigits(std::string_view(line).substr(0, 3)) && line[3] == ' ') {
-        s.Entries.push_back(SegmentEntryOf(ReadPosition(file, row, b.Last, true)));
-      } else if (line[0] != ' ') {
-        Fail(file, row, "unexpected line in segment " + s.Tag);
-      }
-      // Other indented lines are components of a composite position or notes.
-    }
-    out.push_back(std::move(s));
-  }
+  ForEachEntry(file, kTagCol, 3, IsSegmentTag, "expected a segment tag in column 8",
+               [&](const tBlock& b, const tHeader& head, int row) { out.push_back(ReadSegment(file, b, head, row)); });
 }
 
 void ReadCodes(const tTextFile& file, std::vector<sCode>& out) {
-  const auto& lines = file.Lines;
-  for (const tBlock& b : SplitBlocks(lines)) {
-    int row = FirstTextRow(lines, b.First, b.Last);
-    auto head = ReadHeader(lines, row, b.Last, kElementCol, 4);
-    if (!head || !IsElementNo(head->Tag)) Fail(file, row, "expected a data element number in column 6");
-    int elementNo = std::stoi(head->Tag);
-    sCode* code = nullptr;
-    bool inNote = false;
-    for (++row; row <= b.Last; ++row) {
-      const std::string& line = lines[static_cast<std::size_t>(row)];
-      if (IsBlank(line)) continue;
-      if (!code && (HasLabel(line, kElementCol, "Desc:") || HasLabel(line, kElementCol, "Repr:") ||
-                    HasLabel(line, kElementCol, "Note:"))) {
-        ReadParagraph(lines, row, b.Last, kElementCol, 5);
-        continue;
-      }
-      std::size_t valueCol = line.find_first_not_of(' ', kElementCol);
-      if (valueCol < kElementCol + 2 && IsIndicatorPrefix(std::string_view(line).substr(0, kElementCol))) {
-        // A code line: value at column 6 (a few at 7), name at column 12.
-        code = &AddCodeLine(file, row, elementNo, std::string_view(line).substr(valueCol), out);
-        inNote = false;
-        continue;
-      }
-      if (code && inNote) {
-        // The code's note is not part of its description; it runs to the next code.
-        code->Ref.EndRow = row;
-        continue;
-      }
-      if (!code || line.size() <= kCodeTextCol ||
-          !IsIndicatorPrefix(std::string_view(line).substr(0, kCodeTextCol))) {
-        Fail(file, row, "unexpected line in code list " + head->Tag);
-      }
-      code->Ref.EndRow = row;
-      if (HasLabel(line, kCodeTextCol, "Note:")) {
-        inNote = true;
-      } else {
-        // A long name goes on in the name column.
-        ContinueCode(file, row, line[kCodeTextCol] != ' ', line, *code);
-      }
-    }
-  }
+  ForEachEntry(file, kElementCol, 4, IsElementNo, "expected a data element number in column 6",
+               [&](const tBlock& b, const tHeader& head, int row) { ReadCodeList(file, b, head, row, out); });
 }
 
 }  // namespace velmora::dircompile::unece

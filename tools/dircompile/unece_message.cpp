@@ -226,6 +226,71 @@ class tTableReader {
     Open.push_back({idx, frame.Corners.front()});
   }
 
+  // "Pos", "TAG" and the like over the columns of an older table.
+  static bool IsOlderColumnHead(std::string_view r) {
+    std::vector<std::string_view> lead = Words(r.substr(0, std::min<std::size_t>(r.size(), 12)));
+    return !lead.empty() && (StartsWithNoCase(lead[0], "pos") || StartsWithNoCase(lead[0], "tag"));
+  }
+
+  // A four-digit position, or a change indicator before the tag.
+  static bool IsOlderRowStart(std::string_view r) {
+    bool position = r.size() > 5 && IsDigits(r.substr(0, 4)) && (r[4] == ' ' || IsDigits(r.substr(4, 1)));
+    bool indicator = r.size() > 2 && r[1] == ' ' && IsIndicatorPrefix(r.substr(0, 1));  // "+ GIR ..."
+    return position || indicator;
+  }
+
+  // A row of a table without position numbers (D.93A): it starts with the tag, or with
+  // the frame line of a group. False when r is no such row.
+  bool ReadUnnumberedRow(int row, std::string_view r) {
+    std::string_view body = r;
+    CutFrame(body, Style);
+    std::vector<std::string_view> words = Words(body);
+    if (!words.empty() && words[0].size() == 1 && IsIndicatorPrefix(words[0])) words.erase(words.begin());
+    if (words.size() < 3 || !(IsSegmentTag(words[0]) || (IsDashes(words[0], Style) && words[1] == "Segment"))) {
+      return false;
+    }
+    Row(row, r, false);
+    return true;
+  }
+
+  // A numbered row, the continuation of a row's name, a frame line, column heads or a
+  // section heading.
+  void ReadLine(int row, std::string_view r) {
+    if (r[0] >= '0' && r[0] <= '9') {
+      if (HasPending) Fail(PendingRow, "segment line without status and repetition");
+      Row(row, r);
+      return;
+    }
+    std::string_view body = r;
+    tFrame frame = CutFrame(body, Style);
+    std::vector<std::string_view> words = Words(body);
+    if (words.empty()) {
+      if (!frame.Corners.empty()) Fail(row, "frame corner without a table row");
+      return;  // only frame lines
+    }
+    if (HasPending) {
+      Continue(row, words, frame);
+      return;
+    }
+    if ((words[0] == "Pos" || (Older && (StartsWithNoCase(words[0], "pos") || words[0] == "TAG"))) &&
+        frame.Corners.empty()) {
+      return;  // column heads
+    }
+    if (words.size() == 2 && ContainsNoCase(words[1], "section")) {
+      if (StartsWithNoCase(words[0], "header")) {
+        Section = eSection::Header;
+      } else if (StartsWithNoCase(words[0], "detail")) {
+        Section = eSection::Detail;
+      } else if (StartsWithNoCase(words[0], "summary")) {
+        Section = eSection::Summary;
+      } else {
+        Fail(row, "unknown section '" + Decode(body, Style.Enc) + "'");
+      }
+      return;
+    }
+    Fail(row, "unexpected line in the segment table");
+  }
+
   int ParseCount(int row, std::string_view digits) const {
     if (digits.size() > 9) Fail(row, "number too large");
     return std::stoi(std::string(digits));
@@ -237,6 +302,26 @@ class tTableReader {
     Msg.Entries.push_back(std::move(e));
     if (RowPosition >= 0) Positions.push_back(RowPosition);
     return static_cast<int>(Msg.Entries.size()) - 1;
+  }
+
+  // Reads the rows after the heading at tableRow; returns the row at which the table
+  // ends, raw.size() when it runs to the end of the file.
+  int ReadRows(const std::vector<std::string_view>& raw, int tableRow, bool withPositions) {
+    int count = static_cast<int>(raw.size());
+    for (int i = tableRow + 1; i < count; ++i) {
+      std::string_view r = raw[static_cast<std::size_t>(i)];
+      if (IsBlank(r)) continue;
+      if (Older) {
+        // The table ends at the next heading ("4.3 Data Segment Index", "Informative
+        // annex: extended segment table"), which starts at the line start as column
+        // heads and rows do.
+        bool head = IsOlderColumnHead(r);
+        if (r[0] != ' ' && r[0] != '\t' && !head && !IsOlderRowStart(r)) return i;
+        if (!withPositions && !head && !HasPending && ReadUnnumberedRow(i, r)) continue;
+      }
+      ReadLine(i, r);
+    }
+    return count;
   }
 
   void Finish(int lastRow) {
@@ -266,32 +351,20 @@ class tTableReader {
   int RowPosition = -1;        // of the row being read
 };
 
-}  // namespace
-
-bool IsMessageFile(std::string_view bytes) {
-  // The header block stands within the first lines.
-  std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 8192));
-  std::size_t at = head.find("Message Type");
-  return at != std::string_view::npos && head.find(':', at) != std::string_view::npos;
+// The last non-blank row from last down to (not below) first.
+int LastTextRow(const std::vector<std::string_view>& raw, int first, int last) {
+  while (last > first && IsBlank(raw[static_cast<std::size_t>(last)])) --last;
+  return last;
 }
 
-sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx,
-                     bool older) {
-  std::vector<std::string_view> raw = RawLines(bytes);
-  // Header lines are decoded one by one; the segment table (below) as one region.
-  auto line = [&](std::size_t i) { return Decode(raw[i], enc); };
+// "Message Type : ORDERS", "Version : D", "Release : 01B"; returns the row of the type.
+int ReadHeaderBlock(const std::vector<std::string_view>& raw, eSourceEncoding enc, const std::string& fileName,
+                    sMessage& msg) {
   int count = static_cast<int>(raw.size());
-  sMessage msg;
-  int last = count - 1;
-  while (last > 0 && IsBlank(raw[static_cast<std::size_t>(last)])) --last;
-  msg.Ref = {fileIdx, 0, last};
-
-  // Header block: the title under "UNITED NATIONS STANDARD MESSAGE", then
-  // "Message Type : ORDERS", "Version : D", "Release : 01B".
   int typeRow = -1;
   for (int i = 0; i < count && i < 200; ++i) {
     std::string value;
-    std::string text = line(static_cast<std::size_t>(i));
+    std::string text = Decode(raw[static_cast<std::size_t>(i)], enc);
     if (HeaderValue(text, "Message Type", value)) {
       msg.Name = value;
       typeRow = i;
@@ -306,6 +379,12 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
   if (msg.Name.empty() || msg.Version.empty() || msg.Rel.empty()) {
     throw tSourceError(fileName, typeRow + 1, "incomplete message header");
   }
+  return typeRow;
+}
+
+// The title: the lines under "UNITED NATIONS STANDARD MESSAGE" above the header block.
+void ReadTitle(const std::vector<std::string_view>& raw, eSourceEncoding enc, int typeRow, bool older,
+               const std::string& fileName, sMessage& msg) {
   for (int i = 0; i < typeRow; ++i) {
     // Messages on trial stand under "DRAFT RECOMMENDATION".
     if (!ContainsNoCase(raw[static_cast<std::size_t>(i)], "STANDARD MESSAGE") &&
@@ -316,15 +395,23 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
     while (t < typeRow && IsBlank(raw[static_cast<std::size_t>(t)])) ++t;
     for (; t < typeRow && !IsBlank(raw[static_cast<std::size_t>(t)]); ++t) {
       if (!msg.Description.empty()) msg.Description += ' ';
-      msg.Description += Trim(line(static_cast<std::size_t>(t)));
+      msg.Description += Trim(Decode(raw[static_cast<std::size_t>(t)], enc));
     }
     break;
   }
   if (msg.Description.empty()) throw tSourceError(fileName, typeRow + 1, "no message title above the header");
+}
 
-  // The segment table heading stands at the line start ("4.3.1  Segment table"); the
-  // table of contents has it indented.
-  int tableRow = -1;
+// Where the segment table's heading stands, and whether its rows are numbered.
+struct tTablePlace {
+  int Row = -1;  // -1: no table
+  bool WithPositions = true;
+};
+
+// The heading stands at the line start ("4.3.1  Segment table") below the header block;
+// the table of contents has it indented.
+tTablePlace FindSegmentTable(std::string_view bytes, const std::vector<std::string_view>& raw, int typeRow,
+                             bool older) {
   auto rowOf = [&](std::size_t offset) {
     auto it = std::upper_bound(raw.begin(), raw.end(), offset, [&](std::size_t off, std::string_view l) {
       return off < static_cast<std::size_t>(l.data() - bytes.data());
@@ -332,96 +419,61 @@ sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::str
     return static_cast<int>(it - raw.begin()) - 1;
   };
   std::size_t from = static_cast<std::size_t>(raw[static_cast<std::size_t>(typeRow)].data() - bytes.data());
+  tTablePlace place;
   // D.93A writes "4.2.2 Segment Table" over a table without position numbers.
-  bool withPositions = true;
   for (std::string_view heading : {std::string_view("egment table"), std::string_view("egment Table")}) {
-    for (std::size_t at = bytes.find(heading, from); tableRow < 0 && at != std::string_view::npos;
+    for (std::size_t at = bytes.find(heading, from); place.Row < 0 && at != std::string_view::npos;
          at = bytes.find(heading, at + 1)) {
       int i = rowOf(at);
       std::string_view r = raw[static_cast<std::size_t>(i)];
       if (i >= 0 && !r.empty() && r[0] >= '0' && r[0] <= '9') {
-        tableRow = i;
-        withPositions = heading[7] == 't';
+        place.Row = i;
+        place.WithPositions = heading[7] == 't';
       }
     }
-    if (tableRow >= 0 || !older) break;
+    if (place.Row >= 0 || !older) break;
   }
-  if (tableRow < 0) throw tSourceError(fileName, typeRow + 1, "no segment table");
-  // A file of the UTF-8-or-CP1252 era is read as CP1252 unless its table is valid UTF-8.
+  return place;
+}
+
+// A file of the UTF-8-or-CP1252 era is read as CP1252 unless its table is valid UTF-8.
+tTableStyle TableStyle(std::string_view bytes, std::string_view headingRow, eSourceEncoding enc) {
   tTableStyle style;
   style.Enc = enc;
   style.LineArt = enc == eSourceEncoding::Mixed || enc == eSourceEncoding::Cp437;
   if (enc == eSourceEncoding::Utf8OrCp1252) {
-    std::size_t tableStart = static_cast<std::size_t>(raw[static_cast<std::size_t>(tableRow)].data() - bytes.data());
+    std::size_t tableStart = static_cast<std::size_t>(headingRow.data() - bytes.data());
     style.Utf8 = IsValidUtf8(bytes.substr(tableStart));
     if (!style.Utf8) style.Enc = eSourceEncoding::Cp1252;
   }
+  return style;
+}
+
+}  // namespace
+
+bool IsMessageFile(std::string_view bytes) {
+  // The header block stands within the first lines.
+  std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 8192));
+  std::size_t at = head.find("Message Type");
+  return at != std::string_view::npos && head.find(':', at) != std::string_view::npos;
+}
+
+sMessage ReadMessage(std::string_view bytes, eSourceEncoding enc, const std::string& fileName, int fileIdx,
+                     bool older) {
+  std::vector<std::string_view> raw = RawLines(bytes);
+  int count = static_cast<int>(raw.size());
+  sMessage msg;
+  int last = LastTextRow(raw, 0, count - 1);
+  msg.Ref = {fileIdx, 0, last};
+  int typeRow = ReadHeaderBlock(raw, enc, fileName, msg);
+  ReadTitle(raw, enc, typeRow, older, fileName, msg);
+  tTablePlace place = FindSegmentTable(bytes, raw, typeRow, older);
+  if (place.Row < 0) throw tSourceError(fileName, typeRow + 1, "no segment table");
+  tTableStyle style = TableStyle(bytes, raw[static_cast<std::size_t>(place.Row)], enc);
 
   tTableReader table(fileName, msg, style, older);
-  int tableEnd = count;
-  for (int i = tableRow + 1; i < count; ++i) {
-    std::string_view r = raw[static_cast<std::size_t>(i)];
-    if (IsBlank(r)) continue;
-    if (older) {
-      // The table ends at the next heading ("4.3 Data Segment Index", "Informative
-      // annex: extended segment table"); rows start with a four-digit position.
-      std::vector<std::string_view> lead = Words(r.substr(0, std::min<std::size_t>(r.size(), 12)));
-      bool head = !lead.empty() && (StartsWithNoCase(lead[0], "pos") || StartsWithNoCase(lead[0], "tag"));
-      bool position = r.size() > 5 && IsDigits(r.substr(0, 4)) && (r[4] == ' ' || IsDigits(r.substr(4, 1)));
-      bool indicator = r.size() > 2 && r[1] == ' ' && IsIndicatorPrefix(r.substr(0, 1));  // "+ GIR ..."
-      if (r[0] != ' ' && r[0] != '\t' && !head && !position && !indicator) {
-        tableEnd = i;
-        break;
-      }
-      if (!withPositions && !head && !table.HasPending) {
-        std::string_view body = r;
-        CutFrame(body, style);
-        std::vector<std::string_view> words = Words(body);
-        if (!words.empty() && words[0].size() == 1 && IsIndicatorPrefix(words[0])) words.erase(words.begin());
-        if (words.size() >= 3 && (IsSegmentTag(words[0]) || (IsDashes(words[0], style) && words[1] == "Segment"))) {
-          table.Row(i, r, false);
-          continue;
-        }
-      }
-    }
-    if (r[0] >= '0' && r[0] <= '9') {
-      if (table.HasPending) table.Fail(table.PendingRow, "segment line without status and repetition");
-      table.Row(i, r);
-      continue;
-    }
-    std::string_view body = r;
-    tFrame frame = CutFrame(body, style);
-    std::vector<std::string_view> words = Words(body);
-    if (words.empty()) {
-      if (!frame.Corners.empty()) table.Fail(i, "frame corner without a table row");
-      continue;  // only frame lines
-    }
-    if (table.HasPending) {
-      table.Continue(i, words, frame);
-      continue;
-    }
-    if ((words[0] == "Pos" || (older && (StartsWithNoCase(words[0], "pos") || words[0] == "TAG"))) &&
-        frame.Corners.empty()) {
-      continue;  // column heads
-    }
-    if (words.size() == 2 && ContainsNoCase(words[1], "section")) {
-      if (StartsWithNoCase(words[0], "header")) {
-        table.Section = eSection::Header;
-      } else if (StartsWithNoCase(words[0], "detail")) {
-        table.Section = eSection::Detail;
-      } else if (StartsWithNoCase(words[0], "summary")) {
-        table.Section = eSection::Summary;
-      } else {
-        table.Fail(i, "unknown section '" + Decode(body, style.Enc) + "'");
-      }
-      continue;
-    }
-    table.Fail(i, "unexpected line in the segment table");
-  }
-  if (tableEnd < count) {
-    last = tableEnd - 1;
-    while (last > tableRow && IsBlank(raw[static_cast<std::size_t>(last)])) --last;
-  }
+  int tableEnd = table.ReadRows(raw, place.Row, place.WithPositions);
+  if (tableEnd < count) last = LastTextRow(raw, place.Row, tableEnd - 1);
   table.Finish(last);
   return msg;
 }

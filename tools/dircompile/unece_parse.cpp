@@ -169,17 +169,14 @@ bool HasLabel(std::string_view line, std::size_t labelCol, std::string_view labe
 std::string ReadParagraph(const std::vector<std::string>& lines, int& row, int lastRow, std::size_t labelCol,
                           std::size_t labelLen) {
   std::string text = Trim(From(lines[static_cast<std::size_t>(row)], labelCol + labelLen));
-  while (row < lastRow) {
-    const std::string& next = lines[static_cast<std::size_t>(row) + 1];
-    // Continuation lines are indented past the label; a change indicator may stand
-    // in front.
-    if (IsBlank(next) || next.size() <= labelCol + 1 || next[labelCol] != ' ' ||
-        !IsIndicatorPrefix(std::string_view(next).substr(0, labelCol + 1))) {
-      break;
-    }
-    ++row;
+  // Continuation lines are indented past the label; a change indicator may stand in front.
+  auto goesOn = [labelCol](std::string_view next) {
+    return !IsBlank(next) && next.size() > labelCol + 1 && next[labelCol] == ' ' &&
+           IsIndicatorPrefix(next.substr(0, labelCol + 1));
+  };
+  while (NextLineIf(lines, row, lastRow, goesOn)) {
     if (!text.empty()) text += "\r\n";
-    text += Trim(std::string_view(next).substr(labelCol + 1));
+    text += Trim(std::string_view(lines[static_cast<std::size_t>(row)]).substr(labelCol + 1));
   }
   return text;
 }
@@ -190,6 +187,15 @@ int FirstTextRow(const std::vector<std::string>& lines, int row, int last) {
   while (row <= last && IsBlank(lines[static_cast<std::size_t>(row)])) ++row;
   return row;
 }
+
+bool NextIndentedLine(const std::vector<std::string>& lines, int& row, int last, std::vector<std::string_view>& words) {
+  auto indented = [](std::string_view next) { return !IsBlank(next) && next[0] == ' '; };
+  if (!NextLineIf(lines, row, last, indented)) return false;
+  words = Words(lines[static_cast<std::size_t>(row)]);
+  return true;
+}
+
+bool IsPositionLine(std::string_view line) { return line.size() > 3 && IsDigits(line.substr(0, 3)) && line[3] == ' '; }
 
 sSegmentEntry SegmentEntryOf(const tPosition& pos) {
   sSegmentEntry entry;

@@ -63,6 +63,33 @@ bool HasLabel(std::string_view line, std::size_t labelCol, std::string_view labe
 // The first non-blank line from row to last, or last + 1.
 int FirstTextRow(const std::vector<std::string>& lines, int row, int last);
 
+// Calls readLine(line, row) for each non-blank line from first to last. readLine may
+// move row on over the lines it reads as well (a paragraph, a long name); the walk goes
+// on after them.
+template <class tReadLine>
+void ForEachTextLine(const std::vector<std::string>& lines, int first, int last, tReadLine readLine) {
+  for (int row = first; row <= last; ++row) {
+    const std::string& line = lines[static_cast<std::size_t>(row)];
+    if (!IsBlank(line)) readLine(line, row);
+  }
+}
+
+// When the line after row (not past last) is one goesOn accepts, moves row on to it:
+// the step that takes the lines going on a long name or a paragraph.
+template <class tGoesOn>
+bool NextLineIf(const std::vector<std::string>& lines, int& row, int last, tGoesOn goesOn) {
+  if (row >= last || !goesOn(std::string_view(lines[static_cast<std::size_t>(row) + 1]))) return false;
+  ++row;
+  return true;
+}
+
+// A long name of a position goes on in the indented lines below it: when the line after
+// row is one (and not past last), moves row to it and gives its words.
+bool NextIndentedLine(const std::vector<std::string>& lines, int& row, int last, std::vector<std::string_view>& words);
+
+// True when the line starts with a position number ("010 ").
+bool IsPositionLine(std::string_view line);
+
 // A position of a composite or segment: the element number or composite code, and
 // its status.
 struct tPosition {

@@ -106,6 +106,17 @@ void ReadMessages(const fs::path& archive, const std::string& folder, eSourceEnc
   }
 }
 
+// Adds the file to r.Files and gives its lines, decoded, tabs expanded.
+unece::tTextFile ReadTextFile(const fs::path& path, eSourceEncoding enc, sRelease& r) {
+  unece::tTextFile file;
+  file.Name = r.Name + "/" + path.filename().string();
+  file.FileIdx = static_cast<int>(r.Files.size());
+  r.Files.push_back({file.Name, ReadFileBytes(path)});
+  file.Lines = unece::DecodeLines(r.Files.back().Bytes, enc);
+  for (std::string& line : file.Lines) unece::ExpandTabs(line);
+  return file;
+}
+
 // Codes of the converted code lists of D.94B and D.95A: <data_element id="1001">
 // holding <code id="1" desc="Certificate of analysis"/>; the "desc" is the code's name.
 void ReadCodesXml(const fs::path& path, const std::string& name, sRelease& r) {
@@ -136,15 +147,7 @@ void ReadCodesXml(const fs::path& path, const std::string& name, sRelease& r) {
 void ReadOlderRelease(const fs::path& releaseDir, sRelease& r) {
   const eSourceEncoding enc = eSourceEncoding::Cp437;
   const bool withPositions = r.Year != 93;
-  auto readText = [&](const fs::path& path) {
-    unece::tTextFile file;
-    file.Name = r.Name + "/" + path.filename().string();
-    file.FileIdx = static_cast<int>(r.Files.size());
-    r.Files.push_back({file.Name, ReadFileBytes(path)});
-    file.Lines = unece::DecodeLines(r.Files.back().Bytes, enc);
-    for (std::string& line : file.Lines) unece::ExpandTabs(line);
-    return file;
-  };
+  auto readText = [&](const fs::path& path) { return ReadTextFile(path, enc, r); };
   bool tr = FindFiles(releaseDir, "TRED").size() == 1;
   const std::string p = tr ? "TR" : "ED";
   unece::ReadOlderElements(readText(FindFile(releaseDir, p + "ED", false)), r.Elements);
@@ -190,16 +193,7 @@ sRelease ReadUneceRelease(const std::filesystem::path& releaseDir, const std::st
   eSourceEncoding enc =
       order <= ReleaseOrder(1, "B") ? eSourceEncoding::Mixed : eSourceEncoding::Utf8OrCp1252;
 
-  auto readText = [&](const std::string& prefix) {
-    fs::path path = FindFile(releaseDir, prefix, false);
-    unece::tTextFile file;
-    file.Name = releaseName + "/" + path.filename().string();
-    file.FileIdx = static_cast<int>(r.Files.size());
-    r.Files.push_back({file.Name, ReadFileBytes(path)});
-    file.Lines = unece::DecodeLines(r.Files.back().Bytes, enc);
-    for (std::string& line : file.Lines) unece::ExpandTabs(line);
-    return file;
-  };
+  auto readText = [&](const std::string& prefix) { return ReadTextFile(FindFile(releaseDir, prefix, false), enc, r); };
   unece::ReadElements(readText("EDED"), r.Elements);
   unece::ReadComposites(readText("EDCD"), r.Composites);
   unece::ReadSegments(readText("EDSD"), r.Segments);
