@@ -303,8 +303,7 @@ class MainWindowTest : public QObject {
     m->aSettingsExecute();
     QCOMPARE(colours->Childs()[2]->Value().toInt(), 0x00FF00);
     QCOMPARE(QSettings().value(key).toInt(), 0x00FF00);
-    m->aRefreshExecute();
-    QCOMPARE(f->RowColor(row), QColor(0, 255, 0));
+    QCOMPARE(f->RowColor(row), QColor(0, 255, 0));  // Cancel takes the shown change back at once
   }
 
   void examplesAreWrittenToTheApplicationDataFolderAndOpened() {
