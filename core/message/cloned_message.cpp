@@ -182,7 +182,6 @@ void tClonedMessageEntry::Reset() {
   MessageRows.Clear();
   TextRowsPerLoop.ClearData();
   Error.clear();
-  Ref = nullptr;
   Loop = 0;
   MaxLoop = 0;
   ListIndex = 0;

@@ -76,7 +76,6 @@ class tClonedMessageEntry {
   tTextRows MessageRows;                        // rows attached here (after validation: of the subtree)
   tTextRowsPerLoop TextRowsPerLoop;             // rows of the subtree per parent iteration
   std::string Error;                            // error lines of the rows attached to the node
-  void* Ref = nullptr;                          // free slot for viewers
   int Loop = 0;
   int MaxLoop = 0;
   int ListIndex = 0;

@@ -79,7 +79,6 @@ void tMessage::Reset() {
   tMessageValidateStruct::Reset();
   InterchangeIdx = 0;
   MsgIndex = 0;
-  RefObject = nullptr;
 }
 
 }  // namespace velmora::message

@@ -106,7 +106,6 @@ class tMessage : public tMessageValidateStruct {
   tInterchange* Interchange;  // borrowed: the owner
   int InterchangeIdx = 0;     // first message of a file: row index of the UNB row
   int MsgIndex = 0;           // running number over all groups, from 0
-  void* RefObject = nullptr;  // free slot for the caller; not owned
 };
 
 // Owns its messages.

@@ -32,7 +32,6 @@ void tTextRow::Reset() {
   InterchangeIdx = 0;
   MessageBase = nullptr;
   VisInfo.Reset();
-  Ref = nullptr;
   fClonedSegmentDefinition.reset();
 }
 

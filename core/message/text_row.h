@@ -128,7 +128,6 @@ class tTextRow {
   int InterchangeIdx = 0;                                // position within the interchange's rows
   tMessageBase* MessageBase = nullptr;                   // borrowed: the message it was filed into
   tVisInfo VisInfo;                                      // owned
-  void* Ref = nullptr;                                   // free slot for viewers; not owned
 
   tTextRow();
   ~tTextRow();

@@ -30,12 +30,13 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "app/font_and_style.h"
 #include "app/global_setting.h"
 #include "app/rows_grid.h"
+#include "app/tree_models.h"
 #include "app/view_vcl.h"
 #include "app/wrapping_layout.h"
 #include "message/cloned_message.h"
@@ -217,10 +218,16 @@ void TfFrameFileViewer::BuildToolBars() {
 
 // Interchange tree, message tree and structure errors, with their context menus.
 void TfFrameFileViewer::BuildStructurePanel() {
-  tvInt = new QTreeWidget;
-  tvInt->setHeaderHidden(true);
-  tvMsg = new QTreeWidget;
-  tvMsg->setHeaderHidden(true);
+  fIntModel = new tInterchangeTreeModel(this);
+  fMsgModel = new tMessageTreeModel(this);
+  tvInt = new QTreeView;
+  tvMsg = new QTreeView;
+  tvInt->setModel(fIntModel);
+  tvMsg->setModel(fMsgModel);
+  for (QTreeView* tv : {tvInt, tvMsg}) {
+    tv->setHeaderHidden(true);
+    tv->setUniformRowHeights(true);
+  }
   MDError = new QPlainTextEdit;
   MDError->setReadOnly(true);
   QPalette red = MDError->palette();
@@ -235,8 +242,10 @@ void TfFrameFileViewer::BuildStructurePanel() {
   treeSplit->setStretchFactor(1, 3);
   treeSplit->setStretchFactor(2, 1);
   pTree = treeSplit;
-  connect(tvInt, &QTreeWidget::currentItemChanged, this, [this] { Guarded(this, [this] { tvIntChange(); }); });
-  connect(tvMsg, &QTreeWidget::currentItemChanged, this, [this] { Guarded(this, [this] { tvMsgChange(); }); });
+  connect(tvInt->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { Guarded(this, [this] { tvIntChange(); }); });
+  connect(tvMsg->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { Guarded(this, [this] { tvMsgChange(); }); });
   tvInt->setContextMenuPolicy(Qt::ActionsContextMenu);
   tvInt->addActions({aReload, aSave, aSaveAs});
   // Kept for users who look for it there; the encoding lists of the tool bar set the encodings.
@@ -394,8 +403,8 @@ void TfFrameFileViewer::DeInit() {
   TimerFormular->stop();
   fTimerUpdateRow = nullptr;
   fCurrent = nullptr;
-  tvInt->clear();
-  tvMsg->clear();
+  fIntModel->SetInterchange(nullptr, true);
+  fMsgModel->SetTree(nullptr, true, false);
   if (fVisualizer) fVisualizer->ShowRow(nullptr, sbSegments, static_cast<tSegmentFormBox*>(myPaintBox));
   fInterchange.reset();
   fModel->Reset();
@@ -406,9 +415,9 @@ void TfFrameFileViewer::ClearScreen() {
   fTimerUpdateRow = nullptr;
   fCurrent = nullptr;
   {
-    const QSignalBlocker b1(tvInt), b2(tvMsg);
-    tvInt->clear();
-    tvMsg->clear();
+    const QSignalBlocker b1(tvInt->selectionModel()), b2(tvMsg->selectionModel());
+    fIntModel->SetInterchange(nullptr, true);
+    fMsgModel->SetTree(nullptr, true, false);
   }
   MDError->clear();
   mLog->clear();
@@ -451,12 +460,12 @@ void TfFrameFileViewer::ShowInterchange(int keepRow) {
   if (row > 0) dg->scrollTo(fModel->index(row, 1));
   fSelectedRow = row;
   ShowRowDetails(row);
-  fVisualizer->InterchangeTreeView(fInterchange.get(), tvInt, true);
+  fIntModel->SetInterchange(fInterchange.get(), true);
   tvInt->expandAll();
-  QList<QTreeWidgetItem*> all;
-  for (QTreeWidgetItemIterator it(tvInt); *it; ++it) all.push_back(*it);
-  if (all.size() > 2)
-    tvInt->setCurrentItem(all[2]);
+  // The first message (the third node, after file and group) is shown.
+  const QModelIndexList all = fIntModel->All();
+  if (all.size() > 2 && tvInt->currentIndex() != all[2])
+    tvInt->setCurrentIndex(all[2]);
   else
     tvIntChange();
 }
@@ -500,25 +509,24 @@ void TfFrameFileViewer::SetRowTextQuiet(const QString& text) {
 
 void TfFrameFileViewer::tvIntChange() {
   fCurrent = nullptr;
-  QTreeWidgetItem* item = tvInt->currentItem();
-  if (item && fInterchange) {
-    switch (item->data(0, trLevel).toInt()) {
+  const QModelIndex item = tvInt->currentIndex();
+  if (item.isValid() && fInterchange) {
+    switch (fIntModel->Level(item)) {
       case itlInterchange:
         if (!fInterchange->Groups.Empty() && !fInterchange->Groups[0]->Messages.Empty())
           fCurrent = fInterchange->Groups[0]->Messages[0];
         break;
       case itlGroup:
-        if (auto* g = ObjectOf<tMessageGroup>(item); g && !g->Messages.Empty()) fCurrent = g->Messages[0];
+        if (auto* g = fIntModel->Group(item); g && !g->Messages.Empty()) fCurrent = g->Messages[0];
         break;
       default:
-        fCurrent = ObjectOf<tMessage>(item);
+        fCurrent = fIntModel->Message(item);
         break;
     }
   }
-  const QSignalBlocker block(tvMsg);
+  const QSignalBlocker block(tvMsg->selectionModel());
   if (fCurrent) {
-    tvMsg->clear();
-    fVisualizer->MessageTreeView(fCurrent->ClonedMessageDefinition.get(), tvMsg, true, fInterchange->IsVDA);
+    fMsgModel->SetTree(fCurrent->ClonedMessageDefinition.get(), true, fInterchange->IsVDA);
     // The validation trace of the message: its rows with their places and findings.
     QStringList log;
     for (const tTextRow* r : fCurrent->Rows) {
@@ -530,7 +538,7 @@ void TfFrameFileViewer::tvIntChange() {
     }
     mLog->setPlainText(log.join('\n'));
   } else {
-    tvMsg->clear();
+    fMsgModel->SetTree(nullptr, true, false);
     mLog->clear();
   }
   ShowSelectionErrors();
@@ -540,24 +548,24 @@ void TfFrameFileViewer::tvMsgChange() { ShowSelectionErrors(); }
 
 void TfFrameFileViewer::ShowSelectionErrors() {
   QString text;
-  QTreeWidgetItem* item = tvInt->currentItem();
-  if (tvInt->hasFocus() && item && fInterchange) {
-    switch (item->data(0, trLevel).toInt()) {
+  const QModelIndex item = tvInt->currentIndex();
+  if (tvInt->hasFocus() && item.isValid() && fInterchange) {
+    switch (fIntModel->Level(item)) {
       case itlInterchange:
         text = "Interchange:\n" + Q(fInterchange->Errors());
         break;
       case itlGroup:
-        if (auto* g = ObjectOf<tMessageGroup>(item)) text = "Group " + Q(g->Ident) + "\n" + Q(g->Errors());
+        if (auto* g = fIntModel->Group(item)) text = "Group " + Q(g->Ident) + "\n" + Q(g->Errors());
         break;
       default:
-        if (auto* m = ObjectOf<tMessage>(item)) {
+        if (auto* m = fIntModel->Message(item)) {
           text = "Message " + Q(m->Description()) + "\n" + Q(m->Error);
           for (const tFinding& f : m->Findings)
             if (!f.IsError()) text += "\n" + Q(FindingLine(f));
         }
         break;
     }
-  } else if (auto* node = ObjectOf<tClonedMessageEntry>(tvMsg->currentItem()); node && !node->Error.empty()) {
+  } else if (auto* node = fMsgModel->Node(tvMsg->currentIndex()); node && !node->Error.empty()) {
     text = Q(node->Description) + "\n" + Q(node->Error);
   }
   SetMemo(MDError, text.replace("\r\n", "\n"));
@@ -617,8 +625,8 @@ void TfFrameFileViewer::ApplyPendingEdit() {
 }
 
 void TfFrameFileViewer::RefreshTreesAfterEdit() {
-  if (fCurrent) fVisualizer->MessageTreeView_Update(fCurrent->ClonedMessageDefinition.get(), tvMsg, true, fInterchange->IsVDA);
-  fVisualizer->InterchangeTreeView_Update(fInterchange.get(), tvInt, true);
+  if (fCurrent) fMsgModel->Update(fCurrent->ClonedMessageDefinition.get(), true, fInterchange->IsVDA);
+  fIntModel->Refresh();
 }
 
 void TfFrameFileViewer::dgHeaderClicked(int section) {
@@ -787,14 +795,14 @@ void TfFrameFileViewer::aCloseAllExecute() { tvMsg->collapseAll(); }
 
 void TfFrameFileViewer::aOpenUsedExecute() {
   tvMsg->collapseAll();
-  for (QTreeWidgetItemIterator it(tvMsg); *it; ++it) {
-    auto* node = ObjectOf<tClonedMessageEntry>(*it);
-    if (node && !node->MessageRows.Empty() && (*it)->parent()) (*it)->parent()->setExpanded(true);
+  for (int i = 0; i < fMsgModel->NodeCount(); ++i) {
+    const tClonedMessageEntry* node = (*fCurrent->ClonedMessageDefinition)[i];
+    if (!node->MessageRows.Empty() && node->Parent) tvMsg->expand(fMsgModel->IndexOf(node->Parent));
   }
 }
 
 void TfFrameFileViewer::aMarkRowsExecute() {
-  auto* node = ObjectOf<tClonedMessageEntry>(tvMsg->currentItem());
+  auto* node = fMsgModel->Node(tvMsg->currentIndex());
   if (!node || node->MessageRows.Empty()) return;
   const int first = node->MessageRows.FirstIndex(), last = node->MessageRows.LastIndex();
   dg->setCurrentIndex(fModel->index(first, 0));
@@ -808,41 +816,36 @@ void TfFrameFileViewer::aMarkTreeNodeExecute() {
   if (r < 0 || r >= fInterchange->Rows.Count()) return;
   tTextRow* row = fInterchange->Rows[r];
   if (row->ClonedMessageEntry && row->MessageBase) {
-    if (row->MessageBase != fCurrent) {
-      for (QTreeWidgetItemIterator it(tvInt); *it; ++it)
-        if ((*it)->data(0, trLevel).toInt() == itlMessage && ObjectOf<tMessage>(*it) == row->MessageBase) {
-          tvInt->setCurrentItem(*it);
-          break;
-        }
-    }
-    if (auto* item = static_cast<QTreeWidgetItem*>(row->ClonedMessageEntry->Ref)) {
-      const QSignalBlocker block(tvMsg);
-      tvMsg->setCurrentItem(item);
-      tvMsg->scrollToItem(item);
+    if (row->MessageBase != fCurrent)
+      if (const QModelIndex m = fIntModel->IndexOf(static_cast<const tMessage*>(row->MessageBase)); m.isValid())
+        tvInt->setCurrentIndex(m);
+    if (const QModelIndex node = fMsgModel->IndexOf(row->ClonedMessageEntry); node.isValid()) {
+      const QSignalBlocker block(tvMsg->selectionModel());
+      tvMsg->setCurrentIndex(node);
+      tvMsg->scrollTo(node);
       ShowSelectionErrors();
     }
     return;
   }
   const std::string tag = row->Tag();
   if (tag == "UNA" || tag == "UNB" || tag == "UNZ") {
-    if (tvInt->topLevelItemCount() > 0) tvInt->setCurrentItem(tvInt->topLevelItem(0));
+    if (fIntModel->rowCount() > 0) tvInt->setCurrentIndex(fIntModel->index(0, 0));
     tvInt->setFocus();
   } else if (tag == "UNG" || tag == "UNE") {
     tvInt->setFocus();
-    if (QTreeWidgetItem* cur = tvInt->currentItem(); cur && cur->data(0, trLevel).toInt() > itlGroup && cur->parent())
-      tvInt->setCurrentItem(cur->parent());
+    if (const QModelIndex cur = tvInt->currentIndex(); fIntModel->Level(cur) > itlGroup)
+      tvInt->setCurrentIndex(cur.parent());
   }
 }
 
 void TfFrameFileViewer::SelectMessage(const tMessage* msg) {
   if (!msg || !fInterchange) return;
-  for (QTreeWidgetItemIterator it(tvInt); *it; ++it) {
-    if ((*it)->data(0, trLevel).toInt() != itlMessage) continue;
-    auto* m = ObjectOf<tMessage>(*it);
+  for (const QModelIndex& at : fIntModel->All()) {
+    const tMessage* m = fIntModel->Message(at);
     if (!m || m->MsgIndex != msg->MsgIndex) continue;
-    if (tvInt->currentItem() == *it) return;
+    if (tvInt->currentIndex() == at) return;
     const int index = m->Rows.Empty() ? 0 : m->Rows.First()->InterchangeIdx;
-    tvInt->setCurrentItem(*it);
+    tvInt->setCurrentIndex(at);
     dg->setCurrentIndex(fModel->index(index, 1));
     if (index > 30) dg->verticalScrollBar()->setValue(index - 3);
     return;

@@ -22,8 +22,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace velmora::edifact {
 class tEDIFact;
@@ -41,6 +40,8 @@ namespace velmora::gui {
 class tViewVCL;
 class tRowsModel;
 class tRowsDelegate;
+class tInterchangeTreeModel;
+class tMessageTreeModel;
 
 class TfFrameFileViewer : public QWidget {
   Q_OBJECT
@@ -75,8 +76,8 @@ class TfFrameFileViewer : public QWidget {
   QString PosText(const message::tTextRow& row) const;
 
   // Controls, for the window around the frame and for tests.
-  QTreeWidget* tvInt = nullptr;
-  QTreeWidget* tvMsg = nullptr;
+  QTreeView* tvInt = nullptr;  // over IntModel()
+  QTreeView* tvMsg = nullptr;  // over MsgModel()
   QPlainTextEdit* MDError = nullptr;
   QLabel* lSearch = nullptr;
   QLineEdit* eSearch = nullptr;
@@ -101,6 +102,8 @@ class TfFrameFileViewer : public QWidget {
   // The timer that builds the segment form 300 ms after the last row change.
   QTimer* TimerFormular = nullptr;
   tViewVCL* Visualizer() const { return fVisualizer.get(); }
+  tInterchangeTreeModel* IntModel() const { return fIntModel; }
+  tMessageTreeModel* MsgModel() const { return fMsgModel; }
 
   // Asked before a reload loses recorded changes; replaceable for tests.
   std::function<bool(const QString& text, const QString& caption)> AskYesNo;
@@ -182,6 +185,8 @@ class TfFrameFileViewer : public QWidget {
       colorSelector, colorSelectorOdd, colorMulti, colorMultiOdd;
 
   tRowsModel* fModel = nullptr;        // owned through Qt
+  tInterchangeTreeModel* fIntModel = nullptr;  // owned through Qt
+  tMessageTreeModel* fMsgModel = nullptr;      // owned through Qt
   tRowsDelegate* fDelegate = nullptr;  // owned through Qt
   QSplitter* splStructureTree = nullptr;
   QSplitter* splRows = nullptr;

@@ -4,14 +4,12 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <algorithm>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
-#include <QTreeWidget>
 
 #include "app/font_and_style.h"
 #include "edifact/element_definition.h"
@@ -19,7 +17,6 @@
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
-#include "message/vis_tree.h"
 
 namespace velmora::gui {
 
@@ -27,21 +24,6 @@ using namespace velmora::message;
 
 namespace {
 
-
-void SetImage(QTreeWidgetItem* item, int image) {
-  item->setData(0, trImage, image);
-  item->setIcon(0, GlobalImage(image));
-}
-
-QTreeWidgetItem* NewNode(QTreeWidgetItem* parent, QTreeWidget* tv, const QString& text, const void* object,
-                         int level, int image) {
-  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tv);
-  item->setText(0, text);
-  item->setData(0, trObject, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-  item->setData(0, trLevel, level);
-  SetImage(item, image);
-  return item;
-}
 
 // Font metrics of the form's canvas.
 class tWidgetMeasure : public tVisMeasure {
@@ -92,14 +74,6 @@ class tCodeItemDelegate : public QStyledItemDelegate {
   }
 };
 
-// A message's caption: its type and release, or what its UNH names when no directory knows it.
-QString MessageCaption(const tMessage& m) {
-  const std::string known = m.Description();
-  if (!known.empty() || m.Rows.Empty()) return Q(known);
-  const QString header = Q(m.Rows.First()->Text);
-  return header.size() > 3 ? header.section(header[3], 2, 2) : QString();
-}
-
 }  // namespace
 
 // ---- pictures
@@ -131,92 +105,6 @@ QIcon GlobalImage(int index) {
   if (kind < 9) p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QChar(kLetters[kind])));
   p.end();
   return cache[index] = QIcon(pm);
-}
-
-// ---- trees
-
-void tViewVCL::InterchangeTreeView(tInterchange* Interchange, QTreeWidget* tv, bool Mark) {
-  tv->clear();
-  if (!Interchange) return;
-  auto* root = NewNode(nullptr, tv, QFileInfo(Q(Interchange->Filename)).fileName(), Interchange, itlInterchange,
-                       InterchangeTreeImage(itlInterchange, Interchange->Valid, Mark));
-  for (const auto& g : Interchange->Groups) {
-    auto* gn = NewNode(root, tv, Q(g->Ident), g.get(), itlGroup, InterchangeTreeImage(itlGroup, g->Valid, Mark));
-    for (const auto& m : g->Messages)
-      NewNode(gn, tv, MessageCaption(*m), m.get(), itlMessage, InterchangeTreeImage(itlMessage, m->Valid, Mark));
-  }
-}
-
-void tViewVCL::InterchangeTreeView_Update(tInterchange* Interchange, QTreeWidget* tv, bool Mark) {
-  QTreeWidgetItemIterator it(tv);
-  for (; *it; ++it) {
-    QTreeWidgetItem* item = *it;
-    switch (item->data(0, trLevel).toInt()) {
-      case itlInterchange:
-        if (Interchange) SetImage(item, InterchangeTreeImage(itlInterchange, Interchange->Valid, Mark));
-        break;
-      case itlGroup:
-        if (auto* g = ObjectOf<tMessageGroup>(item)) SetImage(item, InterchangeTreeImage(itlGroup, g->Valid, Mark));
-        break;
-      default:
-        if (auto* m = ObjectOf<tMessage>(item)) {
-          SetImage(item, InterchangeTreeImage(itlMessage, m->Valid, Mark));
-          item->setText(0, MessageCaption(*m));  // an edited UNH may name another type
-        }
-        break;
-    }
-  }
-}
-
-void tViewVCL::AddMessageNodes(tClonedMessageDefinition* MD, QTreeWidget* tv, bool Mark, bool isVDA) {
-  std::vector<QTreeWidgetItem*> items(static_cast<std::size_t>(MD->Count()), nullptr);
-  for (int i = 0; i < MD->Count(); ++i) {
-    tClonedMessageEntry* node = (*MD)[i];
-    QTreeWidgetItem* parent = node->Parent ? items[static_cast<std::size_t>(node->Parent->ListIndex)] : nullptr;
-    QTreeWidgetItem* item = NewNode(parent, tv, Q(MessageTreeText(*node, isVDA)), node, node->Level,
-                                    MessageTreeImage(*node, Mark));
-    items[static_cast<std::size_t>(i)] = item;
-    node->Ref = item;
-  }
-}
-
-void tViewVCL::MessageTreeView(tClonedMessageDefinition* MD, QTreeWidget* tv, bool Mark, bool isVDA) {
-  tv->clear();  // a message of no known type has no tree
-  if (!MD || !MD->MessageDefinition) return;
-  AddMessageNodes(MD, tv, Mark, isVDA);
-}
-
-void tViewVCL::MessageTreeView_Update(tClonedMessageDefinition* MD, QTreeWidget* tv, bool Mark, bool isVDA) {
-  if (!MD || !MD->MessageDefinition) {
-    tv->clear();
-    return;
-  }
-  int count = 0;
-  for (QTreeWidgetItemIterator it(tv); *it; ++it) ++count;
-  if (count != MD->Count()) {
-    QTreeWidgetItem* selected = tv->currentItem();
-    const int selectedIndex = selected ? selected->data(0, trLevel).isValid() ? tv->indexOfTopLevelItem(selected) : -1 : -1;
-    std::vector<int> path;
-    for (QTreeWidgetItem* i = selected; i; i = i->parent())
-      path.insert(path.begin(), i->parent() ? i->parent()->indexOfChild(i) : tv->indexOfTopLevelItem(i));
-    MessageTreeView(MD, tv, Mark, isVDA);
-    QTreeWidgetItem* again = nullptr;
-    for (std::size_t k = 0; k < path.size(); ++k) {
-      again = k == 0 ? tv->topLevelItem(path[k]) : (again ? again->child(path[k]) : nullptr);
-      if (!again) break;
-    }
-    if (again) tv->setCurrentItem(again);
-    (void)selectedIndex;
-    return;
-  }
-  int i = 0;
-  for (QTreeWidgetItemIterator it(tv); *it; ++it, ++i) {
-    tClonedMessageEntry* node = (*MD)[i];
-    (*it)->setData(0, trObject, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-    (*it)->setText(0, Q(MessageTreeText(*node, isVDA)));  // the same shape may be another type
-    SetImage(*it, MessageTreeImage(*node, Mark));
-    node->Ref = *it;
-  }
 }
 
 // ---- the segment form

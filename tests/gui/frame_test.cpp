@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QStatusBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/edi_file_viewer.h"
 #include "gui_test.h"
@@ -23,6 +23,7 @@
 #include "app/global_setting.h"
 #include "app/guard.h"
 #include "app/styles.h"
+#include "app/tree_models.h"
 #include "app/view_vcl.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
@@ -119,25 +120,29 @@ class FrameTest : public QObject {
       if (broken) bytes.replace("QTY+21:5", "QTY+21:5X");
       auto w = Open(Fixture("trees.edi", bytes));
       TfFrameFileViewer* f = w->Frame();
-      QTreeWidgetItem* root = f->tvInt->topLevelItem(0);
-      QVERIFY(root);
-      QCOMPARE(root->text(0), QString("trees.edi"));
-      QCOMPARE(root->data(0, trImage).toInt(), broken ? 2 : 1);
-      QTreeWidgetItem* msg = root->child(0)->child(0);
-      QCOMPARE(root->child(0)->text(0), QString("Group 1"));
-      QCOMPARE(msg->text(0), QString("ORDERS D.96A"));
-      QCOMPARE(msg->data(0, trImage).toInt(), broken ? 8 : 7);
-      QCOMPARE(f->tvInt->currentItem(), msg);  // the first message is shown
-      QCOMPARE(f->tvMsg->topLevelItem(0)->text(0), QString("ORDERS"));
-      QCOMPARE(f->tvMsg->topLevelItem(0)->data(0, trImage).toInt(), broken ? 8 : 7);
+      QAbstractItemModelTester interchangeTester(f->tvInt->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+      QAbstractItemModelTester messageTester(f->tvMsg->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+      const QAbstractItemModel* ints = f->tvInt->model();
+      const QModelIndex root = ints->index(0, 0);
+      QVERIFY(root.isValid());
+      QCOMPARE(root.data().toString(), QString("trees.edi"));
+      QCOMPARE(root.data(trImage).toInt(), broken ? 2 : 1);
+      const QModelIndex msg = ints->index(0, 0, ints->index(0, 0, root));
+      QCOMPARE(ints->index(0, 0, root).data().toString(), QString("Group 1"));
+      QCOMPARE(msg.data().toString(), QString("ORDERS D.96A"));
+      QCOMPARE(msg.data(trImage).toInt(), broken ? 8 : 7);
+      QCOMPARE(f->tvInt->currentIndex(), msg);  // the first message is shown
+      const QModelIndex top = f->tvMsg->model()->index(0, 0);
+      QCOMPARE(top.data().toString(), QString("ORDERS"));
+      QCOMPARE(top.data(trImage).toInt(), broken ? 8 : 7);
       // The row with the finding: its error text, red; the message tree node of QTY marked.
       SelectRow(f, 10);
       QCOMPARE(f->RowError->toPlainText(), broken ? QString("error 37 QTY[1]/C186/6060: Value 5X is not a number") : QString());
       QTest::qWait(400);  // the segment form and the tree mark follow after 300 ms
-      QTreeWidgetItem* node = f->tvMsg->currentItem();
-      QVERIFY(node);
-      QCOMPARE(node->text(0), QString("QTY [C10]"));
-      QCOMPARE(node->data(0, trImage).toInt(), broken ? 20 : 19);
+      const QModelIndex node = f->tvMsg->currentIndex();
+      QVERIFY(node.isValid());
+      QCOMPARE(node.data().toString(), QString("QTY [C10]"));
+      QCOMPARE(node.data(trImage).toInt(), broken ? 20 : 19);
       QVERIFY(f->MDError->toPlainText().contains(broken ? "not a number" : ""));
     }
   }
@@ -422,10 +427,10 @@ class FrameTest : public QObject {
     QVERIFY(!f->aMarkTreeNode->isChecked());
     f->DoShowTree(true);
     QVERIFY(!f->aMarkTreeNode->isChecked());
-    f->tvMsg->setCurrentItem(f->tvMsg->topLevelItem(0));
+    f->tvMsg->setCurrentIndex(f->tvMsg->model()->index(0, 0));
     f->aMarkTreeNode->trigger();  // switched on: the current row's node at once
     QVERIFY(f->aMarkTreeNode->isChecked());
-    QVERIFY(f->tvMsg->currentItem()->text(0).startsWith("NAD"));
+    QVERIFY(f->tvMsg->currentIndex().data().toString().startsWith("NAD"));
     f->DoShowForm(false);
     QVERIFY(!f->pc->isVisibleTo(f));
   }
@@ -479,16 +484,18 @@ class FrameTest : public QObject {
   void editedMessageHeaderRebuildsTheTrees() {
     auto w = Open(Fixture("unh.edi", kOrders));
     TfFrameFileViewer* f = w->Frame();
-    QVERIFY(f->tvMsg->topLevelItemCount() > 0);
+    QAbstractItemModelTester tester(f->tvMsg->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(f->tvMsg->model()->rowCount() > 0);
     SelectRow(f, 2);
     f->eRowText->setText("UNH+1+XXXXXX:D:96A:UN");
     f->bRowEditOKClick();
     // No type of that name: no tree, and none of the old nodes left behind.
-    QCOMPARE(f->tvMsg->topLevelItemCount(), 0);
-    QTreeWidgetItem* message = f->tvInt->topLevelItem(0)->child(0)->child(0);
-    QVERIFY2(message->text(0).contains("XXXXXX"), qPrintable(message->text(0)));
+    QCOMPARE(f->tvMsg->model()->rowCount(), 0);
+    const QAbstractItemModel* ints = f->tvInt->model();
+    const QString message = ints->index(0, 0, ints->index(0, 0, ints->index(0, 0))).data().toString();
+    QVERIFY2(message.contains("XXXXXX"), qPrintable(message));
     f->aUndo->trigger();
-    QTRY_VERIFY(f->tvMsg->topLevelItemCount() > 0);
+    QTRY_VERIFY(f->tvMsg->model()->rowCount() > 0);
   }
 
   void emptyFileAndFixedRecords() {
