@@ -153,8 +153,8 @@ class tEdiParser {
     fSegments = 0;
   }
 
-  int fSegments = 0;      // handed on by the parse running
-  std::size_t fBase = 0;  // offset of the text being split in the text parsed
+  int fSegments = 0;              // handed on by the parse running
+  std::size_t fBase = 0;          // offset of the text being split in the text parsed
   std::size_t fSegmentBegin = 0;  // where the segment being scanned began in the text being split
 };
 

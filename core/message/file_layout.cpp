@@ -97,8 +97,7 @@ tFileLayout::tRowLayout& tFileLayout::RowLayout(int row) {
   return fRows.back();
 }
 
-void tFileLayout::AddOther(const tVDAParser& parser, const tTextRow& row, std::string_view handedOn,
-                           tTextSpan span) {
+void tFileLayout::AddOther(const tVDAParser& parser, const tTextRow& row, std::string_view handedOn, tTextSpan span) {
   const int index = fRowCount++;
   const std::size_t begin = RawAt(span.Begin);
   const std::string_view gap = fRaw.substr(fPreviousEnd, begin - fPreviousEnd);
@@ -137,7 +136,8 @@ bool tFileLayout::Plain(const tVDAParser& parser, const tTextRow& row, std::stri
   if (parser.IsVDA) return read == text && utf8::CharCount(text) >= kVDARecordLength;
   if (IsUNA(row.fTag)) return read == text;
   const char32_t terminator = parser.UNA->SegmentTerminator;
-  if (terminator >= 0x80 || read.size() != text.size() + 1 || read.back() != static_cast<char>(terminator)) return false;
+  if (terminator >= 0x80 || read.size() != text.size() + 1 || read.back() != static_cast<char>(terminator))
+    return false;
   // Most segments are handed on as they stand in the text: nothing to compare.
   return (handedOn.data() == read.data() && handedOn.size() == text.size()) || read.substr(0, text.size()) == text;
 }
@@ -155,8 +155,9 @@ std::vector<tFileLayout::tPiece> tFileLayout::Pieces(const std::string& written,
     if (!dropped.Raw.empty()) pieces.push_back(std::move(dropped));
     dropped = tPiece();
   };
-  // Dropped characters are single bytes below 20 (line breaks, control characters): the rest
-  // matches byte for byte, a run at a time.
+  // What the tokenizer drops are whole characters (line breaks and control characters, single
+  // bytes; the terminator of a row written without one): the rest matches byte for byte, a
+  // run at a time.
   std::size_t i = 0, j = 0, r = 0;  // in read, written, raw
   while (i < read.size()) {
     std::size_t run = 0;
@@ -279,8 +280,8 @@ std::string tFileLayout::WriteAsRead(const tVDAParser& parser, const tTextRows& 
   return out;
 }
 
-std::string tFileLayout::Write(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target,
-                               tSaveLayout layout, int width) const {
+std::string tFileLayout::Write(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target, tSaveLayout layout,
+                               int width) const {
   const tEncoder encoder(target, fRawEncoding, parser.Encoding_Load == ediEnc_EBCDIC);
   std::string out;
   if (target == ediEnc_UTF8 && parser.ByteOrderMark) out = "\xEF\xBB\xBF";

@@ -57,7 +57,7 @@ class tFileLayout {
   // The bytes of the rows in the encoding target (not ediEnc_Auto), laid out as asked; a
   // wrapped line holds width characters. With slAsRead, a row whose text is as read is
   // written with the bytes read; an edited one keeps the line breaks within it where its text
-  // did not change (see Mapped), and the layout around it.
+  // did not change (see PiecesFor), and the layout around it.
   std::string Write(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target, tSaveLayout layout,
                     int width) const;
 
@@ -95,26 +95,26 @@ class tFileLayout {
   bool Plain(const tVDAParser& parser, const tTextRow& row, std::string_view handedOn, std::string_view read) const;
   std::vector<tPiece> Pieces(const std::string& written, std::string_view read, std::string_view raw) const;
   // The pieces row is written with: its layout's, those mapped into pieces, or none (nullptr).
-  const std::vector<tPiece>* PiecesFor(int row, const std::string& written, const tRowLayout* layout,
-                                       char32_t release, std::vector<tPiece>& pieces) const;
+  const std::vector<tPiece>* PiecesFor(int row, const std::string& written, const tRowLayout* layout, char32_t release,
+                                       std::vector<tPiece>& pieces) const;
   std::string WriteAsRead(const tVDAParser& parser, const tTextRows& rows, const tEncoder& encoder) const;
 
   // What was recorded.
   bool fRecorded = false;
   int fRowCount = 0;
   tEDIEncoding fRawEncoding = ediEnc_UTF8;
-  std::string fLead;  // before the first row (after a byte-order mark)
-  std::string fGap;   // between most rows
-  std::string fTail;  // after the last row
-  std::string fLineEnd = "\r\n";  // the file's first line end, for the other layouts
-  std::vector<tRowLayout> fRows;  // by row
+  std::string fLead;                             // before the first row (after a byte-order mark)
+  std::string fGap;                              // between most rows
+  std::string fTail;                             // after the last row
+  std::string fLineEnd = "\r\n";                 // the file's first line end, for the other layouts
+  std::vector<tRowLayout> fRows;                 // by row
   std::unordered_map<int, std::string> fEdited;  // row → its written text as read, once edited
 
   // While recording.
   bool fRecording = false;
   std::string_view fText, fRaw;
-  bool fOneBytePerChar = false;  // each character of the text was one byte of the raw bytes
-  std::size_t fRawShift = 0;     // else: raw offset less text offset
+  bool fOneBytePerChar = false;           // each character of the text was one byte of the raw bytes
+  std::size_t fRawShift = 0;              // else: raw offset less text offset
   std::size_t fTextPos = 0, fRawPos = 0;  // a text offset and its raw offset
   std::size_t fPreviousEnd = 0;           // raw offset after the last row
   bool fPreviousUNA = false;

@@ -178,7 +178,7 @@ TEST(SaveRoundTrip, AnEditKeepsTheWrapOfTheRest) {
       {"NAD+BY+1234567890", "UNB+UNOC:3\n'NAD+BY+12\n34567890'DT\nM+137:2023\n'UNZ+1'\n"},  // longer
       {"NAD+SU+123456789", "UNB+UNOC:3\n'NAD+SU+12\n3456789'DT\nM+137:2023\n'UNZ+1'\n"},    // same length
       {"NAD+BY+1", "UNB+UNOC:3\n'NAD+BY+1\n'DT\nM+137:2023\n'UNZ+1'\n"},                    // the break's place gone
-      {"NAD+BY+1?3456789", "UNB+UNOC:3\n'NAD+BY+1?3\n456789'DT\nM+137:2023\n'UNZ+1'\n"},  // no break after a release
+      {"NAD+BY+1?3456789", "UNB+UNOC:3\n'NAD+BY+1?3\n456789'DT\nM+137:2023\n'UNZ+1'\n"},    // no break after a release
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
