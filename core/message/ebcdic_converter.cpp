@@ -65,6 +65,15 @@ void ConvertFile(const std::string& sourceFilename, const std::string& targetFil
   if (!out) throw std::runtime_error("Cannot write " + targetFilename);
 }
 
+// The reading table turned round where it can be, the writing table elsewhere.
+constexpr std::array<std::uint8_t, 128> kFromASCIIAsRead = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (std::size_t a = 0; a < t.size(); ++a) t[a] = kFromASCII[a];
+  for (std::size_t b = 0; b < kToASCII.size(); ++b)
+    if (kToASCII[b] != 0x1A) t[kToASCII[b]] = static_cast<std::uint8_t>(b);
+  return t;
+}();
+
 char ByteToASCII(char c) { return static_cast<char>(kToASCII[static_cast<std::uint8_t>(c)]); }
 char ByteFromASCII(char c) { return static_cast<char>(kFromASCII[static_cast<std::uint8_t>(c) & 0x7F]); }
 
@@ -97,6 +106,13 @@ char tEBCDICConverter::FromASCII(char cASCII) { return ByteFromASCII(cASCII); }
 std::string tEBCDICConverter::ToASCII(std::string_view bytes) {
   std::string out(bytes.size(), '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = ByteToASCII(bytes[i]);
+  return out;
+}
+
+std::string tEBCDICConverter::FromASCIIAsRead(std::string_view bytes) {
+  std::string out(bytes.size(), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    out[i] = static_cast<char>(kFromASCIIAsRead[static_cast<std::uint8_t>(bytes[i]) & 0x7F]);
   return out;
 }
 

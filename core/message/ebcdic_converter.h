@@ -29,6 +29,11 @@ class tEBCDICConverter {
   // Whole byte buffers, converted in memory.
   static std::string ToASCII(std::string_view bytes);
   static std::string FromASCII(std::string_view bytes);
+  // The EBCDIC bytes that ToASCII reads as these bytes, so that a file read from EBCDIC is
+  // written back as it was: the reading table turned round where one byte reads as the
+  // character (every ASCII byte but 1A, which many read as, and "/", which none does), the
+  // writing table elsewhere.
+  static std::string FromASCIIAsRead(std::string_view bytes);
   // The text of a line list (lines joined with CR LF), each character taken as one byte;
   // the list receives the converted text split into lines again.
   static void ToASCII(std::vector<std::string>& lines);

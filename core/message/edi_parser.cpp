@@ -110,21 +110,36 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::string EncodeCp1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendCp1252(out, text);
+  return out;
+}
+
+void AppendCp1252(std::string& out, std::string_view text) {
   // The characters of the bytes 80 to 9F; the rest of Windows-1252 is Latin-1.
   static const std::array<char32_t, 32> kHigh = [] {
     std::array<char32_t, 32> a{};
     for (int b = 0; b < 32; ++b) a[b] = edifact::Cp1252ToUnicode(static_cast<std::uint8_t>(0x80 + b));
     return a;
   }();
-  std::string out;
-  out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
+    // ASCII a run at a time.
+    std::size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    i = run;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if ((lead == 0xC2 || lead == 0xC3) && i + 1 < text.size()) {
+      // U+0080 to U+00FF: Latin-1, or one of the bytes 80 to 9F that Windows-1252 leaves undefined.
+      const char32_t cp = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+      if (cp >= 0xA0 || kHigh[cp - 0x80] == cp) {
+        out.push_back(static_cast<char>(cp));
+        i += 2;
+        continue;
+      }
     }
     std::size_t len;
     const char32_t cp = utf8::Decode(text, i, len);
@@ -138,7 +153,6 @@ std::string EncodeCp1252(std::string_view text) {
     }
     out.push_back(byte);
   }
-  return out;
 }
 
 tEdiParser::tEdiParser() : UNA(std::make_unique<tUNA>()) {}
@@ -170,6 +184,8 @@ std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded
     Encoding_Load = ediEnc_UTF8;
     return body;
   }
+  // Bytes that are no UTF-8 hold no byte-order mark either: what looked like one is text.
+  ByteOrderMark = false;
   Encoding_Load = ediEnc_ASCII;
   decoded = edifact::DecodeCp1252(bytes);
   return decoded;
@@ -196,7 +212,8 @@ void tEdiParser::ParseText(std::string_view text) {
   UNA->SetDefaults();
   ResetLayout();
   const std::size_t advice = ReadUNA(text);
-  if (advice > 0) HandOn(text.substr(0, advice));
+  fBase = 0;
+  if (advice > 0) HandOn(text.substr(0, advice), 0, advice);
   SplitText(text.substr(advice), advice, advice > 0);
 }
 
@@ -243,11 +260,12 @@ void tEdiParser::SplitText(std::string_view text, std::size_t base, bool afterTe
   text.remove_prefix(begin);
   std::string acc;
   acc.reserve(256);
+  fSegmentBegin = 0;
   if (UNA->ReleaseCharacter < 0x80 && UNA->SegmentTerminator < 0x80)
     SplitTextAscii(text, acc);
   else
     SplitTextChars(text, acc);
-  if (!acc.empty()) HandOn(acc);
+  if (!acc.empty()) HandOn(acc, fSegmentBegin, text.size());
 }
 
 std::size_t tEdiParser::SkipLayout(const tLayoutSkip& skip, std::string_view text, std::size_t i,
@@ -286,10 +304,10 @@ void tEdiParser::SplitTextChars(std::string_view text, std::string& acc) {
     i += len;
     if (c == una.SegmentTerminator) {
       if (!acc.empty()) {
-        HandOn(acc);
+        HandOn(acc, fSegmentBegin, i);
         acc.clear();
       }
-      i = SkipLayout(skip, text, i, true);
+      fSegmentBegin = i = SkipLayout(skip, text, i, true);
     } else if (c >= 31) {
       acc.append(text.data() + i - len, len);
     }
@@ -318,13 +336,13 @@ void tEdiParser::SplitTextAscii(std::string_view text, std::string& acc) {
         i += 1 + utf8::CharLen(text, i + 1);
     } else if (c == terminator) {
       if (acc.empty()) {
-        if (i > start) HandOn(text.substr(start, i - start));
+        if (i > start) HandOn(text.substr(start, i - start), fSegmentBegin, i + 1);
       } else {
         acc.append(text.data() + start, i - start);
-        HandOn(acc);
+        HandOn(acc, fSegmentBegin, i + 1);
         acc.clear();
       }
-      start = i = SkipLayout(skip, text, i + 1, true);
+      fSegmentBegin = start = i = SkipLayout(skip, text, i + 1, true);
     } else {
       // A control character or line break within a segment: no part of it.
       acc.append(text.data() + start, i - start);
@@ -363,7 +381,7 @@ void tVDAParser::ParseLines(const tLines& lines) {
   if (lines.empty()) return;
   IsVDA = !lines[0].empty() && IsDigit(lines[0][0]);
   if (IsVDA)
-    SplitRecords(lines);
+    SplitRecords(lines, nullptr);
   else
     tEdiParser::ParseLines(lines);
 }
@@ -375,12 +393,13 @@ void tVDAParser::ParseText(std::string_view text) {
   if (!lines.Next(first)) return;
   IsVDA = !first.empty() && IsDigit(first[0]);
   if (IsVDA)
-    SplitRecords(SplitLineViews(text));
+    SplitRecords(SplitLineViews(text), text.data());
   else
     tEdiParser::ParseText(text);
 }
 
-void tVDAParser::SplitRecords(const tLines& lines) {
+void tVDAParser::SplitRecords(const tLines& lines, const char* origin) {
+  auto at = [&](std::string_view line) -> std::size_t { return origin ? line.data() - origin : 0; };
   if (lines.size() == 1 && utf8::CharCount(lines[0]) > 130) {
     // Records without line breaks: cut the text into pieces of the record length.
     std::string text(lines[0]);
@@ -398,12 +417,19 @@ void tVDAParser::SplitRecords(const tLines& lines) {
     while (pos < all.size()) {
       const std::size_t end = utf8::Advance(all, pos, length);
       const std::string_view piece = all.substr(pos, end - pos);
-      if (utf8::CharCount(piece) > 4) AddRecord(piece);
+      if (utf8::CharCount(piece) > 4) {
+        // The line break added above stands in no file.
+        fSpan = {at(lines[0]) + pos, at(lines[0]) + std::min(end, lines[0].size())};
+        AddRecord(piece);
+      }
       pos = end;
     }
     return;
   }
-  for (std::string_view line : lines) AddRecord(line);
+  for (std::string_view line : lines) {
+    fSpan = {at(line), at(line) + line.size()};
+    AddRecord(line);
+  }
 }
 
 std::string tVDAParser::SegmentText(const tTextRow& row) const {

@@ -40,6 +40,8 @@ bool IsValidUtf8(std::string_view bytes);
 // UTF-8 text to Windows-1252 bytes, the inverse of reading a file byte by byte; characters
 // without a code become "?".
 std::string EncodeCp1252(std::string_view text);
+// The same appended to out.
+void AppendCp1252(std::string& out, std::string_view text);
 
 // Layout skipped between segments that a file written one segment per line does not hold:
 // blanks, tabs and line breaks after a segment terminator and before the next segment's tag
@@ -58,6 +60,14 @@ struct tLayoutSkipped {
   // pieceOffset of the text and whose first segment is segment pieceFirstRow of it. Summing
   // the pieces of a text, in any order, gives the record of tokenizing the text whole.
   void AddPiece(const tLayoutSkipped& piece, std::size_t pieceOffset, int pieceFirstRow);
+};
+
+// Where a segment or record stands in a text, in bytes: from its first byte to the byte after
+// its terminator (a record: its line without the line break). What lies between two spans is
+// layout.
+struct tTextSpan {
+  std::size_t Begin = 0;
+  std::size_t End = 0;
 };
 
 class tEdiParser {
@@ -112,6 +122,12 @@ class tEdiParser {
   // "auto", "ASCII", "UTF8", "EBCDIC" in the order of tEDIEncoding.
   static void AssignEncodings(std::vector<std::string>& s);
 
+ protected:
+  // Where the segment or record being handed on stands in the text tokenized. Set for
+  // AddSegment and AddRecord by ParseText and ParsePieceText (offsets into the piece), not by
+  // ParseLines.
+  tTextSpan fSpan;
+
  private:
   // Splits the text (at offset base of the text parsed) into segments and hands them on;
   // afterTerminator: the text follows a segment terminator (or a service string advice).
@@ -125,8 +141,11 @@ class tEdiParser {
   void SplitTextAscii(std::string_view text, std::string& acc);
   // The position after the layout from i on, counted into LayoutSkipped.
   std::size_t SkipLayout(const tLayoutSkip& skip, std::string_view text, std::size_t i, bool afterTerminator);
-  void HandOn(std::string_view segment) {
+  // Hands on a segment that stands from begin to end (after its terminator) in the text
+  // being split.
+  void HandOn(std::string_view segment, std::size_t begin, std::size_t end) {
     ++fSegments;
+    fSpan = {fBase + begin, fBase + end};
     AddSegment(segment);
   }
   void ResetLayout() {
@@ -134,8 +153,9 @@ class tEdiParser {
     fSegments = 0;
   }
 
-  int fSegments = 0;      // handed on by the parse running
-  std::size_t fBase = 0;  // offset of the text being split in the text parsed
+  int fSegments = 0;              // handed on by the parse running
+  std::size_t fBase = 0;          // offset of the text being split in the text parsed
+  std::size_t fSegmentBegin = 0;  // where the segment being scanned began in the text being split
 };
 
 class tVDAParser : public tEdiParser {
@@ -153,7 +173,9 @@ class tVDAParser : public tEdiParser {
   std::string SegmentText(const tTextRow& row) const override;
 
  private:
-  void SplitRecords(const tLines& lines);
+  // origin: where the text the lines are views into begins, for the records' spans; nullptr
+  // when the lines stand apart.
+  void SplitRecords(const tLines& lines, const char* origin);
 };
 
 }  // namespace velmora::message

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "message/cloned_segment.h"
-#include "message/ebcdic_converter.h"
 #include "message/envelope_check.h"
 #include "message/error_text.h"
 #include "message/utf8_scan.h"
@@ -126,6 +125,8 @@ void tInterchange::BeginParse(const tPieceStart& start) {
   Changes->ClearData();
   UNB = nullptr;
   UNZ = nullptr;
+  fLayout.Clear();
+  fLayoutSaved = slAsRead;
   fRowBase = start.FirstRow;
   fMsgBase = start.FirstMessage;
   fGrpBase = start.FirstGroup;
@@ -152,6 +153,11 @@ void tInterchange::EndParse() {
 
 void tInterchange::Parse(std::string_view bytes) {
   BeginParse({});
+  fBytes = bytes;
+  struct tForget {  // the bytes are the caller's: never kept past the parse
+    std::string_view& Bytes;
+    ~tForget() { Bytes = {}; }
+  } forget{fBytes};
   tVDAParser::Parse(bytes);
   EndParse();
 }
@@ -168,32 +174,16 @@ void tInterchange::ParseText(std::string_view text) {
   SyntaxVersion = 0;
   fSyntaxAtRows.clear();
   fSyntaxVersionAtRows = 0;
-  tVDAParser::ParseText(text);
-  fEndsUnterminated = !IsVDA && EndsUnterminated(text, *UNA);
-  ReadLayout(text);
-}
-
-void tInterchange::ReadLayout(std::string_view text) {
-  auto lineEnd = [&](std::size_t at) -> std::string {
-    if (at < text.size() && text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') return "\r\n";
-    if (at < text.size() && text[at] == '\n') return "\n";
-    return "";
-  };
-  // After the first segment (the second, when the first is a service string advice whose
-  // terminator is a line break) or record.
-  fSegmentEnd.clear();
-  if (Rows.Count() >= 2) {
-    const std::string& first = Rows[0]->Text;
-    std::size_t at = text.substr(0, 65536).find(first);
-    if (at != std::string_view::npos) {
-      at += first.size();
-      const char32_t t = UNA->SegmentTerminator;
-      if (!IsVDA && Rows[0]->fTag != "UNA" && t < 0x80 && at < text.size() && text[at] == static_cast<char>(t)) ++at;
-      fSegmentEnd = lineEnd(at);
-    }
+  // A text read in windows is never whole: there is nothing to write back.
+  if (!OnWindow) {
+    if (fBytes.data())
+      fLayout.Start(text, fBytes, Encoding_Load);
+    else
+      fLayout.Start(text, text, ediEnc_UTF8);
   }
-  std::size_t end = text.size();
-  fTextEnd = end >= 2 && text.substr(end - 2) == "\r\n" ? "\r\n" : end >= 1 && text[end - 1] == '\n' ? "\n" : "";
+  tVDAParser::ParseText(text);
+  fLayout.Finish();
+  fEndsUnterminated = !IsVDA && EndsUnterminated(text, *UNA);
 }
 
 void tInterchange::ParsePiece(std::string_view text, const tPieceStart& start) {
@@ -273,6 +263,7 @@ tTextRow* tInterchange::NewRow(std::string_view text) {
   row->InterchangeIdx = index;
   row->MessageBase = fCurrentMessage;
   TagOf(text, row->fTag);
+  if (fLayout.Recording()) fLayout.Add(*this, *row, text, fSpan);
   return row;
 }
 
@@ -331,26 +322,22 @@ std::string tInterchange::Errors() const {
   return s;
 }
 
-std::string tInterchange::SaveToString() const {
-  const bool utf8 = Encoding_Save == ediEnc_Auto || Encoding_Save == ediEnc_UTF8;
-  std::string text;
-  std::size_t size = 5;
-  for (const tTextRow* row : Rows) size += row->Text.size() + 4;
-  text.reserve(size);
-  if (utf8 && ByteOrderMark) text = "\xEF\xBB\xBF";
-  // The layout as read: one segment a line, or all on one.
-  for (int i = 0; i < Rows.Count(); ++i) {
-    text += SegmentText(*Rows[i]);
-    if (i + 1 < Rows.Count()) text += fSegmentEnd;
+std::string tInterchange::SaveToString(tSaveLayout aLayout, int aWidth) const {
+  tEDIEncoding target = Encoding_Save;
+  if (target == ediEnc_Auto) target = Encoding_Load == ediEnc_Auto ? ediEnc_UTF8 : Encoding_Load;
+  if (aLayout == slAsRead && fLayoutSaved != slAsRead) {
+    aLayout = fLayoutSaved;
+    aWidth = fWidthSaved;
   }
-  text += fTextEnd;
-  if (Encoding_Save == ediEnc_ASCII) return EncodeCp1252(text);
-  if (Encoding_Save == ediEnc_EBCDIC) return tEBCDICConverter::FromASCII(EncodeCp1252(text));
-  return text;
+  return fLayout.Write(*this, Rows, target, aLayout, aWidth);
 }
 
-void tInterchange::SaveToFile(const std::string& aFilename) {
-  ReplaceFile(aFilename, SaveToString());
+void tInterchange::SaveToFile(const std::string& aFilename, tSaveLayout aLayout, int aWidth) {
+  ReplaceFile(aFilename, SaveToString(aLayout, aWidth));
+  if (aLayout != slAsRead) {
+    fLayoutSaved = aLayout;
+    fWidthSaved = aWidth;
+  }
   Filename = aFilename;
   Changes->ClearData();
 }
@@ -365,6 +352,7 @@ void tInterchange::UpdateRow(int aRowIdx, const std::string& aNewText) {
   change->NewValue = aNewText;
   change->RowPos = aRowIdx;
   Changes->Add(std::move(change));
+  fLayout.Editing(*this, *row);
   row->Text = aNewText;
   // An edited tag is looked up as edited, not as the row was read.
   TagOf(row->Text, row->fTag);
@@ -375,6 +363,7 @@ void tInterchange::Undo() {
   tChange* last = Changes->Last();
   if (!last || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count()) return;
   tTextRow* row = Rows[last->RowPos];
+  fLayout.Editing(*this, *row);
   row->Text = last->OldValue;
   TagOf(row->Text, row->fTag);
   last->Undoed = true;
@@ -385,6 +374,7 @@ void tInterchange::Redo() {
   if (!last || !last->Undoed || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count())
     return;
   tTextRow* row = Rows[last->RowPos];
+  fLayout.Editing(*this, *row);
   row->Text = last->NewValue;
   TagOf(row->Text, row->fTag);
   last->Undoed = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "message/edi_parser.h"
+#include "message/file_layout.h"
 #include "message/message.h"
 #include "message/text_row.h"
 
@@ -93,10 +94,10 @@ class tInterchange : public tVDAParser {
   virtual void LoadFromFile(const std::string& aFilename);
   // Discards all rows, groups and messages, then tokenizes and files the bytes.
   void Parse(std::string_view bytes) override;
-  // Writes all rows in Encoding_Save with the layout they were read with (one segment a line
-  // or all on one line, the line ends, a byte-order mark only when the file had one). The file is written beside the target and
-  // renamed over it, so a failed save leaves an existing file untouched.
-  virtual void SaveToFile(const std::string& aFilename);
+  // Writes SaveToString(aLayout, aWidth). The file is written beside the target and renamed
+  // over it, so a failed save leaves an existing file untouched. A layout other than slAsRead
+  // becomes the file's: later saves as read write it again.
+  virtual void SaveToFile(const std::string& aFilename, tSaveLayout aLayout = slAsRead, int aWidth = 80);
   // Finds release and definition of every message, the segment of every row, matches the
   // rows against the segment tables, checks the segment counts and element values, and
   // stores the findings on rows, nodes, messages, groups and the interchange.
@@ -122,8 +123,12 @@ class tInterchange : public tVDAParser {
   // Gives the row of the last change its new text back when that change was undone. The
   // caller validates again.
   void Redo();
-  // The bytes SaveToFile writes.
-  std::string SaveToString() const;
+  // All rows in Encoding_Save (ediEnc_Auto: the encoding read; a file read from EBCDIC is
+  // written with the bytes it was read from), a byte-order mark only when the file had one.
+  // slAsRead writes the file as read but for the rows edited (see tFileLayout); the other
+  // layouts use the file's line end (CR LF when it had none) and wrap lines at aWidth
+  // characters.
+  std::string SaveToString(tSaveLayout aLayout = slAsRead, int aWidth = 80) const;
 
  protected:
   void ParseText(std::string_view text) override;
@@ -139,8 +144,6 @@ class tInterchange : public tVDAParser {
   void CheckEnvelope();
   void CheckRepertoire();
   void CollectFindings();
-  // The layout of the text just parsed, for saving (fSegmentEnd, fTextEnd).
-  void ReadLayout(std::string_view text);
 
   void BeginParse(const tPieceStart& start);
   void EndParse();
@@ -156,10 +159,12 @@ class tInterchange : public tVDAParser {
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
   bool fEndsUnterminated = false;  // the text parsed last ends without a segment terminator
-  // The layout the text was read with, written back by SaveToString: what follows each
-  // segment or record but the last ("", "\n", "\r\n"), and what ends the text.
-  std::string fSegmentEnd;
-  std::string fTextEnd = "\r\n";
+  // The layout the text was read with, recorded by a whole parse (not in windows or pieces).
+  tFileLayout fLayout;
+  std::string_view fBytes;  // while Parse runs: the bytes parsed
+  // What saving as read writes: the layout recorded, or the one the file was saved with last.
+  tSaveLayout fLayoutSaved = slAsRead;
+  int fWidthSaved = 80;
   std::string fSyntaxAtRows;       // the syntax identifier in force at the first row held
   int fSyntaxVersionAtRows = 0;    // and the syntax version
   // Windows: rows, messages and groups of the windows passed.

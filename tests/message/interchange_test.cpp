@@ -285,10 +285,12 @@ TEST(Saving, OtherEncodings) {
   // A byte-order mark, one line with CR LF at its end: kept.
   auto bom = Parsed("\xEF\xBB\xBFUNB+1'UNZ+1'\r\n");
   EXPECT_EQ(bom->SaveToString(), "\xEF\xBB\xBFUNB+1'UNZ+1'\r\n");
-  // VDA records shorter than 128 characters are padded.
+  // VDA records shorter than 128 characters stay as read, and are padded when laid out anew.
   auto vda = Parsed("51101A\n51201\n");
   vda->Encoding_Save = ediEnc_ASCII;
-  EXPECT_EQ(vda->SaveToString(), "51101A" + std::string(122, ' ') + "\n51201" + std::string(123, ' ') + "\n");
+  EXPECT_EQ(vda->SaveToString(), "51101A\n51201\n");
+  EXPECT_EQ(vda->SaveToString(slOneSegmentPerLine),
+            "51101A" + std::string(122, ' ') + "\n51201" + std::string(123, ' ') + "\n");
 }
 
 TEST(Saving, FilesAreReplacedOnlyWhenWritten) {
