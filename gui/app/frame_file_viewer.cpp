@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -93,11 +94,24 @@ TfFrameFileViewer::TfFrameFileViewer(QWidget* parent) : QWidget(parent) {
   AskYesNo = [this](const QString& text, const QString& caption) {
     return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
-  AskSaveAsName = [this] {
-    QFileDialog dlg(this, QString(), fFilename, "EDI Datei (*.edi)");
+  AskSaveAsName = [this](tSaveLayout& layout) {
+    // The name as typed (no ending added) and how the segments are laid out.
+    const bool de = FontAndStyle().German();
+    QFileDialog dlg(this, de ? "Speichern unter" : "Save as", fFilename,
+                    de ? "Alle Dateien (*);;EDI-Dateien (*.edi)" : "All files (*);;EDI files (*.edi)");
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix("edi");
-    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+    dlg.setOption(QFileDialog::DontUseNativeDialog);  // a dialog of our own holds the layout list
+    auto* layouts = new QComboBox(&dlg);
+    layouts->addItems(de ? QStringList{"wie gelesen", "ein Segment je Zeile", "eine Zeile", "Zeilen zu 80 Zeichen"}
+                         : QStringList{"as read", "one segment a line", "one line", "lines of 80 characters"});
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+      const int row = grid->rowCount();
+      grid->addWidget(new QLabel(de ? "Aufbau:" : "Layout:", &dlg), row, 0);
+      grid->addWidget(layouts, row, 1);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+    layout = static_cast<tSaveLayout>(layouts->currentIndex());
+    return dlg.selectedFiles().first();
   };
   BuildControls();
 }
@@ -129,6 +143,7 @@ void TfFrameFileViewer::BuildActions() {
   aSave = action("Save", &TfFrameFileViewer::aSaveExecute);
   aSave->setShortcut(QKeySequence("Ctrl+S"));
   aSaveAs = action("Save As", &TfFrameFileViewer::aSaveAsExecute);
+  aSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   aOpenAll = action("open all", &TfFrameFileViewer::aOpenAllExecute);
   aOpenUsed = action("open used", &TfFrameFileViewer::aOpenUsedExecute);
   aCloseAll = action("close all", &TfFrameFileViewer::aCloseAllExecute);
@@ -179,7 +194,7 @@ void TfFrameFileViewer::BuildActions() {
   aFindPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
   connect(aFindPrevious, &QAction::triggered, this, [this] { Guarded(this, [this] { FindNext(false); }); });
   for (QAction* a : {aFind, aFindNext, aFindPrevious}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addActions({aSave, aUndo, aRedo, aFind, aFindNext, aFindPrevious});
+  addActions({aReload, aSave, aSaveAs, aUndo, aRedo, aFind, aFindNext, aFindPrevious});
 }
 
 // The encoding lists and the tool bars.
@@ -778,9 +793,10 @@ void TfFrameFileViewer::aSaveExecute() {
 void TfFrameFileViewer::aSaveAsExecute() {
   if (!fInterchange) return;
   if (bRowEditOK->isVisibleTo(this)) bRowEditOKClick();
-  const QString name = AskSaveAsName();
+  tSaveLayout layout = slAsRead;
+  const QString name = AskSaveAsName(layout);
   if (name.isEmpty()) return;
-  fInterchange->SaveToFile(name.toStdString());  // the name changes once the file is written
+  fInterchange->SaveToFile(name.toStdString(), layout);  // the name changes once the file is written
   fFilename = name;
   if (auto* w = window(); w && w != this) w->setWindowTitle(fFilename);
   ShowInterchange();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "message/file_layout.h"
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -107,8 +109,8 @@ class TfFrameFileViewer : public QWidget {
 
   // Asked before a reload loses recorded changes; replaceable for tests.
   std::function<bool(const QString& text, const QString& caption)> AskYesNo;
-  // Asks for the Save As file name; empty cancels. Replaceable for tests.
-  std::function<QString()> AskSaveAsName;
+  // Asks for the Save As file name and the layout to write; empty cancels. Replaceable for tests.
+  std::function<QString(message::tSaveLayout& layout)> AskSaveAsName;
   // Short news for the status line of the window around the frame (a search that found nothing).
   std::function<void(const QString&)> OnStatus;
 

@@ -374,7 +374,7 @@ class FrameTest : public QObject {
     f->aSaveExecute();
     QVERIFY(!ReadAll(file).contains("20230215"));
     const QString copy = dir.filePath("copy.edi");
-    f->AskSaveAsName = [&] { return copy; };
+    f->AskSaveAsName = [&](message::tSaveLayout&) { return copy; };
     f->aSaveAsExecute();
     QVERIFY(ReadAll(copy).contains("DTM+137:20230215:102'"));
     QCOMPARE(f->Filename(), copy);
@@ -393,12 +393,22 @@ class FrameTest : public QObject {
       f->cbEncodingSave->setCurrentIndex(static_cast<int>(c.enc));
       emit f->cbEncodingSave->activated(static_cast<int>(c.enc));
       const QString out = dir.filePath(QString("enc%1.edi").arg(static_cast<int>(c.enc)));
-      f->AskSaveAsName = [&] { return out; };
+      f->AskSaveAsName = [&](message::tSaveLayout&) { return out; };
       f->aSaveAsExecute();
       QCOMPARE(ReadAll(out), c.expected);
     }
+    // The layout chosen in the dialog: a segment a line.
+    f->cbEncodingSave->setCurrentIndex(message::ediEnc_ASCII);
+    emit f->cbEncodingSave->activated(message::ediEnc_ASCII);
+    const QString lines = dir.filePath("lines.edi");
+    f->AskSaveAsName = [&](message::tSaveLayout& layout) {
+      layout = message::slOneSegmentPerLine;
+      return lines;
+    };
+    f->aSaveAsExecute();
+    QCOMPARE(ReadAll(lines).count('\n'), f->Interchange()->Rows.Count());
     // A cancelled dialog changes nothing.
-    f->AskSaveAsName = [] { return QString(); };
+    f->AskSaveAsName = [](message::tSaveLayout&) { return QString(); };
     const QString before = f->Filename();
     f->aSaveAsExecute();
     QCOMPARE(f->Filename(), before);
