@@ -60,7 +60,7 @@ void ViewerInChild(const std::string& file, int pipeFd) {
   gui::tGlobalSetting::Setting().SetRootName("Velmora");
   gui::RowColorSettings();
   edifact::tEDIFact db;
-  db.LoadFromMemory(EmbeddedDataFile());
+  db.LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(), EmbeddedDataTexts());  // as the main window
   gui::TfEDIFileViewer w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.Init(&db);

@@ -217,6 +217,7 @@ void tEdifactBase::LoadCustomCodeList(const std::string& fileName) {
                                line);
     }
     for (const auto& rel : Releases) {
+      rel->EnsureLoaded();  // a release read later would come without the codes added now
       tElementDefinition* e = rel->ElementDirectory.GetElementNoStr(f[0]);
       if (!e) continue;
       auto c = std::make_unique<tCodeListDefinition>();

@@ -364,7 +364,8 @@ void TVelmoraMain::ApplyMenuFont() {
 void TVelmoraMain::LoadReleaseDatabase() {
   const bool de = FontAndStyle().German();
   ShowStatus(de ? "Lade EDIFACT Daten" : "Load EDIFACT files");
-  fEDI->LoadFromMemory(EmbeddedDataFile());
+  // A release is read when a file first names it: opening a file waits for one release, not all.
+  fEDI->LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(), EmbeddedDataTexts());
   if (QFileInfo(QDir::current().filePath("Codelist.csv")).isFile())
     fEDI->LoadCustomCodeList(QDir::current().filePath("Codelist.csv").toStdString());
   ShowStatus(QString::number(fEDI->Releases.Count()) +
