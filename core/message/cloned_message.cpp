@@ -189,16 +189,21 @@ void tClonedMessageEntry::Reset() {
   Level = 0;
 }
 
-void tClonedMessageDefinition::ClearData() {
+void tClonedMessageDefinition::ReleaseNodes() {
+  auto& spare = Pool ? *Pool : fSpare;
   for (auto& node : fItems) {
     if (static_cast<std::size_t>(node->ListIndex) < fByIndex.size())
       fByIndex[static_cast<std::size_t>(node->ListIndex)] = nullptr;
     node->Reset();
-    fSpare.push_back(std::move(node));
+    spare.push_back(std::move(node));
   }
   fItems.clear();
-  fShape.reset();
   fComplete = false;
+}
+
+void tClonedMessageDefinition::ClearData() {
+  ReleaseNodes();
+  fShape.reset();
   MessageDefinition = nullptr;
 }
 
@@ -228,11 +233,12 @@ tClonedMessageEntry* tClonedMessageDefinition::Node(int i) const {
   const tClonedShape::tNode& s = fShape->Nodes[static_cast<std::size_t>(i)];
   tClonedMessageEntry* parent = s.Parent >= 0 ? Node(s.Parent) : nullptr;
   std::unique_ptr<tClonedMessageEntry> node;
-  if (fSpare.empty()) {
+  auto& spare = !fSpare.empty() || !Pool ? fSpare : *Pool;
+  if (spare.empty()) {
     node = std::make_unique<tClonedMessageEntry>();
   } else {
-    node = std::move(fSpare.back());
-    fSpare.pop_back();
+    node = std::move(spare.back());
+    spare.pop_back();
   }
   node->ME = s.ME;
   node->Description = s.Description;

@@ -113,6 +113,11 @@ class tClonedMessageDefinition {
   // The same from a shape computed before (shared by the messages of one definition).
   void CopyFrom(std::shared_ptr<const tClonedShape> shape);
   void ClearData();
+  // Gives every node back, keeping the shape: matching, or asking for a node, makes them anew.
+  void ReleaseNodes();
+  // Where released nodes go and new ones are taken from, when set (borrowed): the messages of
+  // an interchange share their nodes this way, one message's tree made after the other's.
+  std::vector<std::unique_ptr<tClonedMessageEntry>>* Pool = nullptr;
   // Positional section access (see the section nodes' creation order).
   tClonedMessageEntry* GetHeader() const;
   tClonedMessageEntry* GetDetail() const;

@@ -113,6 +113,7 @@ void tInterchange::NewPendingMessage() {
     m = std::move(fSpareMessages.back());
     fSpareMessages.pop_back();
   }
+  m->ClonedMessageDefinition->Pool = &fNodePool;
   fCurrentMessage = fCurrentGroup->Messages.Add(std::move(m));
   fMessageGroup = fCurrentGroup;
 }
@@ -123,6 +124,7 @@ void tInterchange::BeginParse(const tPieceStart& start) {
   // Recorded edits name rows of the text just discarded; undoing one on new rows would
   // write an old text into an unrelated row.
   Changes->ClearData();
+  fTreeKept = nullptr;
   UNB = nullptr;
   UNZ = nullptr;
   fLayout.Clear();
@@ -246,6 +248,7 @@ void tInterchange::PassWindow() {
     Groups.Delete(Groups[g]);
     ++fGrpBase;
   }
+  fTreeKept = nullptr;
   fRowBase += Rows.Count();
   Rows.Recycle();
   fSyntaxAtRows = SyntaxIdentifier;

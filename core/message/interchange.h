@@ -39,6 +39,12 @@ class tInterchange : public tVDAParser {
   // of their node, message, root and section, which the viewer's trees show; a check that
   // reads the findings alone can leave them out. Validity is the same either way.
   bool RowLinesInMessages = true;
+  // Whether every message keeps its working tree after validation: the nodes with their rows
+  // and error lines, and each row's ClonedMessageEntry. false: only the message last asked for
+  // through MessageTree keeps one, every other message gives its nodes back as soon as it is
+  // matched, so that a file of many messages does not hold a tree for each. Findings, error
+  // texts, validity and the rows' VisInfo are the same either way.
+  bool KeepTrees = true;
   // With Rules.Envelope, Validate checks the envelope of the rows held when they are the whole
   // file (no OnWindow); false: the caller checks it over the whole file (EnvelopeFindings).
   bool CheckWholeEnvelope = true;
@@ -113,6 +119,11 @@ class tInterchange : public tVDAParser {
   void ReadNamedReleases() const;
   // The Error of every invalid message of every invalid group, in order.
   std::string Errors() const;
+  // The working tree of m, one of the messages held, as validation leaves it with KeepTrees:
+  // made again by matching m's rows when it was given back, the tree of the message asked for
+  // before then given back in its place. It stays until the next call or parse, validating
+  // again included.
+  tClonedMessageDefinition* MessageTree(tMessageBase& m);
 
   // Records the edit of row aRowIdx (ignored when there is no such row), sets its text and
   // validates again. Undone changes are forgotten first.
@@ -144,6 +155,12 @@ class tInterchange : public tVDAParser {
   void CheckEnvelope();
   void CheckRepertoire();
   void CollectFindings();
+  // True when m keeps its working tree through validation (KeepTrees, or asked for last).
+  bool TreeHeld(const tMessageBase& m) const { return KeepTrees || &m == fTreeKept; }
+  // Gives the nodes of m's tree back; its rows name no node then.
+  void DropTree(tMessageBase& m);
+  // Matches m's rows again as validation did and charges their error lines to the nodes.
+  void RebuildTree(tMessageBase& m);
 
   void BeginParse(const tPieceStart& start);
   void EndParse();
@@ -172,6 +189,9 @@ class tInterchange : public tVDAParser {
   int fMsgBase = 0;
   int fGrpBase = 0;
   std::vector<std::unique_ptr<tMessage>> fSpareMessages;  // of passed windows, reset, for reuse
+  // Nodes given back by the messages' trees, for the trees made next (tClonedMessageDefinition::Pool).
+  std::vector<std::unique_ptr<tClonedMessageEntry>> fNodePool;
+  tMessageBase* fTreeKept = nullptr;  // borrowed: the message whose tree MessageTree made last
   // The working-tree shape of every message definition met, shared by its messages.
   std::unordered_map<const edifact::tMessageDefinition*, std::shared_ptr<const tClonedShape>> fShapes;
   // The working copy per segment definition that rows without one of their own are checked

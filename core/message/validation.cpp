@@ -722,10 +722,42 @@ void tInterchange::AddEnvelopeFindings(const tFindings& findings) {
   }
 }
 
+namespace {
+
+using tNodeLines = std::unordered_map<const tClonedMessageEntry*, std::unordered_set<std::string_view>>;
+
+// "index tag: error" of a row whose Error is not empty, its line breaks made "; ".
+void RowErrorLine(const tTextRow& row, const std::string& tag, std::string& line) {
+  line = std::to_string(row.InterchangeIdx);
+  line += ' ';
+  line += tag;
+  line += ": ";
+  if (row.Error.find('\r') == std::string::npos)
+    line += row.Error;
+  else
+    line += ReplaceLineBreaks(row.Error);
+}
+
+// Charges the error of a row of m to m's working tree: the row's Error to its node (each text
+// once per node: nodeLines), its line to the root and to the section the row lies in.
+void ChargeTree(const tMessageBase& m, const tTextRow& row, const std::string& line, tNodeLines& nodeLines) {
+  if (row.ClonedMessageEntry && nodeLines[row.ClonedMessageEntry].insert(row.Error).second)
+    AppendLine(row.Error, row.ClonedMessageEntry->Error);
+  const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
+  if (tClonedMessageEntry* root = tree.Root()) AppendLine(line, root->Error);
+  const int k = row.MessageIdx;
+  tClonedMessageEntry* section = k < m.IdxDetail     ? tree.GetHeader()
+                                 : k >= m.IdxSummary ? tree.GetSummary()
+                                                     : tree.GetDetail();
+  if (section) AppendLine(line, section->Error);
+}
+
+}  // namespace
+
 void tInterchange::CollectFindings() {
   // Every row error is charged to its node, its message, the message's root and section.
   // Lines naming their row are unique; a node's lines are kept once each through a set.
-  std::unordered_map<const tClonedMessageEntry*, std::unordered_set<std::string_view>> nodeLines;
+  tNodeLines nodeLines;
   const tMessageBase* counted = nullptr;  // the message whose tags were counted
   std::vector<int> occurrence;            // of its rows: the n of TAG[n]
   std::unordered_map<std::string, int> outside;  // tags of rows outside messages met so far
@@ -754,26 +786,11 @@ void tInterchange::CollectFindings() {
     tMessageBase* m = row->MessageBase;
     m->Valid = false;
     if (!RowLinesInMessages) continue;
-    // The set keeps a node's lines once each: appended without looking for them again.
-    if (row->ClonedMessageEntry && nodeLines[row->ClonedMessageEntry].insert(row->Error).second)
-      AppendLine(row->Error, row->ClonedMessageEntry->Error);
     if (row->Findings.empty()) tag = row->Tag();
-    line = std::to_string(row->InterchangeIdx);
-    line += ' ';
-    line += tag;
-    line += ": ";
-    if (row->Error.find('\r') == std::string::npos)
-      line += row->Error;
-    else
-      line += ReplaceLineBreaks(row->Error);
+    RowErrorLine(*row, tag, line);
     AppendLine(line, m->Error);
-    const tClonedMessageDefinition& tree = *m->ClonedMessageDefinition;
-    if (tClonedMessageEntry* root = tree.Root()) AppendLine(line, root->Error);
-    const int k = row->MessageIdx;
-    tClonedMessageEntry* section = k < m->IdxDetail     ? tree.GetHeader()
-                                   : k >= m->IdxSummary ? tree.GetSummary()
-                                                        : tree.GetDetail();
-    if (section) AppendLine(line, section->Error);
+    // A tree given back gets its lines when it is made again (RebuildTree).
+    if (TreeHeld(*m)) ChargeTree(*m, *row, line, nodeLines);
   }
   for (const auto& g : Groups)
     for (const auto& m : g->Messages) {
@@ -797,12 +814,68 @@ void tInterchange::Validate() {
   FindServiceSegments();
   SegmentsFound = Valid;
   for (const auto& g : Groups)
-    for (const auto& m : g->Messages) m->Validate();
+    for (const auto& m : g->Messages) {
+      m->Validate();
+      if (!TreeHeld(*m)) DropTree(*m);
+    }
   CheckValues();
   // A window sees a part of the file: its caller checks the envelope of the whole.
   if (Rules.Envelope && !OnWindow && CheckWholeEnvelope) CheckEnvelope();
   if (Rules.Envelope && !Rules.Classic) CheckRepertoire();
   CollectFindings();
+}
+
+}  // namespace velmora::message
+
+namespace velmora::message {
+
+void tInterchange::DropTree(tMessageBase& m) {
+  for (tTextRow* row : m.Rows) row->ClonedMessageEntry = nullptr;
+  m.ClonedMessageDefinition->ReleaseNodes();
+}
+
+void tInterchange::RebuildTree(tMessageBase& m) {
+  if (!m.ClonedMessageDefinition->Shape()) return;
+  // Matching skips the rows found wrong before it: in a message with a segment table, those
+  // without a segment (an unknown tag). What the rows hold now is put back after.
+  std::vector<std::pair<std::string, tFindings>> held;
+  held.reserve(static_cast<std::size_t>(m.Rows.Count()));
+  for (tTextRow* row : m.Rows) {
+    held.emplace_back(std::move(row->Error), std::move(row->Findings));
+    row->Error = row->Segment ? "" : "?";
+    row->Findings.clear();
+  }
+  // The root and the sections exist in every tree (CopyFrom), matched to or not.
+  const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
+  tree.GetHeader();
+  tree.GetDetail();
+  tree.GetSummary();
+  const bool valid = m.Valid;
+  m.Validate();
+  m.Valid = valid;
+  for (int i = 0; i < m.Rows.Count(); ++i) {
+    tTextRow* row = m.Rows[i];
+    row->Error = std::move(held[static_cast<std::size_t>(i)].first);
+    row->Findings = std::move(held[static_cast<std::size_t>(i)].second);
+  }
+  if (!RowLinesInMessages) return;
+  // The rows CollectFindings charged to m, in the same order.
+  tNodeLines nodeLines;
+  std::string line;
+  for (const tTextRow* row : Rows) {
+    if (row->MessageBase != &m || row->Error.empty() || (!InMessage(*row) && !Rules.Classic)) continue;
+    RowErrorLine(*row, row->Tag(), line);
+    ChargeTree(m, *row, line, nodeLines);
+  }
+}
+
+tClonedMessageDefinition* tInterchange::MessageTree(tMessageBase& m) {
+  if (!TreeHeld(m)) {
+    if (fTreeKept) DropTree(*fTreeKept);
+    fTreeKept = &m;
+    RebuildTree(m);
+  }
+  return m.ClonedMessageDefinition.get();
 }
 
 }  // namespace velmora::message

@@ -406,6 +406,7 @@ void TfFrameFileViewer::Init(edifact::tEDIFact* aEdiFact) {
   fEdiFact = aEdiFact;
   fModel->Reset();  // the grid lets go of the old rows first
   fInterchange = std::make_unique<tInterchange>(aEdiFact, std::string());
+  fInterchange->KeepTrees = false;  // the message tree shows one message: MessageTree
   fModel->Reset();
   fVisualizer = std::make_unique<tViewVCL>();
   fVisualizer->OnUpdateRow = [this](tVisSegment* s) { VisualizerRowUpdated(s); };
@@ -541,7 +542,7 @@ void TfFrameFileViewer::tvIntChange() {
   }
   const QSignalBlocker block(tvMsg->selectionModel());
   if (fCurrent) {
-    fMsgModel->SetTree(fCurrent->ClonedMessageDefinition.get(), true, fInterchange->IsVDA);
+    fMsgModel->SetTree(fInterchange->MessageTree(*fCurrent), true, fInterchange->IsVDA);
     // The validation trace of the message: its rows with their places and findings.
     QStringList log;
     for (const tTextRow* r : fCurrent->Rows) {
@@ -831,10 +832,12 @@ void TfFrameFileViewer::aMarkTreeNodeExecute() {
   const int r = dg->currentIndex().row();
   if (r < 0 || r >= fInterchange->Rows.Count()) return;
   tTextRow* row = fInterchange->Rows[r];
+  // The row's message first: only the message shown has its tree made (MessageTree).
+  if (InMessage(*row) && row->MessageBase != fCurrent) {
+    if (const QModelIndex m = fIntModel->IndexOf(static_cast<const tMessage*>(row->MessageBase)); m.isValid())
+      tvInt->setCurrentIndex(m);
+  }
   if (row->ClonedMessageEntry && row->MessageBase) {
-    if (row->MessageBase != fCurrent)
-      if (const QModelIndex m = fIntModel->IndexOf(static_cast<const tMessage*>(row->MessageBase)); m.isValid())
-        tvInt->setCurrentIndex(m);
     if (const QModelIndex node = fMsgModel->IndexOf(row->ClonedMessageEntry); node.isValid()) {
       const QSignalBlocker block(tvMsg->selectionModel());
       tvMsg->setCurrentIndex(node);

@@ -415,6 +415,51 @@ std::vector<std::string> Outcome(const tInterchange& ic) {
   return out;
 }
 
+// A message's working tree as lines: every node made with its loop counters, error lines and
+// rows (by index), then the node each row names.
+std::vector<std::string> TreeOutcome(const tClonedMessageDefinition& tree, const tMessageBase& m) {
+  std::vector<std::string> out;
+  for (const auto& node : tree.Made()) {
+    std::string line = std::to_string(node->ListIndex) + " loop " + std::to_string(node->MaxLoop) + " rows";
+    for (const tTextRow* row : node->MessageRows) line += " " + std::to_string(row->InterchangeIdx);
+    out.push_back(line + " error " + node->Error);
+  }
+  for (const tTextRow* row : m.Rows)
+    out.push_back(std::to_string(row->InterchangeIdx) + " at " +
+                  (row->ClonedMessageEntry ? std::to_string(row->ClonedMessageEntry->ListIndex) : "-"));
+  return out;
+}
+
+// Messages that give their trees back validate as those that keep them, and each tree made
+// again when asked for is the one kept; asking for another message's tree gives the first back.
+void ExpectTreesMadeAgainAsKept(tInterchange& kept, tInterchange& given) {
+  given.KeepTrees = false;
+  given.Validate();
+  ASSERT_EQ(Outcome(given), Outcome(kept));
+  const tMessage* before = nullptr;
+  const tMessage* keptBefore = nullptr;
+  for (int g = 0; g < kept.Groups.Count(); ++g)
+    for (int k = 0; k < kept.Groups[g]->Messages.Count(); ++k) {
+      tMessage& m = *given.Groups[g]->Messages[k];
+      for (const tTextRow* row : m.Rows) ASSERT_EQ(row->ClonedMessageEntry, nullptr);
+      const tMessage& expected = *kept.Groups[g]->Messages[k];
+      EXPECT_EQ(TreeOutcome(*given.MessageTree(m), m), TreeOutcome(*expected.ClonedMessageDefinition, expected))
+          << "message " << m.MsgIndex;
+      EXPECT_EQ(m.Error, expected.Error);
+      if (before) {
+        for (const tTextRow* row : before->Rows) ASSERT_EQ(row->ClonedMessageEntry, nullptr);
+      }
+      before = &m;
+      keptBefore = &expected;
+    }
+  // Validating again keeps the tree asked for last.
+  if (!before) return;
+  given.Validate();
+  kept.Validate();
+  EXPECT_EQ(TreeOutcome(*before->ClonedMessageDefinition, *before),
+            TreeOutcome(*keptBefore->ClonedMessageDefinition, *keptBefore));
+}
+
 // The outcome of a piecewise check, and the row texts, gathered piece by piece (the pieces
 // run on several threads), sorted.
 struct tPiecewiseOutcome {
@@ -616,6 +661,14 @@ TEST_F(Validation, EverySampleValidates) {
     lazy.LoadFromFile(entry.path().string());
     lazy.Validate();
     EXPECT_EQ(Outcome(lazy), whole) << "releases read on demand";
+    {
+      SCOPED_TRACE("trees given back");
+      tInterchange given(db, "");
+      given.Rules = ic.Rules;
+      given.CheckWholeEnvelope = false;
+      given.LoadFromFile(entry.path().string());
+      ExpectTreesMadeAgainAsKept(ic, given);
+    }
     for (int window : {1, 40}) {
       tInterchange w(db, "");
       w.Rules = ic.Rules;
