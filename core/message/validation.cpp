@@ -535,6 +535,8 @@ void tInterchange::FindReleasesAndSegments() {
           auto& shape = fShapes[md];
           if (!shape) shape = std::make_shared<const tClonedShape>(md);
           m->ClonedMessageDefinition->CopyFrom(shape);
+          // Made again from the pool when the message is matched, after the one before gave its nodes back.
+          if (!TreeHeld(*m)) m->ClonedMessageDefinition->ReleaseNodes();
         } else if (!Rules.Classic && !IsVDA && !association.empty()) {
           // A message an association defines on a UN release: not in the directories.
           m->Release = nullptr;
