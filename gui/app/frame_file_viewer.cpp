@@ -641,7 +641,7 @@ void TfFrameFileViewer::ApplyPendingEdit() {
 }
 
 void TfFrameFileViewer::RefreshTreesAfterEdit() {
-  if (fCurrent) fMsgModel->Update(fCurrent->ClonedMessageDefinition.get(), true, fInterchange->IsVDA);
+  if (fCurrent) fMsgModel->Update(fInterchange->MessageTree(*fCurrent), true, fInterchange->IsVDA);
   fIntModel->Refresh();
 }
 

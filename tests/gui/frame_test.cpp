@@ -147,6 +147,34 @@ class FrameTest : public QObject {
     }
   }
 
+  // Only the message shown has its tree: a row of another message selected shows that
+  // message, its tree made with the row's node and the node's error.
+  void rowOfAnotherMessageShowsThatMessagesTree() {
+    QByteArray second = QByteArray(kOrders).mid(QByteArray(kOrders).indexOf("UNH"));
+    second = second.left(second.indexOf("UNZ")).replace("QTY+21:5", "QTY+21:5X");
+    second.replace("UNH+1", "UNH+2").replace("UNT+11+1", "UNT+11+2");
+    QByteArray bytes = kOrders;
+    bytes.insert(bytes.indexOf("UNZ"), second);
+    bytes.replace("UNZ+1", "UNZ+2");
+    auto w = Open(Fixture("two.edi", bytes));
+    TfFrameFileViewer* f = w->Frame();
+    const QAbstractItemModel* ints = f->tvInt->model();
+    const QModelIndex group = ints->index(0, 0, ints->index(0, 0));
+    QCOMPARE(ints->rowCount(group), 2);
+    QCOMPARE(f->tvInt->currentIndex(), ints->index(0, 0, group));
+    QCOMPARE(f->tvMsg->model()->index(0, 0).data(trImage).toInt(), 7);
+    SelectRow(f, 21);  // the QTY row of the second message
+    QTest::qWait(400);
+    QCOMPARE(f->tvInt->currentIndex(), ints->index(1, 0, group));
+    QCOMPARE(f->tvMsg->model()->index(0, 0).data(trImage).toInt(), 8);
+    const QModelIndex node = f->tvMsg->currentIndex();
+    QVERIFY(node.isValid());
+    QCOMPARE(node.data().toString(), QString("QTY [C10]"));
+    QCOMPARE(node.data(trImage).toInt(), 20);
+    f->tvInt->setCurrentIndex(ints->index(0, 0, group));  // and back: the first message's tree again
+    QCOMPARE(f->tvMsg->model()->index(0, 0).data(trImage).toInt(), 7);
+  }
+
   void segmentFormFollowsTheSelectedRow() {
     auto w = Open(Fixture("form.edi", kOrders));
     TfFrameFileViewer* f = w->Frame();
