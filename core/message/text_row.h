@@ -76,22 +76,23 @@ class tLevelArray {
   std::uint8_t fSize = 0;
 };
 
-// Level, loop counters, brackets and selector of a row; filled by the visual analysis.
+// Level, loop counters, brackets and selector of a row; filled by the visual analysis. Every
+// row holds one: the small fields follow the bracket arrays, where they leave no gaps.
 class tVisInfo {
  public:
   tLevelArray<int> Loops;                   // entry k: iteration or repetition number at nesting level k + 2
   tLevelArray<tVisualLevelInfo> Visual;     // per level: place in the bracket of one parent iteration
   tLevelArray<tVisualLevelInfo> VisualSeg;  // per level: place in the bracket over all rows of an entry
-  int Indent = -1;                          // length of Loops - 1
-  int Iteration = 0;
-  std::string Selection;
-  int SelectorStart = 0;
-  int SelectorEnd = 0;
   bool IsSelector = false;
   bool IsChildSelector = false;
-  tTextRow* MasterRow = nullptr;  // borrowed
-  bool Tag = false;               // a mark for viewers
+  bool Tag = false;  // a mark for viewers
   tVisualCardinality Cardinality = carUnknown;
+  int Indent = -1;  // length of Loops - 1
+  int Iteration = 0;
+  int SelectorStart = 0;
+  int SelectorEnd = 0;
+  std::string Selection;
+  tTextRow* MasterRow = nullptr;  // borrowed
 
   // Back to the state of a new one (every field), keeping Selection's memory.
   void Reset() {
