@@ -1,6 +1,7 @@
 // The viewer on large files, beside velmora-cli check of the same file in the same run:
 // time from start to the first painted rows (release database, read, parse, validate,
-// trees, grid), peak memory, and scrolling from the first to the last row a page at a time.
+// trees, grid), peak memory (also as a multiple of the file's size), and scrolling from the
+// first to the last row a page at a time.
 //   build/release/bench/velmora_viewer_bench [SIZE_MB ...]     (default: 10 100)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
@@ -108,16 +109,18 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {10, 100};
   const std::string cli = (fs::path(argv[0]).parent_path() / ".." / "cli" / "velmora-cli").string();
 
-  std::printf("%6s %12s %12s %8s %10s %10s %8s %12s %12s\n", "MB", "check s", "viewer s", "ratio", "check MB",
-              "viewer MB", "ratio", "scroll s", "worst ms");
+  std::printf("%6s %12s %12s %8s %10s %10s %8s %8s %12s %12s\n", "MB", "check s", "viewer s", "ratio", "check MB",
+              "viewer MB", "ratio", "x file", "scroll s", "worst ms");
   for (int mb : sizes) {
     const fs::path file = fs::temp_directory_path() / ("velmora_viewer_" + std::to_string(getpid()) + "_" +
                                                        std::to_string(mb) + ".edi");
+    double fileMB = 0;
     {
       const std::string data = bench::GenerateOrdersInterchange(static_cast<std::size_t>(mb) * 1000000);
       std::FILE* f = std::fopen(file.c_str(), "wb");
       std::fwrite(data.data(), 1, data.size(), f);
       std::fclose(f);
+      fileMB = static_cast<double>(data.size()) / (1024.0 * 1024.0);
     }
     std::fflush(stdout);
     const tRun check = CheckInChild(cli, file.string());
@@ -144,9 +147,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "viewer run failed for %d MB\n", mb);
       return 1;
     }
-    std::printf("%6d %12.2f %12.2f %8.2f %10.0f %10.0f %8.2f %12.2f %12.1f\n", mb, check.seconds, first,
+    std::printf("%6d %12.2f %12.2f %8.2f %10.0f %10.0f %8.2f %8.1f %12.2f %12.1f\n", mb, check.seconds, first,
                 first / check.seconds, check.peakKB / 1024.0, peak / 1024.0, static_cast<double>(peak) / check.peakKB,
-                scrollSeconds, slowest);
+                peak / 1024.0 / fileMB, scrollSeconds, slowest);
   }
   return 0;
 }
