@@ -14,6 +14,30 @@ if(VELMORA_SANITIZE_THREAD)
   target_link_options(velmora_common INTERFACE -fsanitize=thread)
 endif()
 if(VELMORA_BUILD_FUZZ)
-  target_compile_options(velmora_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # A finding of the undefined-behaviour checks ends the run, so that the fuzzer keeps the input.
+  target_compile_options(velmora_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=undefined)
   target_link_options(velmora_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+# velmora_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [DICT <file>] [SEEDS <kind>...])
+# A libFuzzer program over the instrumented libraries. DICT names a dictionary in fuzz/, SEEDS
+# the kinds of file that scripts/fuzz gathers as its first corpus; both go to fuzzers.txt in
+# the build folder, one line a target: <name> <dictionary or -> <seed kinds joined by ,>.
+function(velmora_add_fuzzer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DICT" "SOURCES;LIBS;SEEDS")
+  add_executable(${name} ${arg_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE velmora_common ${arg_LIBS})
+  set(dict -)
+  if(arg_DICT)
+    set(dict ${CMAKE_SOURCE_DIR}/fuzz/${arg_DICT})
+  endif()
+  set(seeds -)
+  if(arg_SEEDS)
+    list(JOIN arg_SEEDS "," seeds)
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${dict} ${seeds}\n")
+endfunction()

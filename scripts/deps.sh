@@ -1,8 +1,13 @@
 # Installs the Debian packages the build needs when any is missing. Sourced by the scripts.
 velmora_install_deps() {
-  local pkgs=(cmake ninja-build g++ pkg-config zlib1g-dev libzip-dev libgtest-dev libbenchmark-dev qt6-base-dev qt6-translations-l10n libgl-dev)
+  velmora_install_packages cmake ninja-build g++ pkg-config zlib1g-dev libzip-dev libgtest-dev libbenchmark-dev \
+    qt6-base-dev qt6-translations-l10n libgl-dev
+}
+
+# Installs those of the named Debian packages that are missing.
+velmora_install_packages() {
   local missing=()
-  for p in "${pkgs[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

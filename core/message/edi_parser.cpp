@@ -405,11 +405,14 @@ void tVDAParser::SplitRecords(const tLines& lines, const char* origin) {
     std::string text(lines[0]);
     text += "\r\n";
     const std::size_t total = utf8::CharCount(text);
+    // Control characters at the end of the first record lengthen every record. The walk goes
+    // on from the last character looked at: a long run of them stays linear.
     std::size_t length = kVDARecordLength;
+    std::size_t last = utf8::Advance(text, 0, length - 1);  // byte offset of the record's last character
     while (length < total) {
       std::size_t len;
-      const char32_t c = utf8::Decode(text, utf8::Advance(text, 0, length - 1), len);
-      if (c > 31) break;
+      if (utf8::Decode(text, last, len) > 31) break;
+      last += len;
       ++length;
     }
     const std::string_view all = text;

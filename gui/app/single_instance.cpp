@@ -1,9 +1,14 @@
 #include "app/single_instance.h"
 
+#include "app/hand_over.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QtEndian>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -13,9 +18,6 @@
 namespace velmora::gui {
 
 namespace {
-
-// A handed-over text is a file name with an operation; anything longer is not ours.
-constexpr quint32 kMaxTextBytes = 1 << 20;
 
 // Whether the process at the other end runs as this user. Where the system cannot tell,
 // the socket's file permissions are the guard.
@@ -62,10 +64,8 @@ bool tSingleInstance::SendToFirstInstance(const QString& aText, int timeoutMs) {
   if (!s.waitForConnected(timeoutMs)) return false;
   if (!PeerIsSameUser(s)) return false;
   const QByteArray text = aText.toUtf8();
-  QByteArray message(4, '\0');
-  qToBigEndian<quint32>(static_cast<quint32>(text.size()), message.data());
-  message += text;
-  s.write(message);
+  const std::string message = EncodeHandOver(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  s.write(message.data(), static_cast<qint64>(message.size()));
   if (!s.waitForBytesWritten(timeoutMs)) return false;
   // The listener answers once it has the text; a listener that does not is not waited for
   // any longer (the text then reaches nobody).
@@ -106,16 +106,21 @@ void tSingleInstance::NewConnection() {
 }
 
 void tSingleInstance::ReadFrom(QLocalSocket* s) {
-  if (s->bytesAvailable() < 4) return;
-  const QByteArray head = s->peek(4);
-  const quint32 size = qFromBigEndian<quint32>(head.constData());
-  if (size > kMaxTextBytes) {
-    s->abort();
-    return;
+  const QByteArray bytes = s->peek(std::min<qint64>(s->bytesAvailable(), 4 + qint64{kMaxHandOverBytes}));
+  std::string received;
+  std::size_t consumed = 0;
+  switch (DecodeHandOver(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), received,
+                         consumed)) {
+    case eHandOverRead::NeedMore:
+      return;
+    case eHandOverRead::Reject:
+      s->abort();
+      return;
+    case eHandOverRead::Complete:
+      break;
   }
-  if (s->bytesAvailable() < 4 + static_cast<qint64>(size)) return;
-  s->read(4);
-  const QString text = QString::fromUtf8(s->read(size));
+  s->skip(static_cast<qint64>(consumed));
+  const QString text = QString::fromUtf8(received.data(), static_cast<qsizetype>(received.size()));
   s->write("\1", 1);
   s->flush();
   emit Received(text);

@@ -442,6 +442,13 @@ TEST(VDA, ControlCharactersAfterARecordLengthenIt) {
   p.Parse(line);
   ASSERT_EQ(p.Records.size(), 3u);
   EXPECT_EQ(p.Records[0], records[0].substr(0, 127) + "\x1E\x1F" + records[1][0]);
+
+  // A megabyte of them (and the line end added to the line) makes one record, found in one
+  // walk over the text rather than one walk per character.
+  tRecorder run;
+  run.Parse("5" + std::string(1 << 20, '\t'));
+  ASSERT_EQ(run.Records.size(), 1u);
+  EXPECT_EQ(run.Records[0].size(), (1u << 20) + 3);
 }
 
 TEST(VDA, DetectionAndPadding) {

@@ -5,13 +5,21 @@
 
 namespace velmora::dircompile {
 
-sTextFile LoadTextFile(const std::filesystem::path& path, std::string name, eSourceEncoding enc, sRelease& release) {
+tSourceFiles FolderFiles(std::filesystem::path dir) {
+  return [dir = std::move(dir)](const std::string& relative, const std::string& name) {
+    std::ifstream in(dir / relative, std::ios::binary);
+    if (!in) throw tSourceError(name, 0, "cannot open the file");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw tSourceError(name, 0, "cannot read the file");
+    return bytes;
+  };
+}
+
+sTextFile LoadTextFile(const tSourceFiles& files, const std::string& relative, std::string name, eSourceEncoding enc,
+                       sRelease& release) {
   sTextFile f;
   f.Name = std::move(name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw tSourceError(f.Name, 0, "cannot open the file");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw tSourceError(f.Name, 0, "cannot read the file");
+  std::string bytes = files(relative, f.Name);
   f.Text = Decode(bytes, enc);
   f.Lines = SplitLines(f.Text);
   f.FileIdx = static_cast<int>(release.Files.size());

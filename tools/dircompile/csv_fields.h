@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,16 @@ struct sRow {
   std::vector<std::string> Fields;
 };
 
-// Reads path, adds its bytes to release.Files under name and decodes it. Throws
-// tSourceError(name, 0, ...) when the file cannot be opened or read.
-sTextFile LoadTextFile(const std::filesystem::path& path, std::string name, eSourceEncoding enc, sRelease& release);
+// Where a reader finds its source files: the bytes of the file at a path relative to the
+// folder it reads (name is the file's name in errors). Throws tSourceError(name, 0, ...) when
+// the file cannot be opened or read.
+using tSourceFiles = std::function<std::string(const std::string& relative, const std::string& name)>;
+// The files of a folder on disk.
+tSourceFiles FolderFiles(std::filesystem::path dir);
+
+// Reads the file at relative, adds its bytes to release.Files under name and decodes it.
+sTextFile LoadTextFile(const tSourceFiles& files, const std::string& relative, std::string name, eSourceEncoding enc,
+                       sRelease& release);
 
 // Throws tSourceError for the 0-based row of f.
 [[noreturn]] void Fail(const sTextFile& f, int row, const std::string& what);

@@ -15,8 +15,6 @@ namespace velmora::dircompile {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // How one early release is named, numbered and stored.
 struct sEarlyRelease {
   const char* Name;
@@ -68,7 +66,7 @@ std::string ServiceSegmentName(std::string_view tag) {
 
 class tEarlyReader {
  public:
-  tEarlyReader(fs::path dir, const sEarlyRelease& info) : Dir(std::move(dir)), Info(info) {}
+  tEarlyReader(tSourceFiles files, const sEarlyRelease& info) : Files(std::move(files)), Info(info) {}
 
   sRelease Read() {
     R.Name = Info.Name;
@@ -102,7 +100,7 @@ class tEarlyReader {
 
  private:
   sTextFile AddFile(const std::string& relative, eSourceEncoding enc) {
-    return LoadTextFile(Dir / relative, std::string(Info.Name) + "/" + relative, enc, R);
+    return LoadTextFile(Files, relative, std::string(Info.Name) + "/" + relative, enc, R);
   }
 
   sSourceRef RefOf(const sTextFile& f, int first, int last) const { return {f.FileIdx, first, last}; }
@@ -649,7 +647,7 @@ class tEarlyReader {
     open.resize(open.size() - closed);
   }
 
-  fs::path Dir;
+  tSourceFiles Files;
   const sEarlyRelease& Info;
   sRelease R;
   std::map<int, std::size_t> ElementIdx;
@@ -669,8 +667,12 @@ const std::vector<std::string>& EarlyReleaseNames() {
 }
 
 sRelease ReadEarlyRelease(const std::filesystem::path& releaseDir, const std::string& releaseName) {
+  return ReadEarlyRelease(FolderFiles(releaseDir), releaseName);
+}
+
+sRelease ReadEarlyRelease(const tSourceFiles& files, const std::string& releaseName) {
   for (const auto& r : kReleases)
-    if (releaseName == r.Name) return tEarlyReader(releaseDir, r).Read();
+    if (releaseName == r.Name) return tEarlyReader(files, r).Read();
   throw tSourceError(releaseName, 0, "not an early release");
 }
 

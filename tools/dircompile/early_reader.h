@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_fields.h"
 #include "source_model.h"
 
 namespace velmora::dircompile {
@@ -24,5 +25,7 @@ const std::vector<std::string>& EarlyReleaseNames();
 // releaseDir is <untdid>/<releaseName>, for example <untdid>/91.1 with "91.1".
 // Throws tSourceError on a malformed or missing file, or an unknown release name.
 sRelease ReadEarlyRelease(const std::filesystem::path& releaseDir, const std::string& releaseName);
+// The same over files given by their paths relative to the release folder.
+sRelease ReadEarlyRelease(const tSourceFiles& files, const std::string& releaseName);
 
 }  // namespace velmora::dircompile

@@ -13,8 +13,6 @@ namespace velmora::dircompile {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The syntax version 4 (4.0) tables: elements, composites, segments and messages.
 constexpr const char* kElementsCsv = "edi4r-iso9735/SDED.40000.csv";
 constexpr const char* kCompositesCsv = "edi4r-iso9735/SDCD.40000.csv";
@@ -32,7 +30,7 @@ constexpr std::string_view kMessageName = "CONTRL";
 
 class tServiceReader {
  public:
-  explicit tServiceReader(fs::path dir) : Dir(std::move(dir)) {}
+  explicit tServiceReader(tSourceFiles files) : Files(std::move(files)) {}
 
   sRelease Read() {
     R.Name = "Base";
@@ -67,7 +65,7 @@ class tServiceReader {
 
  private:
   sTextFile AddFile(const char* relative) {
-    return LoadTextFile(Dir / relative, std::string("service/") + relative, eSourceEncoding::Utf8OrCp1252, R);
+    return LoadTextFile(Files, relative, std::string("service/") + relative, eSourceEncoding::Utf8OrCp1252, R);
   }
 
   static sXmlElement ParseRoot(const sTextFile& f, std::string_view rootName) {
@@ -308,7 +306,7 @@ class tServiceReader {
     }
   }
 
-  fs::path Dir;
+  tSourceFiles Files;
   sRelease R;
   std::map<int, std::size_t> ElementIdx;
   std::map<std::string, std::size_t, std::less<>> CompositeIdx, SegmentIdx;
@@ -317,7 +315,9 @@ class tServiceReader {
 }  // namespace
 
 sRelease ReadServiceDirectory(const std::filesystem::path& serviceDir) {
-  return tServiceReader(serviceDir).Read();
+  return ReadServiceDirectory(FolderFiles(serviceDir));
 }
+
+sRelease ReadServiceDirectory(const tSourceFiles& files) { return tServiceReader(files).Read(); }
 
 }  // namespace velmora::dircompile

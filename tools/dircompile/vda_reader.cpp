@@ -11,8 +11,6 @@ namespace velmora::dircompile {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kLayoutsCsv = "derived/vda_record_layouts_r4fterman.csv";
 
 // The columns of the layout table, in order.
@@ -96,7 +94,7 @@ struct sRecord {
 
 class tVdaReader {
  public:
-  explicit tVdaReader(fs::path dir) : Dir(std::move(dir)) {}
+  explicit tVdaReader(tSourceFiles files) : Files(std::move(files)) {}
 
   sRelease Read() {
     R.Name = "VDA";
@@ -113,7 +111,7 @@ class tVdaReader {
  private:
   void ReadLayouts() {
     sTextFile file =
-        LoadTextFile(Dir / kLayoutsCsv, std::string("vda/") + kLayoutsCsv, eSourceEncoding::Utf8OrCp1252, R);
+        LoadTextFile(Files, kLayoutsCsv, std::string("vda/") + kLayoutsCsv, eSourceEncoding::Utf8OrCp1252, R);
     FileName = file.Name;
     FileIdx = file.FileIdx;
     const std::vector<std::string>& lines = file.Lines;
@@ -238,7 +236,7 @@ class tVdaReader {
     }
   }
 
-  fs::path Dir;
+  tSourceFiles Files;
   sRelease R;
   std::string FileName;
   int FileIdx = -1;
@@ -247,8 +245,8 @@ class tVdaReader {
 
 }  // namespace
 
-sRelease ReadVdaRelease(const std::filesystem::path& vdaDir) {
-  return tVdaReader(vdaDir).Read();
-}
+sRelease ReadVdaRelease(const std::filesystem::path& vdaDir) { return ReadVdaRelease(FolderFiles(vdaDir)); }
+
+sRelease ReadVdaRelease(const tSourceFiles& files) { return tVdaReader(files).Read(); }
 
 }  // namespace velmora::dircompile

@@ -1,0 +1,48 @@
+// libFuzzer target: VDA fixed records (input that does not begin with a digit gets the head
+// of a delivery instruction record), parsed, validated against the VDA release with the row
+// analysis, one record edited and undone, and saved. A VDA file is one message holding every
+// record.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "edifact/edifact.h"
+#include "embedded_data.h"
+#include "message/interchange.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static velmora::edifact::tEDIFact* db = [] {
+    auto* d = new velmora::edifact::tEDIFact;  // shared by every run
+    d->LoadFromMemory(velmora::EmbeddedDataFile());
+    return d;
+  }();
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (bytes.empty() || bytes[0] < '0' || bytes[0] > '9') bytes.insert(0, "51102");
+  velmora::message::tInterchange ic(db, "fuzz.txt");
+  ic.Encoding_Load = velmora::message::ediEnc_ASCII;
+  try {
+    ic.Parse(bytes);
+    if (!ic.IsVDA) __builtin_trap();
+    int inMessages = 0;
+    for (const auto& g : ic.Groups)
+      for (const auto& m : g->Messages) inMessages += m->Rows.Count();
+    if (ic.Groups.Count() > 1 || inMessages != ic.Rows.Count()) __builtin_trap();
+    ic.Validate();
+    for (const velmora::message::tTextRow* r : ic.Rows) {
+      (void)r->VisInfo.LevelStr(true);
+      (void)r->VisInfo.CardinalityStr();
+      (void)r->MessageSelector();
+    }
+    if (ic.Rows.Count() > 0) {
+      ic.UpdateRow(0, "51102" + std::string(123, ' '));
+      ic.Undo();
+      ic.Validate();
+    }
+    (void)ic.Errors();
+    (void)ic.SaveToString();
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
