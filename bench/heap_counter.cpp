@@ -29,10 +29,18 @@ void operator delete(void* p) noexcept {
   std::free(h);
 }
 
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
 
 namespace velmora::bench {
-std::size_t HeapLive() { return gLive.load(); }
-void HeapResetPeak() { gPeak = gLive.load(); }
-std::size_t HeapPeak() { return gPeak.load(); }
+std::size_t HeapLive() {
+  return gLive.load();
+}
+void HeapResetPeak() {
+  gPeak = gLive.load();
+}
+std::size_t HeapPeak() {
+  return gPeak.load();
+}
 }  // namespace velmora::bench

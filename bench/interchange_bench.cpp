@@ -35,9 +35,9 @@
 
 #include "edifact/edifact.h"
 #include "embedded_data.h"
-#include "message/interchange_file.h"
 #include "interchange_generator.h"
 #include "message/interchange.h"
+#include "message/interchange_file.h"
 #include "ratio_reporter.h"
 
 extern char** environ;
@@ -154,7 +154,8 @@ void BM_CheckFile(benchmark::State& state) {
         [&](int, const velmora::message::tInterchange& ic, const velmora::message::tRowLines&) {
           if (!ic.Valid) valid = false;
         },
-        {}, rules, [&](const velmora::message::tFindings& envelope) {
+        {}, rules,
+        [&](const velmora::message::tFindings& envelope) {
           for (const auto& f : envelope)
             if (f.IsError()) valid = false;
         });
@@ -183,8 +184,9 @@ const std::string& FindingsFile(bool broken) {
   static std::map<bool, std::string> files;
   auto it = files.find(broken);
   if (it != files.end()) return it->second;
-  std::string data = "UNA:+.? '\nUNB+UNOC:3+4012345000009:14+4098765000002:14+261215:1200+IC1'\n"
-                     "UNH+1+ORDERS:D:96A:UN'\nBGM+220+PO1+9'\nDTM+137:20261215:102'\n";
+  std::string data =
+      "UNA:+.? '\nUNB+UNOC:3+4012345000009:14+4098765000002:14+261215:1200+IC1'\n"
+      "UNH+1+ORDERS:D:96A:UN'\nBGM+220+PO1+9'\nDTM+137:20261215:102'\n";
   int segments = 3;
   for (int i = 1; i <= 10000; ++i) {
     data += "LIN+" + std::to_string(i) + "++40000000" + std::to_string(10000 + i) + ":EN'\n";
@@ -194,8 +196,8 @@ const std::string& FindingsFile(bool broken) {
   data += "UNS+S'\nCNT+2:10000'\n";
   segments += 3;
   data += "UNT+" + std::to_string(segments) + "+1'\nUNZ+1+IC1'\n";
-  const fs::path p = fs::temp_directory_path() / ("velmora_findings_" + std::to_string(::getpid()) +
-                                                  (broken ? "_broken" : "_repaired") + ".edi");
+  const fs::path p = fs::temp_directory_path() /
+                     ("velmora_findings_" + std::to_string(::getpid()) + (broken ? "_broken" : "_repaired") + ".edi");
   std::FILE* f = std::fopen(p.c_str(), "wb");
   std::fwrite(data.data(), 1, data.size(), f);
   std::fclose(f);

@@ -51,9 +51,9 @@ std::string GenerateOrdersInterchange(std::size_t targetBytes, unsigned seed) {
     w.Seg("DTM+171:20260101:102");
     for (const char* role : {"BY", "SU", "DP"}) {
       const char* city = kCities[pick(0, 5)];
-      w.Seg(std::string("NAD+") + role + "+40" + std::to_string(pick(10000000, 99999999)) +
-            "00000::9++Company " + city + "+Main street " + std::to_string(pick(1, 200)) + "+" + city +
-            "++" + std::to_string(pick(10000, 99999)) + "+DE");
+      w.Seg(std::string("NAD+") + role + "+40" + std::to_string(pick(10000000, 99999999)) + "00000::9++Company " +
+            city + "+Main street " + std::to_string(pick(1, 200)) + "+" + city + "++" +
+            std::to_string(pick(10000, 99999)) + "+DE");
       if (role[0] == 'B') {
         w.Seg("RFF+VA:DE" + std::to_string(pick(100000000, 999999999)));
         w.Seg("CTA+IC+:Buyer " + ref);

@@ -61,7 +61,8 @@ void ViewerInChild(const std::string& file, int pipeFd) {
   gui::tGlobalSetting::Setting().SetRootName("Velmora");
   gui::RowColorSettings();
   edifact::tEDIFact db;
-  db.LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(), EmbeddedDataTexts());  // as the main window
+  db.LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(),
+                            EmbeddedDataTexts());  // as the main window
   gui::TfEDIFileViewer w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.Init(&db);
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
   std::printf("%6s %12s %12s %8s %10s %10s %8s %8s %12s %12s\n", "MB", "check s", "viewer s", "ratio", "check MB",
               "viewer MB", "ratio", "x file", "scroll s", "worst ms");
   for (int mb : sizes) {
-    const fs::path file = fs::temp_directory_path() / ("velmora_viewer_" + std::to_string(getpid()) + "_" +
-                                                       std::to_string(mb) + ".edi");
+    const fs::path file =
+        fs::temp_directory_path() / ("velmora_viewer_" + std::to_string(getpid()) + "_" + std::to_string(mb) + ".edi");
     double fileMB = 0;
     {
       const std::string data = bench::GenerateOrdersInterchange(static_cast<std::size_t>(mb) * 1000000);
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
     double first = 0, scrollSeconds = 0, slowest = 0;
     long peak = 0;
     int pages = 0, page = 0;
-    if (got <= 0 || std::sscanf(buf, "%lf %ld %lf %lf %d %d", &first, &peak, &scrollSeconds, &slowest, &pages, &page) != 6) {
+    if (got <= 0 ||
+        std::sscanf(buf, "%lf %ld %lf %lf %d %d", &first, &peak, &scrollSeconds, &slowest, &pages, &page) != 6) {
       std::fprintf(stderr, "viewer run failed for %d MB\n", mb);
       return 1;
     }

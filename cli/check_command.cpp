@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "message/interchange_file.h"
-#include "text_columns.h"
 #include "json_text.h"
 #include "message/interchange.h"
+#include "message/interchange_file.h"
+#include "text_columns.h"
 
 namespace velmora::cli {
 
@@ -34,10 +34,10 @@ std::string MessageType(const tInterchange& ic, const tMessage& m) {
 
 // One finding with where it is in the file.
 struct tLocated {
-  int Row = -1;    // InterchangeIdx; -1: the end of the file
-  int Order = 0;   // within the row: message findings first, then the row's in order
+  int Row = -1;   // InterchangeIdx; -1: the end of the file
+  int Order = 0;  // within the row: message findings first, then the row's in order
   tPlace Place;
-  int Segment = 0;  // the segment's number in its message (UNH = 1); 0 outside messages
+  int Segment = 0;   // the segment's number in its message (UNH = 1); 0 outside messages
   int Message = -1;  // MsgIndex; -1 outside messages
   tFinding Finding;
 };
@@ -202,16 +202,16 @@ class tFileReport {
     int errors = 0, warnings = 0;
     for (const tLocated& l : findings) ++(l.Finding.IsError() ? errors : warnings);
     out << "{\"path\": " << JsonQuoted(fPath) << ", \"read\": true, \"encoding\": " << JsonQuoted(fEncoding)
-        << ", \"valid\": " << JsonBool(Valid(findings)) << ", \"errors\": " << errors
-        << ", \"warnings\": " << warnings << ",\n  \"messages\": [";
+        << ", \"valid\": " << JsonBool(Valid(findings)) << ", \"errors\": " << errors << ", \"warnings\": " << warnings
+        << ",\n  \"messages\": [";
     bool first = true;
     for (const tPart& p : fParts)
       for (const tMessageSummary& m : p.Messages) {
         out << (first ? "\n    " : ",\n    ") << "{\"index\": " << m.Index << ", \"line\": " << m.Line
             << ", \"type\": " << (m.Type.empty() ? "null" : JsonQuoted(m.Type))
             << ", \"release\": " << (m.Release.empty() ? "null" : JsonQuoted(m.Release))
-            << ", \"valid\": " << JsonBool(m.Valid) << ", \"errors\": " << m.Errors
-            << ", \"warnings\": " << m.Warnings << "}";
+            << ", \"valid\": " << JsonBool(m.Valid) << ", \"errors\": " << m.Errors << ", \"warnings\": " << m.Warnings
+            << "}";
         first = false;
       }
     out << (first ? "" : "\n  ") << "],\n  \"findings\": [";
@@ -292,7 +292,6 @@ class tFileReport {
     return nullptr;
   }
 
-
   std::string fPath;
   bool fSummaries;
   std::string fEncoding;
@@ -353,8 +352,9 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
   }
   if (json) out << "\n]\n";
   if (sarif) {
-    out << (firstResult ? "" : "\n    ") << "],\n    \"invocations\": [{\"executionSuccessful\": "
-        << JsonBool(unread.empty()) << ", \"toolExecutionNotifications\": [";
+    out << (firstResult ? "" : "\n    ")
+        << "],\n    \"invocations\": [{\"executionSuccessful\": " << JsonBool(unread.empty())
+        << ", \"toolExecutionNotifications\": [";
     for (std::size_t k = 0; k < unread.size(); ++k)
       out << (k ? ", " : "") << "{\"level\": \"error\", \"message\": {\"text\": " << JsonQuoted(unread[k]) << "}}";
     out << "]}]}]}\n";

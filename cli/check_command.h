@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "edifact/edifact.h"
-#include "message/interchange_file.h"
 #include "message/finding.h"
+#include "message/interchange_file.h"
 
 namespace velmora::cli {
 
 // Read and checked by the core; the command line's names for them.
+using message::EncodingName;
+using message::EncodingOf;
 using message::tDatabaseLoading;
 using message::tDatabaseUnavailable;
-using message::EncodingOf;
-using message::EncodingName;
 
 enum class tCheckFormat { Text, Json, Sarif };
 

@@ -16,7 +16,9 @@ int OwnCount(const tRelease& r, const Dir& d) {
   return static_cast<int>(std::count_if(d.begin(), d.end(), [](const auto* x) { return !x->Based; }));
 }
 
-const char* MC(bool mandatory) { return mandatory ? "M" : "C"; }
+const char* MC(bool mandatory) {
+  return mandatory ? "M" : "C";
+}
 
 std::string Pos(std::size_t i) {
   std::ostringstream s;
@@ -71,9 +73,9 @@ void PrintReleases(const tEDIFact& db, std::ostream& out) {
   out << "name\tyear\trevision\tbase\tvda\telements\tcodes\tcomposites\tsegments\tmessages\n";
   for (const auto& r : db.Releases) {
     out << r->Name << '\t' << r->Year << '\t' << r->Revision << '\t' << (r->IstBase ? 1 : 0) << '\t'
-        << (r->IsVDA ? 1 : 0) << '\t' << OwnCount(*r, r->ElementDirectory) << '\t'
-        << OwnCount(*r, r->CodeListDirectory) << '\t' << OwnCount(*r, r->CompositeDirectory) << '\t'
-        << OwnCount(*r, r->SegmentDirectory) << '\t' << r->MessageDirectory.Count() << '\n';
+        << (r->IsVDA ? 1 : 0) << '\t' << OwnCount(*r, r->ElementDirectory) << '\t' << OwnCount(*r, r->CodeListDirectory)
+        << '\t' << OwnCount(*r, r->CompositeDirectory) << '\t' << OwnCount(*r, r->SegmentDirectory) << '\t'
+        << r->MessageDirectory.Count() << '\n';
   }
 }
 
@@ -105,8 +107,8 @@ void PrintDefinition(const tEDIFact& db, const std::string& kind, const std::str
     PrintText(out, "Desc: ", c->Description());
     for (std::size_t i = 0; i < c->Components.size(); ++i) {
       const auto& ce = c->Components[i];
-      out << Pos(i) << "  " << ce.Element->NoStr() << "  " << ce.Element->Name() << "  " << MC(ce.Mandatory)
-          << "  " << ce.Element->TypeStr() << "\n";
+      out << Pos(i) << "  " << ce.Element->NoStr() << "  " << ce.Element->Name() << "  " << MC(ce.Mandatory) << "  "
+          << ce.Element->TypeStr() << "\n";
     }
   } else if (kind == "segment") {
     tSegmentDefinition* s = key.size() == 3 ? r.SegmentDirectory.GetSegmentByTag(key) : nullptr;
@@ -119,8 +121,8 @@ void PrintDefinition(const tEDIFact& db, const std::string& kind, const std::str
       if (se.Composite) {
         out << se.Composite->Code() << "  " << se.Composite->Name() << "  " << MC(se.Mandatory) << "\n";
         for (const auto& ce : se.Composite->Components) {
-          out << "       " << ce.Element->NoStr() << "  " << ce.Element->Name() << "  " << MC(ce.Mandatory)
-              << "  " << ce.Element->TypeStr() << "\n";
+          out << "       " << ce.Element->NoStr() << "  " << ce.Element->Name() << "  " << MC(ce.Mandatory) << "  "
+              << ce.Element->TypeStr() << "\n";
         }
       } else if (se.Element) {
         out << se.Element->NoStr() << "  " << se.Element->Name() << "  " << MC(se.Mandatory) << "  "

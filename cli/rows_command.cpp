@@ -32,9 +32,9 @@ int PrintRows(edifact::tEDIFact& db, const std::string& file, const std::string&
     const tInterchangeFile f = ReadInterchangeFile(db, file, EncodingOf(encoding));
     out << "row\tlevel\tcard\tmsg\ttag\ttext\terrors\n";
     for (const tTextRow* row : f.Interchange->Rows)
-      out << row->InterchangeIdx << '\t' << row->VisInfo.LevelStr(true) << '\t' << row->VisInfo.CardinalityStr()
-          << '\t' << MessageColumn(*row) << '\t' << row->Tag() << '\t' << TabsToBlanks(row->Text) << '\t'
-          << ErrorColumn(*row) << '\n';
+      out << row->InterchangeIdx << '\t' << row->VisInfo.LevelStr(true) << '\t' << row->VisInfo.CardinalityStr() << '\t'
+          << MessageColumn(*row) << '\t' << row->Tag() << '\t' << TabsToBlanks(row->Text) << '\t' << ErrorColumn(*row)
+          << '\n';
     return f.Interchange->Valid ? 0 : 1;
   } catch (const std::exception& e) {  // unknown encoding, unreadable file
     err << "velmora-cli: " << e.what() << "\n";

@@ -21,7 +21,10 @@ void Build(TTabrixFieldInfoList& fl) {
   fl.Add(std::make_unique<TTabrixFieldInfo>("Menge", TTabrixFieldTypes::aInteger, false));
   fl.Add(std::make_unique<TTabrixFieldInfo>("Preis", TTabrixFieldTypes::aFloat, true, false, 0, 0, 4));
   fl.Add(std::make_unique<TTabrixFieldInfo>("Ort", TTabrixFieldTypes::aString, true, false, 0, 1));
-  fl.Add(std::make_unique<TTabrixFieldInfo>("Gr\xC3\xB6\xC3\x9F" "e", TTabrixFieldTypes::aDatetime, true, false, 0, 1));
+  fl.Add(
+      std::make_unique<TTabrixFieldInfo>("Gr\xC3\xB6\xC3\x9F"
+                                         "e",
+                                         TTabrixFieldTypes::aDatetime, true, false, 0, 1));
 }
 
 std::string Written(const TTabrixFieldInfoList& fl) {

@@ -29,18 +29,33 @@ int tCompositeDefinition::StrToCompCode(const std::string& s) {
   if (s.size() < 4) throw std::invalid_argument("Not a Composite.Code");
   int base;
   switch (s[0]) {
-    case 'C': base = 1000; break;
-    case 'E': base = 2000; break;
-    case 'S': base = 3000; break;
-    default: throw std::invalid_argument("Not a Composite.Code");
+    case 'C':
+      base = 1000;
+      break;
+    case 'E':
+      base = 2000;
+      break;
+    case 'S':
+      base = 3000;
+      break;
+    default:
+      throw std::invalid_argument("Not a Composite.Code");
   }
   return base + StrToInt(s.substr(1, 3));
 }
 
-const std::string& tCompositeDefinition::Name() const { return TextTable().GetAndCheck(fNameIdx); }
-const std::string& tCompositeDefinition::Description() const { return TextTable().GetAndCheck(fDescriptionIdx); }
-void tCompositeDefinition::SetName(const std::string& s) { fNameIdx = TextTable().GetOrCreate(s); }
-void tCompositeDefinition::SetDescription(const std::string& s) { fDescriptionIdx = TextTable().GetOrCreate(s); }
+const std::string& tCompositeDefinition::Name() const {
+  return TextTable().GetAndCheck(fNameIdx);
+}
+const std::string& tCompositeDefinition::Description() const {
+  return TextTable().GetAndCheck(fDescriptionIdx);
+}
+void tCompositeDefinition::SetName(const std::string& s) {
+  fNameIdx = TextTable().GetOrCreate(s);
+}
+void tCompositeDefinition::SetDescription(const std::string& s) {
+  fDescriptionIdx = TextTable().GetOrCreate(s);
+}
 
 std::string tCompositeDefinition::ElementsAsText() const {
   std::string s;

@@ -17,22 +17,42 @@ std::size_t tChildRange::size() const {
   return n;
 }
 
-const std::string& tMessageEntry::Description() const { return TextTable().GetAndCheck(fDescriptionIdx); }
-void tMessageEntry::SetDescription(const std::string& s) { fDescriptionIdx = TextTable().GetOrCreate(s); }
+const std::string& tMessageEntry::Description() const {
+  return TextTable().GetAndCheck(fDescriptionIdx);
+}
+void tMessageEntry::SetDescription(const std::string& s) {
+  fDescriptionIdx = TextTable().GetOrCreate(s);
+}
 
 std::string tMessageEntry::Name() const {
   if (Segment) return Segment->Tag();
   return "SG" + std::to_string(SegmentGroup);
 }
 
-const std::string& tMessageDefinition::Name() const { return TextTable().GetAndCheck(fNameIdx); }
-const std::string& tMessageDefinition::Description() const { return TextTable().GetAndCheck(fDescriptionIdx); }
-const std::string& tMessageDefinition::Version() const { return TextTable().GetAndCheck(fVersionIdx); }
-const std::string& tMessageDefinition::Rel() const { return TextTable().GetAndCheck(fReleaseIdx); }
-void tMessageDefinition::SetName(const std::string& s) { fNameIdx = TextTable().GetOrCreate(s); }
-void tMessageDefinition::SetDescription(const std::string& s) { fDescriptionIdx = TextTable().GetOrCreate(s); }
-void tMessageDefinition::SetVersion(const std::string& s) { fVersionIdx = TextTable().GetOrCreate(s); }
-void tMessageDefinition::SetRel(const std::string& s) { fReleaseIdx = TextTable().GetOrCreate(s); }
+const std::string& tMessageDefinition::Name() const {
+  return TextTable().GetAndCheck(fNameIdx);
+}
+const std::string& tMessageDefinition::Description() const {
+  return TextTable().GetAndCheck(fDescriptionIdx);
+}
+const std::string& tMessageDefinition::Version() const {
+  return TextTable().GetAndCheck(fVersionIdx);
+}
+const std::string& tMessageDefinition::Rel() const {
+  return TextTable().GetAndCheck(fReleaseIdx);
+}
+void tMessageDefinition::SetName(const std::string& s) {
+  fNameIdx = TextTable().GetOrCreate(s);
+}
+void tMessageDefinition::SetDescription(const std::string& s) {
+  fDescriptionIdx = TextTable().GetOrCreate(s);
+}
+void tMessageDefinition::SetVersion(const std::string& s) {
+  fVersionIdx = TextTable().GetOrCreate(s);
+}
+void tMessageDefinition::SetRel(const std::string& s) {
+  fReleaseIdx = TextTable().GetOrCreate(s);
+}
 
 std::string tMessageDefinition::EntriesAsText() const {
   std::string s;

@@ -57,10 +57,10 @@ class tMessageEntry {
  public:
   tSegmentDefinition* Segment = nullptr;  // borrowed; nullptr for a group entry
   std::int32_t fDescriptionIdx = -1;
-  std::int32_t Max = 0;                    // maximum occurrences (of the group, for a group)
-  std::int16_t SegmentGroup = -1;          // group number; -1 for a segment entry
-  std::int16_t Index = 0;                  // position in the message's entry list
-  std::int16_t Level = 0;                  // 0 at top level, parent's level + 1 below
+  std::int32_t Max = 0;            // maximum occurrences (of the group, for a group)
+  std::int16_t SegmentGroup = -1;  // group number; -1 for a segment entry
+  std::int16_t Index = 0;          // position in the message's entry list
+  std::int16_t Level = 0;          // 0 at top level, parent's level + 1 below
   tMessageSection Section = tMessageSection::undef;
   bool Mandatory = false;
   std::int16_t fParent = -1;  // position of the enclosing group entry, -1 at top level

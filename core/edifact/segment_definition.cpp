@@ -23,10 +23,18 @@ int tSegmentDefinition::StrToTag(const std::string& s) {
          static_cast<unsigned char>(s[2]);
 }
 
-const std::string& tSegmentDefinition::Name() const { return TextTable().GetAndCheck(fNameIdx); }
-const std::string& tSegmentDefinition::Func() const { return TextTable().GetAndCheck(fFunctionIdx); }
-void tSegmentDefinition::SetName(const std::string& s) { fNameIdx = TextTable().GetOrCreate(s); }
-void tSegmentDefinition::SetFunc(const std::string& s) { fFunctionIdx = TextTable().GetOrCreate(s); }
+const std::string& tSegmentDefinition::Name() const {
+  return TextTable().GetAndCheck(fNameIdx);
+}
+const std::string& tSegmentDefinition::Func() const {
+  return TextTable().GetAndCheck(fFunctionIdx);
+}
+void tSegmentDefinition::SetName(const std::string& s) {
+  fNameIdx = TextTable().GetOrCreate(s);
+}
+void tSegmentDefinition::SetFunc(const std::string& s) {
+  fFunctionIdx = TextTable().GetOrCreate(s);
+}
 
 std::string tSegmentDefinition::EntriesAsText() const {
   std::string s;

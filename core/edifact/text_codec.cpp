@@ -30,7 +30,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-char32_t Cp1252ToUnicode(std::uint8_t b) { return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b; }
+char32_t Cp1252ToUnicode(std::uint8_t b) {
+  return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+}
 
 std::string DecodeCp1252(std::string_view bytes) {
   std::string out;
@@ -44,7 +46,9 @@ std::string DecodeTextFile(std::string_view bytes) {
   if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return std::string(bytes.substr(3));
   if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
     const bool le = byte(0) == 0xFF;
-    auto unit = [&](std::size_t i) -> char32_t { return le ? (byte(i) | (byte(i + 1) << 8)) : ((byte(i) << 8) | byte(i + 1)); };
+    auto unit = [&](std::size_t i) -> char32_t {
+      return le ? (byte(i) | (byte(i + 1) << 8)) : ((byte(i) << 8) | byte(i + 1));
+    };
     std::string out;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
       char32_t u = unit(i);

@@ -1,7 +1,7 @@
 #include "message/cloned_segment.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "edifact/release.h"
@@ -202,8 +202,10 @@ void tClonedElementDefinition::CheckValueClassic() {
   if (Element->DataType() == etN && !IsNumber(Text))
     AddError(codes::kInvalidCharacterType, "Value " + Text + " is not a number");
   const int no = Element->No();
-  if ((no == 17 || no == 2001) && !IsEdifactDate(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a date");
-  if ((no == 19 || no == 2002) && !IsEdifactTime(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a time");
+  if ((no == 17 || no == 2001) && !IsEdifactDate(Text))
+    AddError(codes::kInvalidValue, "Value " + Text + " is not a date");
+  if ((no == 19 || no == 2002) && !IsEdifactTime(Text))
+    AddError(codes::kInvalidValue, "Value " + Text + " is not a time");
 }
 
 // Numbers take the decimal mark UNA declares, or comma or full stop; neither the sign nor the
@@ -233,7 +235,8 @@ void tClonedElementDefinition::CheckValue() {
       case tNumericResult::nrMissingDigitAfterMark:  // "5.": read as 5 by every receiver
         break;
       case tNumericResult::nrMissingDigitBeforeMark:
-        AddError(codes::kMissingDigitBeforeDecimal, "Value " + Text + " is not a number: a digit must precede the decimal mark");
+        AddError(codes::kMissingDigitBeforeDecimal,
+                 "Value " + Text + " is not a number: a digit must precede the decimal mark");
         break;
       case tNumericResult::nrInvalidCharacter:
         AddError(codes::kInvalidCharacterType, "Value " + Text + " is not a number");
@@ -247,7 +250,9 @@ void tClonedElementDefinition::CheckValue() {
   const int syntax = no == 17 && Owner ? Owner->SyntaxVersion() : 0;
   if (no == 17 && !IsServiceDate(Text, syntax))
     AddError(codes::kInvalidValue, "Value " + Text + " is not a date" +
-                                       (syntax >= 4 ? " (CCYYMMDD)" : syntax > 0 ? " (YYMMDD)" : ""));
+                                       (syntax >= 4  ? " (CCYYMMDD)"
+                                        : syntax > 0 ? " (YYMMDD)"
+                                                     : ""));
   if (no == 2001 && !IsEdifactDate(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a date");
   if (no == 19 && !IsTimeHHMM(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a time");
   if (no == 2002 && !IsEdifactTime(Text)) AddError(codes::kInvalidValue, "Value " + Text + " is not a time");
@@ -376,7 +381,8 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
     if (e.ClonedElement) take(e.ClonedElement->Findings);
   }
   take(fFindings);
-  for (std::size_t k = first; k < MessageRow->Findings.size(); ++k) MessageRow->Findings[k].Row = MessageRow->InterchangeIdx;
+  for (std::size_t k = first; k < MessageRow->Findings.size(); ++k)
+    MessageRow->Findings[k].Row = MessageRow->InterchangeIdx;
 }
 
 void tClonedSegmentDefinition::Refill() {
@@ -452,8 +458,8 @@ void tClonedSegmentDefinition::FillEntries(tNext&& next) {
       if (extra > 0 && Rules.Structure)
         AddSegmentFinding(codes::kTooManyConstituents,
                           "Too many components in " + e.ClonedComposite->Composite->Code() + ": " +
-                              std::to_string(extra) + " more than the " +
-                              std::to_string(e.ClonedComposite->Count()) + " defined",
+                              std::to_string(extra) + " more than the " + std::to_string(e.ClonedComposite->Count()) +
+                              " defined",
                           position);
     }
   }
@@ -463,10 +469,10 @@ void tClonedSegmentDefinition::FillEntries(tNext&& next) {
   for (; have; have = next(token, marker))
     if (!token.empty()) ++extra;
   if (extra > 0)
-    AddSegmentFinding(codes::kTooManyConstituents,
-                      "Too many data elements: " + std::to_string(extra) + " more than the " +
-                          std::to_string(Count()) + " defined",
-                      Count() + 1);
+    AddSegmentFinding(
+        codes::kTooManyConstituents,
+        "Too many data elements: " + std::to_string(extra) + " more than the " + std::to_string(Count()) + " defined",
+        Count() + 1);
 }
 
 void tClonedSegmentDefinition::CheckMandatory() {
@@ -505,7 +511,8 @@ void tClonedSegmentDefinition::CheckDateFormats() {
   // A value of 2380 and its format 2379 after it, among the components of a composite or
   // among the simple elements of the segment.
   tClonedElementDefinition* simpleValue = nullptr;
-  auto check = [&](tClonedElementDefinition* el, tClonedElementDefinition*& value, tClonedCompositeDefinition* composite) {
+  auto check = [&](tClonedElementDefinition* el, tClonedElementDefinition*& value,
+                   tClonedCompositeDefinition* composite) {
     if (!el->Element) return;
     const int no = el->Element->No();
     if (no == 2380) value = el;

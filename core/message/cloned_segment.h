@@ -43,8 +43,8 @@ class tClonedElementDefinition {
   tClonedCompositeDefinition* ClonedCompositeDefinition = nullptr;  // set while a composite's values are checked
   int Instance = 0;
   const tClonedSegmentDefinition* Owner = nullptr;  // borrowed: the segment copy it belongs to
-  int ElementPos = 0;    // 1-based position of its data element in the segment
-  int ComponentPos = 0;  // 1-based position in its composite; 0 for a simple element
+  int ElementPos = 0;                               // 1-based position of its data element in the segment
+  int ComponentPos = 0;                             // 1-based position in its composite; 0 for a simple element
 
   bool Mandatory() const;
   bool Valid() const { return Error.empty(); }
@@ -133,9 +133,9 @@ class tClonedSegmentDefinition {
   void CheckDateFormats();
 
   bool fDateFormats = false;  // an element 2379 gives the format of a date beside it
-  tFindings fFindings;       // the segment's own
+  tFindings fFindings;        // the segment's own
   std::string fSegmentError;  // their texts
-  tTokenList fTokens;  // reused by every SetText
+  tTokenList fTokens;         // reused by every SetText
   // The elements the last SetText filled, when nothing else filled any since (fFilledKnown):
   // a copy that only checks clears just those before the next text.
   std::vector<tClonedElementDefinition*> fFilled;

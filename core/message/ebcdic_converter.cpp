@@ -74,8 +74,12 @@ constexpr std::array<std::uint8_t, 128> kFromASCIIAsRead = [] {
   return t;
 }();
 
-char ByteToASCII(char c) { return static_cast<char>(kToASCII[static_cast<std::uint8_t>(c)]); }
-char ByteFromASCII(char c) { return static_cast<char>(kFromASCII[static_cast<std::uint8_t>(c) & 0x7F]); }
+char ByteToASCII(char c) {
+  return static_cast<char>(kToASCII[static_cast<std::uint8_t>(c)]);
+}
+char ByteFromASCII(char c) {
+  return static_cast<char>(kFromASCII[static_cast<std::uint8_t>(c) & 0x7F]);
+}
 
 }  // namespace
 
@@ -95,13 +99,17 @@ void tEBCDICConverter::FromASCII(const std::string& sourceFilename, const std::s
   ConvertFile(sourceFilename, targetFilename, ByteFromASCII);
 }
 
-char tEBCDICConverter::ToASCII(std::uint8_t bEBCDIC) { return static_cast<char>(kToASCII[bEBCDIC]); }
+char tEBCDICConverter::ToASCII(std::uint8_t bEBCDIC) {
+  return static_cast<char>(kToASCII[bEBCDIC]);
+}
 
 char tEBCDICConverter::ToASCII(char32_t cEBCDIC) {
   return cEBCDIC > 255 ? '\x1A' : static_cast<char>(kToASCII[cEBCDIC]);
 }
 
-char tEBCDICConverter::FromASCII(char cASCII) { return ByteFromASCII(cASCII); }
+char tEBCDICConverter::FromASCII(char cASCII) {
+  return ByteFromASCII(cASCII);
+}
 
 std::string tEBCDICConverter::ToASCII(std::string_view bytes) {
   std::string out(bytes.size(), '\0');

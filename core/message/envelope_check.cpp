@@ -84,8 +84,8 @@ void tEnvelopeCheck::Add(int row, std::string_view tag, std::string_view text) {
   fAt = std::string(tag) + "[" + std::to_string(kind >= 0 ? ++fSeen[kind] : 1) + "]";
   if (tag == "UNB") {
     if (fInterchange.Open)
-      Add(fInterchange.Row, fInterchange.Position, codes::kTrailerMissing, "UNZ missing: interchange " + Quoted(fInterchange.Reference) +
-                                                        " ends without its trailer");
+      Add(fInterchange.Row, fInterchange.Position, codes::kTrailerMissing,
+          "UNZ missing: interchange " + Quoted(fInterchange.Reference) + " ends without its trailer");
     fInterchange = {true, row, Element(text, 5), 0, fAt};
     fGroups = 0;
     fAnyInterchange = true;
@@ -171,8 +171,8 @@ bool FindSyntaxIdentifier(std::string_view text, const tUNA& una, std::string& i
       --b;
     if (b > 0 && static_cast<unsigned char>(head[b - 1]) != terminator) continue;
     const std::size_t end = head.find(static_cast<char>(terminator), at);
-    ReadSyntaxIdentifier(head.substr(at, end == std::string_view::npos ? head.size() - at : end - at), una,
-                         identifier, version);
+    ReadSyntaxIdentifier(head.substr(at, end == std::string_view::npos ? head.size() - at : end - at), una, identifier,
+                         version);
     return true;
   }
   return false;

@@ -50,8 +50,8 @@ class tEnvelopeCheck {
 
   const tUNA& fUNA;
   tOpen fInterchange, fGroup, fMessage;
-  int fGroups = 0;  // groups of the open interchange
-  std::string fAt;  // the position of the segment being added
+  int fGroups = 0;    // groups of the open interchange
+  std::string fAt;    // the position of the segment being added
   int fSeen[4] = {};  // UNB, UNG, UNE, UNZ met: the n of their positions
   bool fAnyInterchange = false;
 };

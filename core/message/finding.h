@@ -19,17 +19,17 @@ const char* SeverityName(tSeverity s);
 // Codes: the syntax error codes of the CONTRL message (data element 0085) where one fits,
 // our own codes above 100 for the rest.
 namespace codes {
-constexpr int kInvalidValue = 12;             // a value that is not allowed (a code, a date)
-constexpr int kMissing = 13;                  // a mandatory segment, group, element or component
-constexpr int kNotSupportedInPosition = 15;   // a segment out of order or unknown here
-constexpr int kTooManyConstituents = 16;      // more data elements or components than defined
-constexpr int kInvalidDecimalNotation = 19;   // a decimal mark not allowed
-constexpr int kInvalidCharacter = 21;         // a character outside the syntax identifier's repertoire
+constexpr int kInvalidValue = 12;            // a value that is not allowed (a code, a date)
+constexpr int kMissing = 13;                 // a mandatory segment, group, element or component
+constexpr int kNotSupportedInPosition = 15;  // a segment out of order or unknown here
+constexpr int kTooManyConstituents = 16;     // more data elements or components than defined
+constexpr int kInvalidDecimalNotation = 19;  // a decimal mark not allowed
+constexpr int kInvalidCharacter = 21;        // a character outside the syntax identifier's repertoire
 constexpr int kSyntaxVersion = 2;            // syntax version or level not supported
-constexpr int kReferencesDoNotMatch = 28;     // UNT/UNE/UNZ reference differs from its header's
-constexpr int kControlCountMismatch = 29;      // UNT/UNE/UNZ count differs from what was received
+constexpr int kReferencesDoNotMatch = 28;    // UNT/UNE/UNZ reference differs from its header's
+constexpr int kControlCountMismatch = 29;    // UNT/UNE/UNZ count differs from what was received
 constexpr int kGroupsAndMessagesMixed = 30;
-constexpr int kOutsideMessage = 33;          // a segment outside every message and group
+constexpr int kOutsideMessage = 33;           // a segment outside every message and group
 constexpr int kTooManyRepetitions = 35;       // a segment repeated more often than allowed
 constexpr int kTooManyGroupRepetitions = 36;  // a segment group repeated more often than allowed
 constexpr int kInvalidCharacterType = 37;     // a numeric value that is not a number
@@ -37,17 +37,17 @@ constexpr int kMissingDigitBeforeDecimal = 38;
 constexpr int kTooLong = 39;
 constexpr int kTooShort = 40;
 // Our own.
-constexpr int kUnknownTag = 101;          // a tag no directory knows
-constexpr int kReleaseUnknown = 102;      // the message's release is not in the directories
-constexpr int kReleaseFallback = 103;     // checked against an older release than the one named
-constexpr int kMessageUnknown = 104;      // the message type is not in its release
-constexpr int kHeaderMissing = 105;       // a message without UNH
-constexpr int kTrailerMissing = 106;      // UNT, UNE or UNZ missing: the file ends early
-constexpr int kUnterminated = 107;        // the last segment has no terminator: the file is cut off
-constexpr int kEnvelopeOrder = 108;       // an envelope segment where it does not belong
+constexpr int kUnknownTag = 101;             // a tag no directory knows
+constexpr int kReleaseUnknown = 102;         // the message's release is not in the directories
+constexpr int kReleaseFallback = 103;        // checked against an older release than the one named
+constexpr int kMessageUnknown = 104;         // the message type is not in its release
+constexpr int kHeaderMissing = 105;          // a message without UNH
+constexpr int kTrailerMissing = 106;         // UNT, UNE or UNZ missing: the file ends early
+constexpr int kUnterminated = 107;           // the last segment has no terminator: the file is cut off
+constexpr int kEnvelopeOrder = 108;          // an envelope segment where it does not belong
 constexpr int kLayoutBetweenSegments = 109;  // blanks or empty lines between segments
 constexpr int kSegmentCountUnreadable = 110;
-constexpr int kIncorrectTag = 111;        // a tag shorter than three characters
+constexpr int kIncorrectTag = 111;  // a tag shorter than three characters
 }  // namespace codes
 
 struct tFinding {
@@ -56,7 +56,7 @@ struct tFinding {
   // Where in the segment: "C507/2380", "0062", "" for the segment as a whole. Completed to
   // "TAG[n]/..." (n: the n-th segment with this tag in its message) by validation.
   std::string Position;
-  std::string Text;  // English, the text that also stands in the Error texts
+  std::string Text;      // English, the text that also stands in the Error texts
   int ElementPos = 0;    // 1-based position of the data element in the segment; 0: none
   int ComponentPos = 0;  // 1-based position of the component in its composite; 0: none
   // The row the finding is about, as InterchangeIdx; -1: none (a file-level finding

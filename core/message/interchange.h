@@ -27,14 +27,14 @@ class tInterchange : public tVDAParser {
   tInterchange(edifact::tEDIFact* aEdifact, std::string aFilename);
   ~tInterchange() override;
 
-  edifact::tEDIFact* EDIFACT;         // borrowed: the release database
-  tOwnedTextRows Rows;                // every row in file order; owned
-  tMessageGroupList Groups;           // owned
-  tTextRow* UNB = nullptr;            // borrowed: the last UNB row met
-  tTextRow* UNZ = nullptr;            // borrowed: the last UNZ row met
-  std::string Filename;               // replaced by every load or save
-  bool Valid = true;                  // result of the last validation: no error finding anywhere
-  tCheckRules Rules;                  // which checks Validate runs
+  edifact::tEDIFact* EDIFACT;  // borrowed: the release database
+  tOwnedTextRows Rows;         // every row in file order; owned
+  tMessageGroupList Groups;    // owned
+  tTextRow* UNB = nullptr;     // borrowed: the last UNB row met
+  tTextRow* UNZ = nullptr;     // borrowed: the last UNZ row met
+  std::string Filename;        // replaced by every load or save
+  bool Valid = true;           // result of the last validation: no error finding anywhere
+  tCheckRules Rules;           // which checks Validate runs
   // Whether the error lines of rows ("row tag: text") are also collected into the Error texts
   // of their node, message, root and section, which the viewer's trees show; a check that
   // reads the findings alone can leave them out. Validity is the same either way.
@@ -175,15 +175,15 @@ class tInterchange : public tVDAParser {
   tMessage* fCurrentMessage = nullptr;     // the pending message
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
-  bool fEndsUnterminated = false;  // the text parsed last ends without a segment terminator
+  bool fEndsUnterminated = false;          // the text parsed last ends without a segment terminator
   // The layout the text was read with, recorded by a whole parse (not in windows or pieces).
   tFileLayout fLayout;
   std::string_view fBytes;  // while Parse runs: the bytes parsed
   // What saving as read writes: the layout recorded, or the one the file was saved with last.
   tSaveLayout fLayoutSaved = slAsRead;
   int fWidthSaved = 80;
-  std::string fSyntaxAtRows;       // the syntax identifier in force at the first row held
-  int fSyntaxVersionAtRows = 0;    // and the syntax version
+  std::string fSyntaxAtRows;     // the syntax identifier in force at the first row held
+  int fSyntaxVersionAtRows = 0;  // and the syntax version
   // Windows: rows, messages and groups of the windows passed.
   int fRowBase = 0;
   int fMsgBase = 0;

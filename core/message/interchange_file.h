@@ -73,9 +73,9 @@ struct tRowLines {
 };
 
 struct tInterchangeFile {
-  std::string Bytes;                                   // the file as read
+  std::string Bytes;                          // the file as read
   std::unique_ptr<tInterchange> Interchange;  // owned; parsed and validated
-  tRowLines Lines;                                     // of every row
+  tRowLines Lines;                            // of every row
 
   int LineOf(const tTextRow& row) const { return Lines.LineOf(row); }
 };
@@ -108,12 +108,10 @@ class tDatabaseUnavailable : public std::exception {
 // ReadInterchangeFile.
 // rules: the checks to run; envelope: gets the findings about the envelope of the whole
 // file (tPiecewiseCheck::Findings) after the last window.
-tEDIEncoding CheckInterchangeWindows(
-    edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
-    const std::function<void(int)>& onPass,
-    const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
-    const tDatabaseLoading& loading = {}, const tCheckRules& rules = {},
-    const std::function<void(const tFindings&)>& envelope = {});
-
+tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                                     const std::function<void(int)>& onPass,
+                                     const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
+                                     const tDatabaseLoading& loading = {}, const tCheckRules& rules = {},
+                                     const std::function<void(const tFindings&)>& envelope = {});
 
 }  // namespace velmora::message

@@ -31,7 +31,7 @@ class tMessageBase {
   // The message's release is not in the directories: only its envelope is checked, and it
   // is not invalid for that alone.
   bool Unchecked = false;
-  std::string Error;        // error lines joined with AppendMessage
+  std::string Error;  // error lines joined with AppendMessage
   // Findings about the message as a whole (its header, release, missing segments), each
   // located at a row (tFinding::Row) where there is one; the rows hold their own.
   tFindings Findings;
@@ -93,7 +93,7 @@ class tMessageValidateStruct : public tMessageBase {
     tTextRow* At;
   };
   std::vector<tMissing>* fMissing = nullptr;  // during matching with structure checks: entries missed
-  bool fSectionsRead = false;              // fReadIdxDetail holds IdxDetail as filing left it
+  bool fSectionsRead = false;                 // fReadIdxDetail holds IdxDetail as filing left it
   int fReadIdxDetail = -1;
 };
 

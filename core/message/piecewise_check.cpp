@@ -225,9 +225,8 @@ class tPiecewiseRun {
 
   tPiecewiseRun(tPiecewiseCheck& check, std::string_view bytes)
       : fCheck(check), fBytes(bytes), fProbe(check.EDIFACT, check.Filename) {
-    fThreads = check.Threads > 0
-                   ? check.Threads
-                   : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    fThreads = check.Threads > 0 ? check.Threads
+                                 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
   }
 
   // Decodes the bytes and cuts the text into pieces. Bytes that may be UTF-8 are taken as they
@@ -325,8 +324,9 @@ std::vector<std::size_t> tPiecewiseRun::Cuts() const {
   if (fIsVda) return {};
   if (fCheck.PieceBytes > 0) return tPiecewiseCheck::CutPoints(fText, *fProbe.UNA, fAdviceEnd, fCheck.PieceBytes);
   if (fThreads > 1 && fText.size() >= 2 * kMinPieceBytes)
-    return tPiecewiseCheck::CutPoints(fText, *fProbe.UNA, fAdviceEnd,
-                                      std::max(kMinPieceBytes, fText.size() / (static_cast<std::size_t>(fThreads) * 8)));
+    return tPiecewiseCheck::CutPoints(
+        fText, *fProbe.UNA, fAdviceEnd,
+        std::max(kMinPieceBytes, fText.size() / (static_cast<std::size_t>(fThreads) * 8)));
   return {};
 }
 
@@ -400,7 +400,8 @@ bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<
       ic.Validate();
       if (rules.Envelope) {
         for (const tTextRow* row : ic.Rows)
-          if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.push_back({row->InterchangeIdx, row->fTag, EnvelopeText(*row)});
+          if (tEnvelopeCheck::IsEnvelopeTag(row->fTag))
+            envelope.push_back({row->InterchangeIdx, row->fTag, EnvelopeText(*row)});
         if (!ic.Rows.Empty()) fLastRows[static_cast<std::size_t>(p)] = ic.Rows.Last()->InterchangeIdx;
       }
       if (!ic.SegmentsFound) found.store(false, std::memory_order_relaxed);
@@ -475,6 +476,5 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   Findings.clear();
   if (Rules.Envelope && !run.IsVda()) Findings = run.EnvelopeFindings(LayoutSkipped);
 }
-
 
 }  // namespace velmora::message

@@ -43,7 +43,7 @@ class tPiecewiseCheck {
   // threads, so that every thread gets several pieces. Texts that cannot be cut (VDA records,
   // delimiters that are not single bytes) and small ones are checked as one piece.
   std::size_t PieceBytes = 0;
-  tCheckRules Rules;  // which checks run; the envelope is checked over the whole file after the pieces
+  tCheckRules Rules;               // which checks run; the envelope is checked over the whole file after the pieces
   bool RowLinesInMessages = true;  // see tInterchange::RowLinesInMessages
   // After Run: the envelope's findings over the whole file (each naming its row, positions
   // complete), and a file cut off inside its last segment.

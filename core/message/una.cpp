@@ -174,5 +174,4 @@ void MessageIdentifier(const tUNA& una, std::string_view unh, std::string& type,
   if (association) una.NextComponent(id, *association);
 }
 
-
 }  // namespace velmora::message

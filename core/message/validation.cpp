@@ -220,13 +220,12 @@ void tMessageValidateStruct::CheckStructure() {
     tFinding f;
     f.Code = codes::kMissing;
     const std::string path = EntryPath(shape, m.Node);
-    f.Text = n.ME->IsGroup()
-                 ? "Mandatory segment group " + path + " (" +
-                       (n.ME->Childs().front() && n.ME->Childs().front()->Segment
-                            ? n.ME->Childs().front()->Segment->Tag()
-                            : std::string("?")) +
-                       ") missing"
-                 : "Mandatory segment " + path + " missing";
+    f.Text = n.ME->IsGroup() ? "Mandatory segment group " + path + " (" +
+                                   (n.ME->Childs().front() && n.ME->Childs().front()->Segment
+                                        ? n.ME->Childs().front()->Segment->Tag()
+                                        : std::string("?")) +
+                                   ") missing"
+                             : "Mandatory segment " + path + " missing";
     tTextRow* at = m.At ? m.At : (UNT ? UNT : Rows.Last());
     if (at) {
       f.Text += " before " + at->Tag();
@@ -600,8 +599,8 @@ void tInterchange::FindServiceSegments() {
 
 void tInterchange::CheckValues() {
   // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
-  const bool check = ValueChecks == vcAlways ||
-                     (ValueChecks == vcWhenSegmentsFound && (SegmentsFound || !Rules.Classic));
+  const bool check =
+      ValueChecks == vcAlways || (ValueChecks == vcWhenSegmentsFound && (SegmentsFound || !Rules.Classic));
   if (!check) return;
   // Rows whose working copy a viewer has asked for get it refilled; every other row is
   // checked on one shared copy per segment definition, so that a large file does not keep a
@@ -760,8 +759,8 @@ void tInterchange::CollectFindings() {
   // Every row error is charged to its node, its message, the message's root and section.
   // Lines naming their row are unique; a node's lines are kept once each through a set.
   tNodeLines nodeLines;
-  const tMessageBase* counted = nullptr;  // the message whose tags were counted
-  std::vector<int> occurrence;            // of its rows: the n of TAG[n]
+  const tMessageBase* counted = nullptr;         // the message whose tags were counted
+  std::vector<int> occurrence;                   // of its rows: the n of TAG[n]
   std::unordered_map<std::string, int> outside;  // tags of rows outside messages met so far
   std::string tag, line;                         // of the row at hand
   for (tTextRow* row : Rows) {

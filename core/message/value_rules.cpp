@@ -224,11 +224,26 @@ const rDateFormat* FindDateFormat(std::string_view code) {
 
 std::size_t FieldWidth(char field) {
   switch (field) {
-    case 'C': return 4;
-    case 'J': case 'f': case 'z': return 3;
-    case 'Z': return 5;
-    case 'w': case 'd': case 'S': case 'Q': case 'P': case 'A': case 'B': case 'n': case 'T': return 1;
-    default: return 2;
+    case 'C':
+      return 4;
+    case 'J':
+    case 'f':
+    case 'z':
+      return 3;
+    case 'Z':
+      return 5;
+    case 'w':
+    case 'd':
+    case 'S':
+    case 'Q':
+    case 'P':
+    case 'A':
+    case 'B':
+    case 'n':
+    case 'T':
+      return 1;
+    default:
+      return 2;
   }
 }
 
@@ -242,15 +257,35 @@ std::size_t HalfWidth(std::string_view fields) {
 bool InRange(char field, int v) {
   int low = 0, high = 99;
   switch (field) {
-    case 'W': low = 1, high = 53; break;
-    case 'w': low = 1, high = 5; break;
-    case 'd': low = 1, high = 7; break;
-    case 'S': case 'B': low = 1, high = 2; break;
-    case 'Q': low = 1, high = 4; break;
-    case 'P': case 'A': low = 1, high = 3; break;
-    case 'n': low = 1, high = 9; break;
-    case 'm': case 's': high = 59; break;
-    default: break;  // Y, c, p: any two digits
+    case 'W':
+      low = 1, high = 53;
+      break;
+    case 'w':
+      low = 1, high = 5;
+      break;
+    case 'd':
+      low = 1, high = 7;
+      break;
+    case 'S':
+    case 'B':
+      low = 1, high = 2;
+      break;
+    case 'Q':
+      low = 1, high = 4;
+      break;
+    case 'P':
+    case 'A':
+      low = 1, high = 3;
+      break;
+    case 'n':
+      low = 1, high = 9;
+      break;
+    case 'm':
+    case 's':
+      high = 59;
+      break;
+    default:
+      break;  // Y, c, p: any two digits
   }
   return v >= low && v <= high;
 }
@@ -274,13 +309,27 @@ bool IsDateOfFields(std::string_view text, std::string_view fields) {
       return false;
     } else {
       switch (field) {
-        case 'C': year = v; break;
-        case 'Y': year = YearOfYY(v); break;
-        case 'M': month = v; break;
-        case 'D': day = v; break;
-        case 'J': dayOfYear = v; break;
-        case 'h': hour = v; break;
-        case 'f': zeroAfterHour &= v == 0; break;
+        case 'C':
+          year = v;
+          break;
+        case 'Y':
+          year = YearOfYY(v);
+          break;
+        case 'M':
+          month = v;
+          break;
+        case 'D':
+          day = v;
+          break;
+        case 'J':
+          dayOfYear = v;
+          break;
+        case 'h':
+          hour = v;
+          break;
+        case 'f':
+          zeroAfterHour &= v == 0;
+          break;
         default:
           if (!InRange(field, v)) return false;
           if (field == 'm' || field == 's') zeroAfterHour &= v == 0;
@@ -376,11 +425,10 @@ constexpr rCodeRange kCyrillic[] = {{0x00A0, 0x00A0}, {0x00A7, 0x00A7}, {0x00AD,
                                     {0x040E, 0x044F}, {0x0451, 0x045C}, {0x045E, 0x045F}, {0x2116, 0x2116}};
 constexpr rCodeRange kArabic[] = {{0x00A0, 0x00A0}, {0x00A4, 0x00A4}, {0x00AD, 0x00AD}, {0x060C, 0x060C},
                                   {0x061B, 0x061B}, {0x061F, 0x061F}, {0x0621, 0x063A}, {0x0640, 0x0652}};
-constexpr rCodeRange kGreek[] = {{0x00A0, 0x00A0}, {0x00A3, 0x00A3}, {0x00A6, 0x00A9}, {0x00AB, 0x00AD},
-                                 {0x00B0, 0x00B3}, {0x00B7, 0x00B7}, {0x00BB, 0x00BB}, {0x00BD, 0x00BD},
-                                 {0x037A, 0x037A}, {0x0384, 0x0386}, {0x0388, 0x038A}, {0x038C, 0x038C},
-                                 {0x038E, 0x03A1}, {0x03A3, 0x03CE}, {0x2015, 0x2015}, {0x2018, 0x2019},
-                                 {0x20AC, 0x20AC}, {0x20AF, 0x20AF}};
+constexpr rCodeRange kGreek[] = {
+    {0x00A0, 0x00A0}, {0x00A3, 0x00A3}, {0x00A6, 0x00A9}, {0x00AB, 0x00AD}, {0x00B0, 0x00B3}, {0x00B7, 0x00B7},
+    {0x00BB, 0x00BB}, {0x00BD, 0x00BD}, {0x037A, 0x037A}, {0x0384, 0x0386}, {0x0388, 0x038A}, {0x038C, 0x038C},
+    {0x038E, 0x03A1}, {0x03A3, 0x03CE}, {0x2015, 0x2015}, {0x2018, 0x2019}, {0x20AC, 0x20AC}, {0x20AF, 0x20AF}};
 constexpr rCodeRange kHebrew[] = {{0x00A0, 0x00A0}, {0x00A2, 0x00A9}, {0x00AB, 0x00B9},
                                   {0x00BB, 0x00BE}, {0x00D7, 0x00D7}, {0x00F7, 0x00F7},
                                   {0x05D0, 0x05EA}, {0x200E, 0x200F}, {0x2017, 0x2017}};

@@ -26,10 +26,10 @@ constexpr int kSyntaxMissing = 13;
 constexpr int kSyntaxNotSupportedInPosition = 15;
 constexpr int kSyntaxTooManyConstituents = 16;
 constexpr int kSyntaxInvalidDecimalNotation = 19;
-constexpr int kSyntaxInvalidCharacter = 21;         // outside the repertoire of the syntax identifier
-constexpr int kSyntaxTooManyRepetitions = 35;       // of a segment (version 4: also of a data element)
+constexpr int kSyntaxInvalidCharacter = 21;    // outside the repertoire of the syntax identifier
+constexpr int kSyntaxTooManyRepetitions = 35;  // of a segment (version 4: also of a data element)
 constexpr int kSyntaxTooManyGroupRepetitions = 36;
-constexpr int kSyntaxInvalidCharacterType = 37;     // e.g. a letter in a numeric value
+constexpr int kSyntaxInvalidCharacterType = 37;  // e.g. a letter in a numeric value
 constexpr int kSyntaxMissingDigitBeforeDecimalMark = 38;
 constexpr int kSyntaxTooLong = 39;
 constexpr int kSyntaxTooShort = 40;
@@ -49,11 +49,15 @@ enum class tNumericResult : std::uint8_t {
 // Syntax version 4 has no code 38; a receiver of version 4 reports 12 instead.
 constexpr int SyntaxErrorOf(tNumericResult r) {
   switch (r) {
-    case tNumericResult::nrOk: return 0;
-    case tNumericResult::nrInvalidCharacter: return kSyntaxInvalidCharacterType;
-    case tNumericResult::nrMissingDigitBeforeMark: return kSyntaxMissingDigitBeforeDecimalMark;
+    case tNumericResult::nrOk:
+      return 0;
+    case tNumericResult::nrInvalidCharacter:
+      return kSyntaxInvalidCharacterType;
+    case tNumericResult::nrMissingDigitBeforeMark:
+      return kSyntaxMissingDigitBeforeDecimalMark;
     case tNumericResult::nrNotANumber:
-    case tNumericResult::nrMissingDigitAfterMark: return kSyntaxInvalidValue;
+    case tNumericResult::nrMissingDigitAfterMark:
+      return kSyntaxInvalidValue;
   }
   return kSyntaxInvalidValue;
 }
@@ -138,10 +142,10 @@ struct rCodeRange {
 // The characters a syntax level allows. Objects live for the program's duration; take them by
 // reference from RepertoireOf.
 struct tRepertoire {
-  std::string_view SyntaxId;    // "UNOA", ...; empty for identifiers we do not check
-  bool Checked = false;         // false: every character passes
-  std::array<bool, 128> Ascii{};  // allowed characters below U+0080
-  bool AnyBeyondAscii = false;  // every character from U+00A0 on (the Unicode levels)
+  std::string_view SyntaxId;                // "UNOA", ...; empty for identifiers we do not check
+  bool Checked = false;                     // false: every character passes
+  std::array<bool, 128> Ascii{};            // allowed characters below U+0080
+  bool AnyBeyondAscii = false;              // every character from U+00A0 on (the Unicode levels)
   std::span<const rCodeRange> BeyondAscii;  // else these, sorted (the ISO 8859 levels)
 
   bool Contains(char32_t c) const;

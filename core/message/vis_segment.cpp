@@ -11,7 +11,9 @@ namespace velmora::message {
 
 namespace {
 
-const edifact::tElementDefinition* ElementOf(const tClonedElementDefinition* e) { return e ? e->Element : nullptr; }
+const edifact::tElementDefinition* ElementOf(const tClonedElementDefinition* e) {
+  return e ? e->Element : nullptr;
+}
 
 const edifact::tCompositeDefinition* CompositeOf(const tClonedCompositeDefinition* c) {
   return c ? c->Composite : nullptr;
@@ -25,16 +27,28 @@ const edifact::tSegmentDefinition* SegmentOf(const tClonedSegmentDefinition* s) 
 
 // ---- labels
 
-std::string tVisElement::Tag() const { return ElementOf(ClonedElementDefinition) ? ElementOf(ClonedElementDefinition)->NoStr() : std::string(); }
-std::string tVisElement::Name() const { return ElementOf(ClonedElementDefinition) ? ElementOf(ClonedElementDefinition)->Name() : std::string(); }
+std::string tVisElement::Tag() const {
+  return ElementOf(ClonedElementDefinition) ? ElementOf(ClonedElementDefinition)->NoStr() : std::string();
+}
+std::string tVisElement::Name() const {
+  return ElementOf(ClonedElementDefinition) ? ElementOf(ClonedElementDefinition)->Name() : std::string();
+}
 std::string tVisElement::Description() const {
   return ElementOf(ClonedElementDefinition) ? ElementOf(ClonedElementDefinition)->Description() : std::string();
 }
-bool tVisElement::HasDefinition() const { return ElementOf(ClonedElementDefinition) != nullptr; }
-bool tVisElement::HasCodeList() const { return HasDefinition() && ClonedElementDefinition->Element->HasCodeLists(); }
+bool tVisElement::HasDefinition() const {
+  return ElementOf(ClonedElementDefinition) != nullptr;
+}
+bool tVisElement::HasCodeList() const {
+  return HasDefinition() && ClonedElementDefinition->Element->HasCodeLists();
+}
 
-std::string tVisComposite::Tag() const { return CompositeOf(ClonedCompositeDefinition) ? CompositeOf(ClonedCompositeDefinition)->Code() : std::string(); }
-std::string tVisComposite::Name() const { return CompositeOf(ClonedCompositeDefinition) ? CompositeOf(ClonedCompositeDefinition)->Name() : std::string(); }
+std::string tVisComposite::Tag() const {
+  return CompositeOf(ClonedCompositeDefinition) ? CompositeOf(ClonedCompositeDefinition)->Code() : std::string();
+}
+std::string tVisComposite::Name() const {
+  return CompositeOf(ClonedCompositeDefinition) ? CompositeOf(ClonedCompositeDefinition)->Name() : std::string();
+}
 std::string tVisComposite::Description() const {
   return CompositeOf(ClonedCompositeDefinition) ? CompositeOf(ClonedCompositeDefinition)->Description() : std::string();
 }
@@ -45,8 +59,12 @@ tVisRect tVisComposite::BoundsHeader() const {
   return r;
 }
 
-std::string tVisSegment::Tag() const { return SegmentOf(ClonedSegmentDefinition) ? SegmentOf(ClonedSegmentDefinition)->Tag() : std::string(); }
-std::string tVisSegment::Name() const { return SegmentOf(ClonedSegmentDefinition) ? SegmentOf(ClonedSegmentDefinition)->Name() : std::string(); }
+std::string tVisSegment::Tag() const {
+  return SegmentOf(ClonedSegmentDefinition) ? SegmentOf(ClonedSegmentDefinition)->Tag() : std::string();
+}
+std::string tVisSegment::Name() const {
+  return SegmentOf(ClonedSegmentDefinition) ? SegmentOf(ClonedSegmentDefinition)->Name() : std::string();
+}
 std::string tVisSegment::Description() const {
   return SegmentOf(ClonedSegmentDefinition) ? SegmentOf(ClonedSegmentDefinition)->Func() : std::string();
 }

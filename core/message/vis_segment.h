@@ -51,7 +51,7 @@ class tVisBase {
 class tVisElement : public tVisBase {
  public:
   tVisRect PosControl, PosLookup;
-  void* Control = nullptr;  // borrowed: the window's input field
+  void* Control = nullptr;                                      // borrowed: the window's input field
   tClonedElementDefinition* ClonedElementDefinition = nullptr;  // borrowed
   int MaxWidthValue = 0;
   int MaxWidthLookup = 0;
@@ -66,7 +66,7 @@ class tVisElement : public tVisBase {
 class tVisComposite : public tVisBase {
  public:
   tClonedCompositeDefinition* ClonedCompositeDefinition = nullptr;  // borrowed
-  std::vector<std::unique_ptr<tVisElement>> Elements;                // owned
+  std::vector<std::unique_ptr<tVisElement>> Elements;               // owned
 
   std::string Tag() const override;  // the composite code
   std::string Name() const override;

@@ -18,7 +18,9 @@ struct rCol {
   std::int64_t ToIdx() const { return ToIdxSubSec(0); }
   std::int64_t ToIdxNoSec() const { return Pack(0, Format, Field); }
   // The index as seen by the record class of an inner section (section reduced by sub).
-  std::int64_t ToIdxSubSec(std::int32_t sub) const { return Pack(static_cast<std::int64_t>(Section) - sub, Format, Field); }
+  std::int64_t ToIdxSubSec(std::int32_t sub) const {
+    return Pack(static_cast<std::int64_t>(Section) - sub, Format, Field);
+  }
   // Plain bit fields: bits 48-63, 32-47 and 0-31; for non-negative parts the inverse of ToIdx.
   // Inline: record classes decode an index for every cell they are asked for.
   void FromIdx(std::int64_t idx) {

@@ -33,7 +33,9 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 
 const std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -89,8 +91,8 @@ bool TryEncodeDateTime(const rDateTimeParts& p, double& v) {
   if (p.Hour < 0 || p.Hour > 23 || p.Minute < 0 || p.Minute > 59 || p.Second < 0 || p.Second > 59 ||
       p.MilliSecond < 0 || p.MilliSecond > 999)
     return false;
-  const double days = static_cast<double>(DaysFromCivil(p.Year, static_cast<unsigned>(p.Month),
-                                                        static_cast<unsigned>(p.Day)) - kEpochDays);
+  const double days = static_cast<double>(
+      DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day)) - kEpochDays);
   const double time = (p.Hour * 3600000.0 + p.Minute * 60000.0 + p.Second * 1000.0 + p.MilliSecond) / kMsPerDay;
   v = days >= 0 ? days + time : days - time;
   return true;

@@ -36,8 +36,10 @@ double RoundHalfAway(double x, int digits, bool significant) {
   if (mant[static_cast<std::size_t>(keep)] >= '5') {
     int i = keep - 1;
     for (; i >= 0 && m[static_cast<std::size_t>(i)] == '9'; --i) m[static_cast<std::size_t>(i)] = '0';
-    if (i >= 0) ++m[static_cast<std::size_t>(i)];
-    else m.insert(m.begin(), '1');
+    if (i >= 0)
+      ++m[static_cast<std::size_t>(i)];
+    else
+      m.insert(m.begin(), '1');
   }
   if (m.empty()) m = "0";
   const std::string text = sign + m + "e" + std::to_string(exp + 1 - keep);

@@ -122,7 +122,9 @@ std::int32_t tTabrixFieldInfos::IdxByColIdx(std::int64_t c) const {
 
 // ---------------------------------------------------------------- TTabrixFieldInfoList
 
-TTabrixFieldInfoList::~TTabrixFieldInfoList() { FreeFields(); }
+TTabrixFieldInfoList::~TTabrixFieldInfoList() {
+  FreeFields();
+}
 
 void TTabrixFieldInfoList::FreeFields() {
   if (!fRefOnly) {
@@ -184,7 +186,8 @@ std::int32_t TTabrixFieldInfoList::LastVisibleIndex() const {
 
 void TTabrixFieldInfoList::SetSectionName(std::int32_t Section, const std::string& SecName) {
   if (Section < 0) return;
-  if (fSectionNames.size() <= static_cast<std::size_t>(Section)) fSectionNames.resize(static_cast<std::size_t>(Section) + 1);
+  if (fSectionNames.size() <= static_cast<std::size_t>(Section))
+    fSectionNames.resize(static_cast<std::size_t>(Section) + 1);
   fSectionNames[static_cast<std::size_t>(Section)] = SecName;
 }
 
@@ -272,7 +275,9 @@ tTabrixFieldInfos FieldsByIndex(const tTabrixFieldInfos& all, std::int32_t (TTab
 
 }  // namespace
 
-tTabrixFieldInfos TTabrixFieldInfoList::FieldsOfSort() const { return FieldsByIndex(*this, &TTabrixFieldInfo::SortIndex); }
+tTabrixFieldInfos TTabrixFieldInfoList::FieldsOfSort() const {
+  return FieldsByIndex(*this, &TTabrixFieldInfo::SortIndex);
+}
 
 void TTabrixFieldInfoList::GetSortNames(tFieldNames& sl) const {
   for (TTabrixFieldInfo* f : FieldsOfSort()) sl.emplace_back(f->DisplayName(), f);

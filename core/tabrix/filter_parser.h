@@ -39,15 +39,23 @@ enum class tComperator : std::uint8_t {
   cmpLike
 };
 enum class tOperator : std::uint8_t { opAND, opOR };
-enum class tSymbolTyp : std::uint8_t { sAusdruck, sBedingung, sVariable, sComperator, sLiteral, sOperator, sNotOperator };
+enum class tSymbolTyp : std::uint8_t {
+  sAusdruck,
+  sBedingung,
+  sVariable,
+  sComperator,
+  sLiteral,
+  sOperator,
+  sNotOperator
+};
 
 // The value of a token and of a symbol.
 struct tVal {
   tVariant Wert = std::string();  // the text of a variable or literal
   tOperator Op = tOperator::opAND;
   tComperator Comp = tComperator::cmpEqual;
-  bool Result = false;     // the evaluation result of the symbol
-  void* obj = nullptr;     // free for the evaluator's user (borrowed)
+  bool Result = false;  // the evaluation result of the symbol
+  void* obj = nullptr;  // free for the evaluator's user (borrowed)
 
   void Clear() { *this = tVal{}; }
 };
@@ -65,7 +73,8 @@ using tSymbole = std::vector<tSymbol*>;
 
 class tSymbol {
  public:
-  tSymbol(tSymbolTyp aTyp, tSymbol* aParent) : fTyp(aTyp), fLevel(aParent ? aParent->fLevel + 1 : 1), fParent(aParent) {}
+  tSymbol(tSymbolTyp aTyp, tSymbol* aParent)
+      : fTyp(aTyp), fLevel(aParent ? aParent->fLevel + 1 : 1), fParent(aParent) {}
   tSymbol(const tSymbol&) = delete;
   tSymbol& operator=(const tSymbol&) = delete;
 
@@ -141,7 +150,7 @@ class tLexer {
   tVal fVal;
   char fc = 0;
   char fc2 = 0;
-  std::string fString;  // the input followed by two NUL characters
+  std::string fString;   // the input followed by two NUL characters
   std::size_t fPos = 0;  // position of the next character
   std::size_t fMaxPos = 0;
 };
@@ -169,7 +178,7 @@ class tParser {
   const std::vector<std::unique_ptr<tSymbol>>& Symbole() const { return fSymbole; }
 
  protected:
-  std::unique_ptr<tLexer> fLexer;                   // owned
+  std::unique_ptr<tLexer> fLexer;                  // owned
   std::vector<std::unique_ptr<tSymbol>> fSymbole;  // owned; the first is the root
 
  private:

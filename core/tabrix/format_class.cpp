@@ -15,8 +15,14 @@ const std::vector<tTabrixFormatClass>& FormatClasses() {
   return classes;
 }
 
-const tTabrixFormatClass* FormatClassOf(TTabrixFieldTypes t) { return &FormatClasses()[static_cast<std::size_t>(t)]; }
-const tTabrixFormatClass* TextFormatClass() { return &FormatClasses()[5]; }
-const tTabrixFormatClass* DecimalsFormatClass() { return &FormatClasses()[6]; }
+const tTabrixFormatClass* FormatClassOf(TTabrixFieldTypes t) {
+  return &FormatClasses()[static_cast<std::size_t>(t)];
+}
+const tTabrixFormatClass* TextFormatClass() {
+  return &FormatClasses()[5];
+}
+const tTabrixFormatClass* DecimalsFormatClass() {
+  return &FormatClasses()[6];
+}
 
 }  // namespace velmora::tabrix

@@ -8,18 +8,24 @@ namespace velmora::tabrix {
 
 namespace {
 
-[[noreturn]] void RowError() { throw std::out_of_range("Row nicht zul\xC3\xA4ssig!"); }
+[[noreturn]] void RowError() {
+  throw std::out_of_range("Row nicht zul\xC3\xA4ssig!");
+}
 
-bool IsIntegerKind(tVariantKind k) { return k == tVariantKind::vkInteger || k == tVariantKind::vkInt64; }
+bool IsIntegerKind(tVariantKind k) {
+  return k == tVariantKind::vkInteger || k == tVariantKind::vkInt64;
+}
 
-std::int64_t IntegerOf(const tVariant& v) { return v.Kind() == tVariantKind::vkInteger ? v.AsInteger() : v.AsInt64(); }
+std::int64_t IntegerOf(const tVariant& v) {
+  return v.Kind() == tVariantKind::vkInteger ? v.AsInteger() : v.AsInt64();
+}
 
 // The aggregates of one source field over the rows of one group, gathered in one pass.
 struct rAggregate {
   std::int64_t Rows = 0;
-  tVariant Min, Max;         // null until a value comes
-  bool AnySum = false;       // a value was added to the sum
-  bool IntegerSum = true;    // all values added so far were integers and did not overflow
+  tVariant Min, Max;       // null until a value comes
+  bool AnySum = false;     // a value was added to the sum
+  bool IntegerSum = true;  // all values added so far were integers and did not overflow
   std::int64_t ISum = 0;
   double DSum = 0;
   double Mean = 0, M2 = 0;  // running mean and squared deviations of all rows (nulls as 0)
@@ -67,7 +73,8 @@ class tAggregator {
       auto it = std::find_if(fPlans.begin(), fPlans.end(), [&](const rPlan& p) { return p.Field == src; });
       if (it == fPlans.end()) {
         const TTabrixFieldTypes type = src->FieldType();
-        fPlans.push_back({src, src->Col().ToIdx(), type == TTabrixFieldTypes::aInteger || type == TTabrixFieldTypes::aFloat});
+        fPlans.push_back(
+            {src, src->Col().ToIdx(), type == TTabrixFieldTypes::aInteger || type == TTabrixFieldTypes::aFloat});
         it = fPlans.end() - 1;
       }
       const TTabrixGroupFunction f = ff[j].GroupFunction;
@@ -77,10 +84,12 @@ class tAggregator {
       fPlanOf.push_back(static_cast<std::size_t>(it - fPlans.begin()));
     }
     // Fields whose functions need no values (count, custom) are not read.
-    fPlans.erase(std::remove_if(fPlans.begin(), fPlans.end(), [](const rPlan& p) { return !p.MinMax && !p.Sum && !p.SD; }),
-                 fPlans.end());
+    fPlans.erase(
+        std::remove_if(fPlans.begin(), fPlans.end(), [](const rPlan& p) { return !p.MinMax && !p.Sum && !p.SD; }),
+        fPlans.end());
     for (std::int32_t j = 0; j < ff.Count(); ++j) {
-      auto it = std::find_if(fPlans.begin(), fPlans.end(), [&](const rPlan& p) { return p.Field == ff[j].fSourcefield; });
+      auto it =
+          std::find_if(fPlans.begin(), fPlans.end(), [&](const rPlan& p) { return p.Field == ff[j].fSourcefield; });
       fPlanOf[static_cast<std::size_t>(j)] = it == fPlans.end() ? kNone : static_cast<std::size_t>(it - fPlans.begin());
     }
     fAcc.resize(fPlans.size());
@@ -146,14 +155,16 @@ class tAggregator {
   const rLocaleInfo& fLi;
   std::vector<rPlan> fPlans;
   std::vector<std::size_t> fPlanOf;  // the plan of each aggregate column, kNone without
-  std::vector<rAggregate> fAcc;       // one per plan
+  std::vector<rAggregate> fAcc;      // one per plan
 };
 
 }  // namespace
 
 // ---------------------------------------------------------------- tGroupEntryList
 
-tTabrixListBase* tGroupEntryList::Source() const { return fGroupList ? fGroupList->SourceList() : nullptr; }
+tTabrixListBase* tGroupEntryList::Source() const {
+  return fGroupList ? fGroupList->SourceList() : nullptr;
+}
 
 TTabrixFieldInfoList* tGroupEntryList::GetFieldInfo() const {
   const tTabrixListBase* s = Source();
@@ -226,7 +237,8 @@ std::int64_t tGroupEntryList::GetAbsIdx(std::int64_t Row) const {
   // Also with a single range: a row past the group must not reach the next group's rows.
   if (Row < 0 || Row >= Count() || fRefs.empty()) RowError();
   if (fEinzeln) return Row + fRefs.front().fIdxVon;
-  auto it = std::upper_bound(fRefs.begin(), fRefs.end(), Row, [](std::int64_t r, const rRefsR& x) { return r < x.fRelVon; });
+  auto it =
+      std::upper_bound(fRefs.begin(), fRefs.end(), Row, [](std::int64_t r, const rRefsR& x) { return r < x.fRelVon; });
   if (it == fRefs.begin()) RowError();
   --it;
   if (Row >= it->fRelBis) RowError();
@@ -250,7 +262,8 @@ std::int32_t tGroupFuncFields::VisibleCount() const {
 
 // ---------------------------------------------------------------- tGroup
 
-tGroup::tGroup(tGroupList* aGroupList) : fGroupList(aGroupList), flList(std::make_unique<tGroupEntryList>(aGroupList)) {}
+tGroup::tGroup(tGroupList* aGroupList)
+    : fGroupList(aGroupList), flList(std::make_unique<tGroupEntryList>(aGroupList)) {}
 
 void tGroup::SetDetailInfo(TTabrixDetailInfoList& aDetailInfo) {
   aDetailInfo.Add("Details", true, TTabrixDetailTypes::aMasterDetail);
@@ -269,14 +282,18 @@ tVariant tGroup::GetValue(std::int64_t idx) const {
   return tVariant::Null();
 }
 
-tTabrixListBase* tGroup::GetDetail(std::int16_t) const { return flList.get(); }
+tTabrixListBase* tGroup::GetDetail(std::int16_t) const {
+  return flList.get();
+}
 
 // ---------------------------------------------------------------- tGroupList
 
 tGroupList::tGroupList()
     : fGroupFields(std::make_unique<TTabrixFieldInfoList>(true)), fFuncFields(std::make_unique<tGroupFuncFields>()) {}
 
-tGroupList::~tGroupList() { ClearData(); }
+tGroupList::~tGroupList() {
+  ClearData();
+}
 
 void tGroupList::doCreate() {
   tTabrixObjectList<tGroup>::doCreate();
@@ -288,7 +305,9 @@ std::string tGroupList::GroupFuncName(const std::string& Displayname, TTabrixGro
   return Displayname + "_" + kShort[static_cast<std::size_t>(f)];
 }
 
-std::unique_ptr<tGroup> tGroupList::NewGroup() { return std::make_unique<tGroup>(this); }
+std::unique_ptr<tGroup> tGroupList::NewGroup() {
+  return std::make_unique<tGroup>(this);
+}
 
 void tGroupList::Prepare() {
   fGroupFields = std::make_unique<TTabrixFieldInfoList>(true);

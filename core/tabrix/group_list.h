@@ -121,8 +121,8 @@ class tGroup : public tTabrixObjectBase {
 
  private:
   friend class tGroupList;
-  tGroupList* fGroupList;                  // borrowed
-  std::vector<tVariant> fFuncValue;        // one per aggregate column
+  tGroupList* fGroupList;                   // borrowed
+  std::vector<tVariant> fFuncValue;         // one per aggregate column
   std::unique_ptr<tGroupEntryList> flList;  // owned
 };
 
@@ -161,7 +161,7 @@ class tGroupList : public tTabrixObjectList<tGroup> {
  private:
   void Prepare();
 
-  tTabrixListBase* fSourceList = nullptr;          // borrowed
+  tTabrixListBase* fSourceList = nullptr;              // borrowed
   std::unique_ptr<TTabrixFieldInfoList> fGroupFields;  // RefOnly, made per grouping
   std::unique_ptr<tGroupFuncFields> fFuncFields;       // owned
   std::vector<std::int64_t> fGroupIdx;                 // column indexes of the grouping fields

@@ -20,7 +20,9 @@ tTabrixFilterFactory& DefaultFactorySlot() {
 void SetDefaultTabrixFilterFactory(tTabrixFilterFactory f) {
   DefaultFactorySlot() = f ? std::move(f) : FilterLanguageFactory();
 }
-const tTabrixFilterFactory& DefaultTabrixFilterFactory() { return DefaultFactorySlot(); }
+const tTabrixFilterFactory& DefaultTabrixFilterFactory() {
+  return DefaultFactorySlot();
+}
 
 // ---------------------------------------------------------------- tTabrixListBase
 
@@ -29,7 +31,9 @@ tTabrixListBase::~tTabrixListBase() {
   fOwnedDetailInfo.reset();
 }
 
-void tTabrixListBase::SetFilter(const std::string& Value) { fFilter = Value; }
+void tTabrixListBase::SetFilter(const std::string& Value) {
+  fFilter = Value;
+}
 
 void tTabrixListBase::doCreate() {
   CreateDetailInfo();
@@ -63,9 +67,13 @@ void tTabrixListBase::FreeFieldInfo() {
 
 void tTabrixListBase::SetListName(const std::string&) {}
 
-std::string tTabrixListBase::GetListName() const { return ClassName().substr(1); }
+std::string tTabrixListBase::GetListName() const {
+  return ClassName().substr(1);
+}
 
-std::unique_ptr<tTabrixListBase> tTabrixListBase::Clone(bool, bool) const { return nullptr; }
+std::unique_ptr<tTabrixListBase> tTabrixListBase::Clone(bool, bool) const {
+  return nullptr;
+}
 
 void tTabrixListBase::log(const std::string& s) const {
   if (fOnLog) fOnLog(s, false);
@@ -111,7 +119,9 @@ void tTabrixListRep::SetCount(std::int64_t n) {
   fLastSetCount = n;
 }
 
-void tTabrixListRep::SetListName(const std::string& Value) { fListName = CutChars(Value, kMaxListName); }
+void tTabrixListRep::SetListName(const std::string& Value) {
+  fListName = CutChars(Value, kMaxListName);
+}
 
 std::string tTabrixListRep::GetListName() const {
   return fListName ? *fListName : CutChars(ClassName().substr(1), kMaxListName);

@@ -27,9 +27,12 @@ void ReadDateFormat(const char* fmt, rLocaleInfo& li) {
       sep = std::string(1, *p);
     }
   }
-  if (order == "DMY") li.DateOrder = tDateOrder::doDMY;
-  else if (order == "MDY") li.DateOrder = tDateOrder::doMDY;
-  else if (order == "YMD") li.DateOrder = tDateOrder::doYMD;
+  if (order == "DMY")
+    li.DateOrder = tDateOrder::doDMY;
+  else if (order == "MDY")
+    li.DateOrder = tDateOrder::doMDY;
+  else if (order == "YMD")
+    li.DateOrder = tDateOrder::doYMD;
   if (!sep.empty() && sep != " ") li.DateSeparator = sep;
 }
 
@@ -46,7 +49,9 @@ rLocaleInfo rLocaleInfo::German() {
   return li;
 }
 
-rLocaleInfo rLocaleInfo::English() { return rLocaleInfo{}; }
+rLocaleInfo rLocaleInfo::English() {
+  return rLocaleInfo{};
+}
 
 rLocaleInfo rLocaleInfo::FromEnvironment() {
   rLocaleInfo li = English();
@@ -72,8 +77,10 @@ rLocaleInfo rLocaleInfo::FromEnvironment() {
 std::string LocalizeDecimalPoint(std::string_view printed, const rLocaleInfo& li) {
   std::string out;
   for (char c : printed) {
-    if (c == '.') out += li.DecimalSeparator;
-    else out += c;
+    if (c == '.')
+      out += li.DecimalSeparator;
+    else
+      out += c;
   }
   return out;
 }

@@ -12,9 +12,15 @@ void tTabrixObjectBase::SaveData(tTabrixWriter&, std::int32_t) const {}
 void tTabrixObjectBase::SetDetailInfo(TTabrixDetailInfoList&) {}
 void tTabrixObjectBase::SetFieldInfo(TTabrixFieldInfoList&, std::int32_t, const std::string&) {}
 void tTabrixObjectBase::SetValue(std::int64_t, const tVariant&) {}
-tVariant tTabrixObjectBase::GetValue(std::int64_t) const { return "na"; }
-bool tTabrixObjectBase::GetValueView(std::int64_t, tCellView&) const { return false; }
-tTabrixListBase* tTabrixObjectBase::GetDetail(std::int16_t) const { return nullptr; }
+tVariant tTabrixObjectBase::GetValue(std::int64_t) const {
+  return "na";
+}
+bool tTabrixObjectBase::GetValueView(std::int64_t, tCellView&) const {
+  return false;
+}
+tTabrixListBase* tTabrixObjectBase::GetDetail(std::int16_t) const {
+  return nullptr;
+}
 
 double tTabrixObjectBase::TextToDateTime(const std::string& s, const rLocaleInfo& li) {
   if (s.empty()) return 0;

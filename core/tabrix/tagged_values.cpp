@@ -28,7 +28,9 @@ std::string_view tTabrixReader::Take(std::size_t n) {
   return v;
 }
 
-std::uint8_t tTabrixReader::ReadByte() { return static_cast<std::uint8_t>(Take(1)[0]); }
+std::uint8_t tTabrixReader::ReadByte() {
+  return static_cast<std::uint8_t>(Take(1)[0]);
+}
 
 std::uint8_t tTabrixReader::PeekTag() const {
   if (AtEnd()) Fail("Unexpected end of data", fData.size());
@@ -174,10 +176,16 @@ void tTabrixWriter::WriteString(std::string_view s) {
   }
 }
 
-void tTabrixWriter::WriteBoolean(bool b) { fData += static_cast<char>(b ? vtTrue : vtFalse); }
+void tTabrixWriter::WriteBoolean(bool b) {
+  fData += static_cast<char>(b ? vtTrue : vtFalse);
+}
 
-void tTabrixWriter::WriteDate(double v) { PutLE(vtDate, v); }
+void tTabrixWriter::WriteDate(double v) {
+  PutLE(vtDate, v);
+}
 
-void tTabrixWriter::WriteRaw(const void* src, std::size_t n) { fData.append(static_cast<const char*>(src), n); }
+void tTabrixWriter::WriteRaw(const void* src, std::size_t n) {
+  fData.append(static_cast<const char*>(src), n);
+}
 
 }  // namespace velmora::tabrix

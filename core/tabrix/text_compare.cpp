@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace velmora::tabrix {
 
 namespace {
@@ -79,7 +78,9 @@ int CompareKeys(std::string_view a, std::string_view b, tKeyCursor::tStrength st
   }
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
 
 }  // namespace
 
@@ -254,6 +255,8 @@ bool tMask::Matches(std::string_view text) const {
   return mi == n;
 }
 
-bool MatchesMask(std::string_view text, std::string_view mask) { return tMask(mask).Matches(text); }
+bool MatchesMask(std::string_view text, std::string_view mask) {
+  return tMask(mask).Matches(text);
+}
 
 }  // namespace velmora::tabrix

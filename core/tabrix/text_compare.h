@@ -42,8 +42,8 @@ class tMask {
   struct rItem {
     tItemKind Kind;
     bool Negated = false;
-    char32_t C = 0;            // ikChar, lower case
-    std::uint32_t First = 0;   // ikSet: its ranges in fRanges
+    char32_t C = 0;           // ikChar, lower case
+    std::uint32_t First = 0;  // ikSet: its ranges in fRanges
     std::uint32_t Count = 0;
   };
   bool ItemMatches(const rItem& item, char32_t lower) const;

@@ -73,7 +73,9 @@ int Sign3(double a, double b) {
   return (a > b) - (a < b);
 }
 
-bool IsIntegerKind(tVariantKind k) { return k == tVariantKind::vkInteger || k == tVariantKind::vkInt64; }
+bool IsIntegerKind(tVariantKind k) {
+  return k == tVariantKind::vkInteger || k == tVariantKind::vkInt64;
+}
 
 // The numeric value of a number, date-time or Boolean.
 double NumberOf(const tVariant& v) {

@@ -30,7 +30,16 @@ struct tDateTime {
 };
 
 // In the order of the alternatives of tVariant.
-enum class tVariantKind : std::uint8_t { vkEmpty, vkNull, vkInteger, vkInt64, vkDouble, vkDateTime, vkBoolean, vkString };
+enum class tVariantKind : std::uint8_t {
+  vkEmpty,
+  vkNull,
+  vkInteger,
+  vkInt64,
+  vkDouble,
+  vkDateTime,
+  vkBoolean,
+  vkString
+};
 
 class tVariant {
  public:
@@ -122,6 +131,7 @@ int CompareVariants(const tCellView& a, const tVariant& b, const rLocaleInfo& li
 
 // The text converted to the kind that CompareVariants converts it to against other (a number,
 // date-time or Boolean): raises tTabrixConvertError when it does not convert.
-tVariant ConvertTextLike(const std::string& text, const tVariant& other, const rLocaleInfo& li = rLocaleInfo::Default());
+tVariant ConvertTextLike(const std::string& text, const tVariant& other,
+                         const rLocaleInfo& li = rLocaleInfo::Default());
 
 }  // namespace velmora::tabrix

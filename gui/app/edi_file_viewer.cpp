@@ -34,9 +34,13 @@ TfEDIFileViewer::TfEDIFileViewer(QWidget* parent) : QMainWindow(parent), fFrame(
   connect(closing, &QShortcut::activated, this, &QWidget::close);
 }
 
-TfEDIFileViewer::~TfEDIFileViewer() { fFrame->DeInit(); }
+TfEDIFileViewer::~TfEDIFileViewer() {
+  fFrame->DeInit();
+}
 
-void TfEDIFileViewer::Init(edifact::tEDIFact* aEdiFact) { fFrame->Init(aEdiFact); }
+void TfEDIFileViewer::Init(edifact::tEDIFact* aEdiFact) {
+  fFrame->Init(aEdiFact);
+}
 
 void TfEDIFileViewer::ShowFile(const QString& aFilename) {
   fFrame->SetFilename(aFilename);
@@ -45,17 +49,29 @@ void TfEDIFileViewer::ShowFile(const QString& aFilename) {
   show();
 }
 
-void TfEDIFileViewer::SetMainMenus(const QList<QAction*>& menus) { menuBar()->addActions(menus); }
+void TfEDIFileViewer::SetMainMenus(const QList<QAction*>& menus) {
+  menuBar()->addActions(menus);
+}
 
-void TfEDIFileViewer::ShowStatus(const QString& text) { statusBar()->showMessage(text, 10000); }
+void TfEDIFileViewer::ShowStatus(const QString& text) {
+  statusBar()->showMessage(text, 10000);
+}
 
-void TfEDIFileViewer::Search(const QString& Text) { fFrame->Search(Text); }
+void TfEDIFileViewer::Search(const QString& Text) {
+  fFrame->Search(Text);
+}
 
-void TfEDIFileViewer::AdjustScreenToFontSize() { fFrame->AdjustScreenToFontSize(); }
+void TfEDIFileViewer::AdjustScreenToFontSize() {
+  fFrame->AdjustScreenToFontSize();
+}
 
-QString TfEDIFileViewer::Filename() const { return fFrame->Filename(); }
+QString TfEDIFileViewer::Filename() const {
+  return fFrame->Filename();
+}
 
-void TfEDIFileViewer::SetFilename(const QString& aFilename) { fFrame->SetFilename(aFilename); }
+void TfEDIFileViewer::SetFilename(const QString& aFilename) {
+  fFrame->SetFilename(aFilename);
+}
 
 void TfEDIFileViewer::LoadPendingFile() {
   if (!fOpenFile) return;

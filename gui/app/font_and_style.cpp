@@ -41,7 +41,9 @@ void tFontAndStyle::SetFontInfo(int aFontSize, int aFontHeight, int aGridRowHeig
   fBlockFontAvgWidth = aBlockFontAvgWidth;
 }
 
-int tFontAndStyle::WidthOfString(const QString& s) const { return static_cast<int>(s.length() * fFontAvgWidth) + 1; }
+int tFontAndStyle::WidthOfString(const QString& s) const {
+  return static_cast<int>(s.length() * fFontAvgWidth) + 1;
+}
 
 int tFontAndStyle::WidthOfBlockString(const QString& s) const {
   return static_cast<int>(s.length() * fBlockFontAvgWidth) + 1;

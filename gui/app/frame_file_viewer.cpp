@@ -15,20 +15,20 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QKeyEvent>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -72,7 +72,6 @@ class tEscapeFilter : public QObject {
 }  // namespace
 
 namespace {
-
 
 void SetMemo(QPlainTextEdit* m, const QString& text) {
   m->setPlainText(text);
@@ -307,7 +306,8 @@ void TfFrameFileViewer::BuildRowsPanel() {
           [this](const QModelIndex& cur) { Guarded(this, [this, cur] { dgCurrentChanged(cur.row()); }); });
   connect(dg, &QTableView::doubleClicked, this, [this] { Guarded(this, [this] { aMarkTreeNodeExecute(); }); });
   dg->setContextMenuPolicy(Qt::ActionsContextMenu);
-  dg->addActions({aReload, aSave, aMarkTreeNode, aShowTree, aMsgTopOrLeft, aUndo, aRedo, aSynchronizeFiles, aSourceCode});
+  dg->addActions(
+      {aReload, aSave, aMarkTreeNode, aShowTree, aMsgTopOrLeft, aUndo, aRedo, aSynchronizeFiles, aSourceCode});
   RowError = new QPlainTextEdit;
   RowError->setReadOnly(true);
   pRowError = RowError;
@@ -449,10 +449,10 @@ void TfFrameFileViewer::doEinlesen() {
   // A file that cannot be read leaves what is shown as it is.
   QFile probe(fFilename);
   if (!probe.open(QIODevice::ReadOnly))
-    throw std::runtime_error((FontAndStyle().German() ? QString::fromUtf8("Kann %1 nicht öffnen: %2")
-                                                      : QString("Cannot open %1: %2"))
-                                 .arg(fFilename, probe.errorString())
-                                 .toStdString());
+    throw std::runtime_error(
+        (FontAndStyle().German() ? QString::fromUtf8("Kann %1 nicht öffnen: %2") : QString("Cannot open %1: %2"))
+            .arg(fFilename, probe.errorString())
+            .toStdString());
   probe.close();
   const int keep = std::max(dg->currentIndex().row(), 0);  // the user's place, kept on a reload
   ClearScreen();
@@ -465,7 +465,9 @@ void TfFrameFileViewer::doEinlesen() {
 
 // ---- showing
 
-void TfFrameFileViewer::SetGridRowCount() { fModel->Reset(); }
+void TfFrameFileViewer::SetGridRowCount() {
+  fModel->Reset();
+}
 
 void TfFrameFileViewer::ShowInterchange(int keepRow) {
   SetGridRowCount();
@@ -560,7 +562,9 @@ void TfFrameFileViewer::tvIntChange() {
   ShowSelectionErrors();
 }
 
-void TfFrameFileViewer::tvMsgChange() { ShowSelectionErrors(); }
+void TfFrameFileViewer::tvMsgChange() {
+  ShowSelectionErrors();
+}
 
 void TfFrameFileViewer::ShowSelectionErrors() {
   QString text;
@@ -689,7 +693,9 @@ bool TfFrameFileViewer::FindFrom(int start, bool forward) {
   return false;
 }
 
-void TfFrameFileViewer::FindText() { FindFrom(std::max(dg->currentIndex().row(), 0), true); }
+void TfFrameFileViewer::FindText() {
+  FindFrom(std::max(dg->currentIndex().row(), 0), true);
+}
 
 void TfFrameFileViewer::FindNext(bool forward) {
   const int current = std::max(dg->currentIndex().row(), 0);
@@ -775,9 +781,13 @@ void TfFrameFileViewer::StepHistory(tHistoryStep step) {
   UpdateEditState();
 }
 
-void TfFrameFileViewer::aUndoExecute() { StepHistory(&tInterchange::Undo); }
+void TfFrameFileViewer::aUndoExecute() {
+  StepHistory(&tInterchange::Undo);
+}
 
-void TfFrameFileViewer::aRedoExecute() { StepHistory(&tInterchange::Redo); }
+void TfFrameFileViewer::aRedoExecute() {
+  StepHistory(&tInterchange::Redo);
+}
 
 void TfFrameFileViewer::aReloadExecute() {
   if (fInterchange && fInterchange->Changes->Pending() > 0 && !AskYesNo(cAskLooseChangesText, cAskLooseChangesCaption))
@@ -806,9 +816,13 @@ void TfFrameFileViewer::aSaveAsExecute() {
 
 // ---- trees
 
-void TfFrameFileViewer::aOpenAllExecute() { tvMsg->expandAll(); }
+void TfFrameFileViewer::aOpenAllExecute() {
+  tvMsg->expandAll();
+}
 
-void TfFrameFileViewer::aCloseAllExecute() { tvMsg->collapseAll(); }
+void TfFrameFileViewer::aCloseAllExecute() {
+  tvMsg->collapseAll();
+}
 
 void TfFrameFileViewer::aOpenUsedExecute() {
   tvMsg->collapseAll();
@@ -898,8 +912,8 @@ void TfFrameFileViewer::DoShowErrorPanel(bool aVisible) {
 
 void TfFrameFileViewer::LoadRowColors() {
   tSettingEntry* colors = RowColorSettings();
-  QColor* targets[] = {&colorStructure, &colorStructureOdd, &colorMaster, &colorMasterOdd, &colorSelector,
-                       &colorSelectorOdd, &colorMulti, &colorMultiOdd, &colorUnknown, &colorUnknownOdd};
+  QColor* targets[] = {&colorStructure,   &colorStructureOdd, &colorMaster,   &colorMasterOdd, &colorSelector,
+                       &colorSelectorOdd, &colorMulti,        &colorMultiOdd, &colorUnknown,   &colorUnknownOdd};
   for (int i = 0; i < 10 && i < colors->Childs().Count(); ++i) *targets[i] = colors->Childs()[i]->ColorValue();
   dg->viewport()->update();
 }
@@ -944,8 +958,8 @@ void TfFrameFileViewer::FixedRecordSizing() {
   }
   const QFontMetrics fm(dg->font());
   dg->setColumnWidth(0, fm.horizontalAdvance(LongestLevelText()) + 8);
-  const int rowsWidth = fm.horizontalAdvance(QString(132, '0')) + dg->columnWidth(0) +
-                        (dg->width() - dg->viewport()->width()) + 3 + 10;
+  const int rowsWidth =
+      fm.horizontalAdvance(QString(132, '0')) + dg->columnWidth(0) + (dg->width() - dg->viewport()->width()) + 3 + 10;
   // The field form: names and values of up to 40 characters side by side.
   const int pageWidth = static_cast<int>(std::max(look.BlockFontAvgWidth() * 50, look.FontAvgWidth() * 85));
   const int treeWidth = pTree->isVisible() ? pTree->width() : 0;

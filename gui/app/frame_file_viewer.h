@@ -94,12 +94,12 @@ class TfFrameFileViewer : public QWidget {
   QPlainTextEdit* mLog = nullptr;
   QComboBox* cbEncodingLoad = nullptr;
   QComboBox* cbEncodingSave = nullptr;
-  QToolBar* ToolBar = nullptr;    // the file commands, the first of the bars
-  QWidget* ToolBars = nullptr;    // the bars, wrapping
-  QMenu* mEncoding = nullptr;  // the interchange tree's encoding submenu
+  QToolBar* ToolBar = nullptr;  // the file commands, the first of the bars
+  QWidget* ToolBars = nullptr;  // the bars, wrapping
+  QMenu* mEncoding = nullptr;   // the interchange tree's encoding submenu
   QAction *aReload, *aSave, *aSaveAs, *aOpenAll, *aOpenUsed, *aCloseAll, *aMarkRows, *aMarkTreeNode, *aShowTree,
-      *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode,
-      *aFind, *aFindNext, *aFindPrevious;
+      *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode, *aFind,
+      *aFindNext, *aFindPrevious;
 
   // The timer that builds the segment form 300 ms after the last row change.
   QTimer* TimerFormular = nullptr;
@@ -175,21 +175,21 @@ class TfFrameFileViewer : public QWidget {
   int fPosMode = 0;
   int fViewMode = 0;
   int fSelectedRow = 0;
-  edifact::tEDIFact* fEdiFact = nullptr;                 // borrowed
+  edifact::tEDIFact* fEdiFact = nullptr;                // borrowed
   std::unique_ptr<message::tInterchange> fInterchange;  // owned
-  message::tMessageBase* fCurrent = nullptr;             // borrowed from the interchange
-  std::unique_ptr<tViewVCL> fVisualizer;                 // owned
+  message::tMessageBase* fCurrent = nullptr;            // borrowed from the interchange
+  std::unique_ptr<tViewVCL> fVisualizer;                // owned
   QString fFilename;
   bool fInUpdate = false;
   QString cAskLooseChangesText, cAskLooseChangesCaption;
   message::tTextRow* fTimerUpdateRow = nullptr;  // borrowed
-  QColor colorUnknown, colorUnknownOdd, colorStructure, colorStructureOdd, colorMaster, colorMasterOdd,
-      colorSelector, colorSelectorOdd, colorMulti, colorMultiOdd;
+  QColor colorUnknown, colorUnknownOdd, colorStructure, colorStructureOdd, colorMaster, colorMasterOdd, colorSelector,
+      colorSelectorOdd, colorMulti, colorMultiOdd;
 
-  tRowsModel* fModel = nullptr;        // owned through Qt
+  tRowsModel* fModel = nullptr;                // owned through Qt
   tInterchangeTreeModel* fIntModel = nullptr;  // owned through Qt
   tMessageTreeModel* fMsgModel = nullptr;      // owned through Qt
-  tRowsDelegate* fDelegate = nullptr;  // owned through Qt
+  tRowsDelegate* fDelegate = nullptr;          // owned through Qt
   QSplitter* splStructureTree = nullptr;
   QSplitter* splRows = nullptr;
   QWidget* pTree = nullptr;

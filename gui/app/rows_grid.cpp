@@ -27,9 +27,13 @@ tRowsModel::tRowsModel(TfFrameFileViewer* frame) : QAbstractTableModel(frame), f
 
 tRowsDelegate::tRowsDelegate(TfFrameFileViewer* frame) : QStyledItemDelegate(frame), fFrame(frame) {}
 
-int tRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : fCount; }
+int tRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : fCount;
+}
 
-int tRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int tRowsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 2;
+}
 
 void tRowsModel::Reset() {
   beginResetModel();
@@ -145,8 +149,9 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
   const QFontMetrics fm(option.font);
   p->setFont(option.font);
   // The row colours are light in every style: text on them is dark, also in dark styles.
-  const QColor tagColor = !row.Valid() ? QColor(Qt::red) : selected ? option.palette.color(QPalette::HighlightedText)
-                                                                     : QColor(128, 128, 128);
+  const QColor tagColor = !row.Valid() ? QColor(Qt::red)
+                          : selected   ? option.palette.color(QPalette::HighlightedText)
+                                       : QColor(128, 128, 128);
   p->setPen(tagColor);
   p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, tag);
   r.setLeft(r.left() + fm.horizontalAdvance(tag) + 3);

@@ -33,7 +33,9 @@ tSettingEntry* EntryOf(const QTreeWidgetItem* item) {
 }
 
 // A colour as a settings value: red in the low byte, then green, then blue.
-int ColorToInt(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+int ColorToInt(const QColor& c) {
+  return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
 
 // The swatch of a colour setting; releasing the mouse on it asks for a new colour.
 class tColorSwatch : public QWidget {
@@ -171,8 +173,8 @@ void TfSetting::InitScreen() {
     delete item;
   }
   for (tSettingEntry* e : tGlobalSetting::Setting().Entries()) {
-    QTreeWidgetItem* node = e->Parent() && e->Parent()->Node() ? new QTreeWidgetItem(e->Parent()->Node())
-                                                               : new QTreeWidgetItem(tv);
+    QTreeWidgetItem* node =
+        e->Parent() && e->Parent()->Node() ? new QTreeWidgetItem(e->Parent()->Node()) : new QTreeWidgetItem(tv);
     node->setText(0, e->Settingname());
     node->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(e)));
     e->SetNode(node);
@@ -308,6 +310,8 @@ void TfSetting::ParseFontText(const QString& text, QString& name, int& size) {
   if (!ok) throw std::invalid_argument("'" + sizeText.toStdString() + "' is not a valid integer value");
 }
 
-QString TfSetting::FontText(const QFont& font) { return font.family() + "," + QString::number(font.pointSize()); }
+QString TfSetting::FontText(const QFont& font) {
+  return font.family() + "," + QString::number(font.pointSize());
+}
 
 }  // namespace velmora::gui

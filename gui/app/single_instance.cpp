@@ -90,7 +90,9 @@ bool tSingleInstance::Listen() {
   return fServer->listen(name);
 }
 
-bool tSingleInstance::Listening() const { return fServer->isListening(); }
+bool tSingleInstance::Listening() const {
+  return fServer->isListening();
+}
 
 void tSingleInstance::NewConnection() {
   while (QLocalSocket* s = fServer->nextPendingConnection()) {
@@ -109,8 +111,8 @@ void tSingleInstance::ReadFrom(QLocalSocket* s) {
   const QByteArray bytes = s->peek(std::min<qint64>(s->bytesAvailable(), 4 + qint64{kMaxHandOverBytes}));
   std::string received;
   std::size_t consumed = 0;
-  switch (DecodeHandOver(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), received,
-                         consumed)) {
+  switch (
+      DecodeHandOver(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), received, consumed)) {
     case eHandOverRead::NeedMore:
       return;
     case eHandOverRead::Reject:

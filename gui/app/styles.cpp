@@ -85,7 +85,9 @@ QStringList StyleNames() {
   return names;
 }
 
-QString ActiveStyleName() { return Active(); }
+QString ActiveStyleName() {
+  return Active();
+}
 
 bool ApplyStyle(const QString& name) {
   const tPlatformLook& platform = PlatformLook();  // captured before the first change

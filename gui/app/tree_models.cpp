@@ -17,9 +17,15 @@ namespace {
 // Interchange tree ids: 0 the file; group g (from 0) (g + 1) << 32; its message m adds m + 1.
 constexpr int kShift = 32;
 constexpr quintptr kLow = (quintptr(1) << kShift) - 1;
-quintptr GroupId(int g) { return quintptr(g + 1) << kShift; }
-int GroupOf(quintptr id) { return static_cast<int>(id >> kShift) - 1; }
-int MessageOf(quintptr id) { return static_cast<int>(id & kLow) - 1; }
+quintptr GroupId(int g) {
+  return quintptr(g + 1) << kShift;
+}
+int GroupOf(quintptr id) {
+  return static_cast<int>(id >> kShift) - 1;
+}
+int MessageOf(quintptr id) {
+  return static_cast<int>(id & kLow) - 1;
+}
 
 // A message's caption: its type and release, or what its UNH names when no directory knows it.
 QString MessageCaption(const tMessage& m) {
@@ -124,7 +130,9 @@ int tInterchangeTreeModel::rowCount(const QModelIndex& parent) const {
   }
 }
 
-int tInterchangeTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int tInterchangeTreeModel::columnCount(const QModelIndex&) const {
+  return 1;
+}
 
 QVariant tInterchangeTreeModel::data(const QModelIndex& index, int role) const {
   if (!fInterchange || !index.isValid()) return {};
@@ -205,7 +213,9 @@ tClonedMessageEntry* tMessageTreeModel::Node(const QModelIndex& index) const {
   return index.isValid() ? NodeAt(index.internalId()) : nullptr;
 }
 
-int tMessageTreeModel::NodeCount() const { return fTree ? fTree->Count() : 0; }
+int tMessageTreeModel::NodeCount() const {
+  return fTree ? fTree->Count() : 0;
+}
 
 QModelIndex tMessageTreeModel::IndexOf(const tClonedMessageEntry* node) const {
   if (!node || !fTree || NodeAt(quintptr(node->ListIndex)) != node) return {};
@@ -231,7 +241,9 @@ int tMessageTreeModel::rowCount(const QModelIndex& parent) const {
   return node ? static_cast<int>(node->Childs.size()) : 0;
 }
 
-int tMessageTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int tMessageTreeModel::columnCount(const QModelIndex&) const {
+  return 1;
+}
 
 QVariant tMessageTreeModel::data(const QModelIndex& index, int role) const {
   const tClonedMessageEntry* node = Node(index);

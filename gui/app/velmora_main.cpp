@@ -28,8 +28,8 @@
 #include "app/about_box.h"
 #include "app/edi_file_viewer.h"
 #include "app/font_and_style.h"
-#include "app/guard.h"
 #include "app/global_setting.h"
+#include "app/guard.h"
 #include "app/setting_dialog.h"
 #include "app/single_instance.h"
 #include "app/styles.h"
@@ -251,8 +251,8 @@ void TVelmoraMain::LoadQtTranslation() {
   const bool de = FontAndStyle().German();
   if (!fQtTranslator) fQtTranslator = new QTranslator(this);
   QCoreApplication::removeTranslator(fQtTranslator);
-  if (de && fQtTranslator->load(QLocale(QLocale::German), "qtbase", "_",
-                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  if (de &&
+      fQtTranslator->load(QLocale(QLocale::German), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(fQtTranslator);
 }
 
@@ -284,8 +284,7 @@ void TVelmoraMain::FormActivate() {
   const QString style = FontAndStyle().Style();
   if (style != ActiveStyleName() && !ApplyStyle(style) && fReportedStyle != style) {
     fReportedStyle = style;
-    ShowStatus((FontAndStyle().German() ? QString::fromUtf8("Stil nicht gefunden: ") : "Style not found: ") +
-               style);
+    ShowStatus((FontAndStyle().German() ? QString::fromUtf8("Stil nicht gefunden: ") : "Style not found: ") + style);
   }
   if (mStile->isEmpty()) FillStylesMenu();
 }
@@ -332,7 +331,9 @@ void TVelmoraMain::ShowStatus(const QString& aText) {
   }
 }
 
-QString TVelmoraMain::StatusText() const { return StatusBar1->text(); }
+QString TVelmoraMain::StatusText() const {
+  return StatusBar1->text();
+}
 
 void TVelmoraMain::ComputeFontMetrics(int aFontSize) {
   tFontAndStyle& look = FontAndStyle();
@@ -394,8 +395,7 @@ void TVelmoraMain::TimerStartupTimer() {
 
 // ---- opening
 
-bool TVelmoraMain::SplitOpenText(const QString& aText, QString& aFilename, QString& aOperation,
-                                 QString& aParameter) {
+bool TVelmoraMain::SplitOpenText(const QString& aText, QString& aFilename, QString& aOperation, QString& aParameter) {
   aFilename = aText;
   aOperation.clear();
   aParameter.clear();
@@ -420,8 +420,7 @@ QString TVelmoraMain::AbsoluteOpenText(const QString& aText) {
 
 void TVelmoraMain::OpenFile(const QString& aText) {
   QString fileName, operation, parameter;
-  if (SplitOpenText(aText, fileName, operation, parameter))
-    ShowStatus("op: " + operation + " param: " + parameter);
+  if (SplitOpenText(aText, fileName, operation, parameter)) ShowStatus("op: " + operation + " param: " + parameter);
   const bool de = FontAndStyle().German();
   if (Views().WindowByFilename(fileName) &&
       !AskYesNo(de ? QString::fromUtf8("Nochmal öffnen?") : "Reopen?", de ? "Frage" : "Question"))
@@ -490,9 +489,13 @@ void TVelmoraMain::ViewsChanged() {
 
 // ---- view commands
 
-void TVelmoraMain::aFontIncExecute() { ChangeFontSize(+1); }
+void TVelmoraMain::aFontIncExecute() {
+  ChangeFontSize(+1);
+}
 
-void TVelmoraMain::aFontDecExecute() { ChangeFontSize(-1); }
+void TVelmoraMain::aFontDecExecute() {
+  ChangeFontSize(-1);
+}
 
 void TVelmoraMain::ChangeFontSize(int aDelta) {
   if (fFontSize + aDelta < 4) return;  // nothing is readable below
@@ -561,14 +564,24 @@ void TVelmoraMain::aAboutExecute() {
   about.exec();
 }
 
-void TVelmoraMain::aDirectoryExecute() { OpenFolderWindow(QString(), "*.*", QString()); }
+void TVelmoraMain::aDirectoryExecute() {
+  OpenFolderWindow(QString(), "*.*", QString());
+}
 
-void TVelmoraMain::aEDIFACTVerzeichnisExecute() { NotAvailable("Informationen", "directory browser"); }
+void TVelmoraMain::aEDIFACTVerzeichnisExecute() {
+  NotAvailable("Informationen", "directory browser");
+}
 
-void TVelmoraMain::aEDIFACTGridExecute() { NotAvailable("Versionen", "release comparison"); }
+void TVelmoraMain::aEDIFACTGridExecute() {
+  NotAvailable("Versionen", "release comparison");
+}
 
-void TVelmoraMain::aCodeGeneratorExecute() { NotAvailable("Quellcode-Generator", "code generator"); }
+void TVelmoraMain::aCodeGeneratorExecute() {
+  NotAvailable("Quellcode-Generator", "code generator");
+}
 
-void TVelmoraMain::Guarded(const std::function<void()>& command) { gui::Guarded(this, command); }
+void TVelmoraMain::Guarded(const std::function<void()>& command) {
+  gui::Guarded(this, command);
+}
 
 }  // namespace velmora::gui

@@ -122,7 +122,7 @@ class TVelmoraMain : public QMainWindow {
   std::unique_ptr<edifact::tEDIFact> fEDI;  // owned
   QString ver;
   bool fFormShowed = false;
-  int fFontSize = 12;  // the window's own size, which font larger/smaller start from
+  int fFontSize = 12;                    // the window's own size, which font larger/smaller start from
   tSingleInstance* fInstance = nullptr;  // owned through Qt
   QActionGroup* fStyleGroup = nullptr;   // owned through Qt
   QString fReportedStyle;                // an unknown style reported once

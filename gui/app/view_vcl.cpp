@@ -1,15 +1,15 @@
 #include "app/view_vcl.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
-#include <algorithm>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
+#include <algorithm>
 
 #include "app/font_and_style.h"
 #include "edifact/element_definition.h"
@@ -24,13 +24,13 @@ using namespace velmora::message;
 
 namespace {
 
-
 // Font metrics of the form's canvas.
 class tWidgetMeasure : public tVisMeasure {
  public:
   explicit tWidgetMeasure(const QFont& f) : fNormal(f), fBold(f) { fBold.setBold(true); }
   int TextWidth(std::string_view text, bool bold) const override {
-    return QFontMetrics(bold ? fBold : fNormal).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    return QFontMetrics(bold ? fBold : fNormal)
+        .horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
   }
   int LineHeight() const override { return std::max(FontAndStyle().FontHeight(), QFontMetrics(fNormal).height()); }
   int WrappedHeight(std::string_view text, int width) const override {
@@ -43,13 +43,21 @@ class tWidgetMeasure : public tVisMeasure {
   QFont fNormal, fBold;
 };
 
-QRect R(const tVisRect& r) { return QRect(QPoint(r.fx, r.fy), QPoint(r.fxx - 1, r.fyy - 1)); }
+QRect R(const tVisRect& r) {
+  return QRect(QPoint(r.fx, r.fy), QPoint(r.fxx - 1, r.fyy - 1));
+}
 
-bool IsDark(const QPalette& p) { return p.color(QPalette::Base).lightness() < 128; }
+bool IsDark(const QPalette& p) {
+  return p.color(QPalette::Base).lightness() < 128;
+}
 
 // Backgrounds of the form's fields that keep their text readable in light and dark styles.
-QColor MandatoryColor(const QPalette& p) { return IsDark(p) ? QColor(72, 66, 30) : QColor(255, 248, 200); }
-QColor InvalidColor(const QPalette& p) { return IsDark(p) ? QColor(120, 30, 34) : QColor(255, 196, 196); }
+QColor MandatoryColor(const QPalette& p) {
+  return IsDark(p) ? QColor(72, 66, 30) : QColor(255, 248, 200);
+}
+QColor InvalidColor(const QPalette& p) {
+  return IsDark(p) ? QColor(120, 30, 34) : QColor(255, 196, 196);
+}
 
 // Code values in their natural order: numbers by value (…9, 10, 119, 120…), then the rest as text.
 bool CodeBefore(const QString& a, const QString& b) {
@@ -134,7 +142,8 @@ void tViewVCL::ShowRow(tTextRow* aRow, QScrollArea* aScrollBox, tSegmentFormBox*
       std::vector<std::pair<QString, QString>> codes;
       for (const auto* code : e->ClonedElementDefinition->Element->CodeLists)
         codes.emplace_back(Q(code->Value()), Q(code->GetLookupText()).simplified());
-      std::stable_sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) { return CodeBefore(a.first, b.first); });
+      std::stable_sort(codes.begin(), codes.end(),
+                       [](const auto& a, const auto& b) { return CodeBefore(a.first, b.first); });
       cb->setItemDelegate(new tCodeItemDelegate(cb));
       for (const auto& [code, meaning] : codes) {
         cb->addItem(code, code);
@@ -228,7 +237,9 @@ void tSegmentFormBox::paintEvent(QPaintEvent*) {
     if (auto* c = dynamic_cast<const tVisComposite*>(entry.get()))
       for (const auto& comp : c->Elements) items.push_back(comp.get());
   }
-  auto elided = [&](const QFont& f, const QString& s, int w) { return QFontMetrics(f).elidedText(s, Qt::ElideRight, w); };
+  auto elided = [&](const QFont& f, const QString& s, int w) {
+    return QFontMetrics(f).elidedText(s, Qt::ElideRight, w);
+  };
   p.setPen(pal.color(QPalette::WindowText));
   p.setFont(bold);
   for (const tVisBase* b : items)
@@ -240,8 +251,9 @@ void tSegmentFormBox::paintEvent(QPaintEvent*) {
   for (const tVisBase* b : items)
     if (auto* e = dynamic_cast<const tVisElement*>(b))
       if (e->ClonedElementDefinition && !e->ClonedElementDefinition->LookupText.empty())
-        p.drawText(R(e->PosLookup), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   elided(normal, Q(e->ClonedElementDefinition->LookupText).simplified(), std::max(e->PosLookup.width(), 40)));
+        p.drawText(
+            R(e->PosLookup), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            elided(normal, Q(e->ClonedElementDefinition->LookupText).simplified(), std::max(e->PosLookup.width(), 40)));
   p.setPen(QColor(Qt::gray));
   for (const tVisBase* b : items) {
     const QString d = Q(b->Description());

@@ -24,7 +24,9 @@ class tTextRow;
 namespace velmora::gui {
 
 // A core text as a Qt text.
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 // The shared pictures of trees, tool bars and menus, by number.
 QIcon GlobalImage(int index);

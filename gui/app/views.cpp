@@ -28,7 +28,9 @@ TViews::~TViews() {
   for (QWidget* w : fViewsDir) disconnect(w, nullptr, this, nullptr);
 }
 
-int TViews::Tag(const QWidget* w) { return w ? w->property(kTagProperty).toInt() : 0; }
+int TViews::Tag(const QWidget* w) {
+  return w ? w->property(kTagProperty).toInt() : 0;
+}
 
 void TViews::Register(QWidget* w) {
   w->setProperty(kTagProperty, fUniqueNo++);

@@ -48,7 +48,8 @@ int tWrappingLayout::Arrange(const QRect& rect, bool place) const {
       y += lineHeight + spacing();
       lineHeight = 0;
     }
-    if (place) item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), std::max(area.width(), 0)), hint.height())));
+    if (place)
+      item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), std::max(area.width(), 0)), hint.height())));
     x += hint.width() + spacing();
     lineHeight = std::max(lineHeight, hint.height());
   }

@@ -7,8 +7,8 @@
 
 #include <cctype>
 #include <filesystem>
-#include <ostream>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -189,9 +189,12 @@ class tJsonReader {
       char c = fS[fAt++];
       if (c == '\\' && fAt < fS.size()) {
         c = fS[fAt++];
-        if (c == 'n') c = '\n';
-        else if (c == 't') c = '\t';
-        else if (c == 'r') c = '\r';
+        if (c == 'n')
+          c = '\n';
+        else if (c == 't')
+          c = '\t';
+        else if (c == 'r')
+          c = '\r';
         else if (c == 'u') {  // our texts: ASCII control characters only
           c = static_cast<char>(std::stoi(fS.substr(fAt, 4), nullptr, 16));
           fAt += 4;
@@ -266,7 +269,8 @@ class VerdictTable : public ::testing::TestWithParam<tCase> {
 TEST_P(VerdictTable, TextAndJsonGiveTheExpectedFindings) {
   const tCase& c = GetParam();
   ASSERT_EQ(c.Text.rfind("edit not applicable", 0), std::string::npos) << c.Text;
-  const fs::path file = fs::temp_directory_path() / ("velmora_verdict_" + std::to_string(::getpid()) + "_" + c.Name + ".edi");
+  const fs::path file =
+      fs::temp_directory_path() / ("velmora_verdict_" + std::to_string(::getpid()) + "_" + c.Name + ".edi");
   {
     std::ofstream out(file, std::ios::binary);
     out << c.Text;
@@ -419,7 +423,8 @@ const tCase kCases[] = {
     {"LowerCaseInUNOA",
      Edited({{"BGM+220+PO1", "BGM+220+Po1"}}),
      1,
-     {{21, "error", "BGM[1]", 4, 1, "Character \"o\" (U+006F) at character 10 of the segment is outside the repertoire of UNOA"}}},
+     {{21, "error", "BGM[1]", 4, 1,
+       "Character \"o\" (U+006F) at character 10 of the segment is outside the repertoire of UNOA"}}},
     {"ValueTooLong",
      Edited({{"BGM+220+PO1", "BGM+220+PO1234567890123456789012345678901234567"}}),
      1,
@@ -439,7 +444,11 @@ const tCase kCases[] = {
     // What partners legitimately send.
     {"Release93AIsD93A", Edited({{"ORDERS:D:96A", "ORDERS:D:93A"}}), 0, {}, "ORDERS D.93A valid"},
     {"DecimalCommaInQTY", Edited({{"QTY+21:500", "QTY+21:2,5"}}), 0, {}, "ORDERS D.96A valid"},
-    {"UNADeclaresDecimalComma", Edited({{"UNA:+.?", "UNA:+,?"}, {"QTY+21:500", "QTY+21:2,5"}}), 0, {}, "ORDERS D.96A valid"},
+    {"UNADeclaresDecimalComma",
+     Edited({{"UNA:+.?", "UNA:+,?"}, {"QTY+21:500", "QTY+21:2,5"}}),
+     0,
+     {},
+     "ORDERS D.96A valid"},
     // PAT's 2152 is n..3: neither the sign nor the decimal mark counts.
     {"SignAndMarkTakeNoLength",
      Edited({{"LIN+", "PAT+1++5:3:D:-18.0'\nLIN+"}, {"UNT+9+", "UNT+10+"}}),
@@ -490,7 +499,8 @@ const tCase kCases[] = {
     {"AssociationMessage",
      Edited({{"ORDERS:D:96A:UN", "ZZORDR:D:96A:UN:ASSOC1"}}),
      0,
-     {{102, "warning", "UNH[1]/S009/0057", 3, 1, "Message type ZZORDR of association ASSOC1 is not in the directories"}},
+     {{102, "warning", "UNH[1]/S009/0057", 3, 1,
+       "Message type ZZORDR of association ASSOC1 is not in the directories"}},
      "ZZORDR null valid"},
 
     // The classic rules: no envelope or structure checks.
@@ -508,12 +518,7 @@ const tCase kCases[] = {
      "",
      tCheckRules::ClassicRules()},
     // --no-structure and --no-envelope switch off their kind only.
-    {"NoStructureMissingBGMPasses",
-     Edited({{"BGM+220+PO1+9'\n", ""}, {"UNT+9+", "UNT+8+"}}),
-     0,
-     {},
-     "",
-     NoStructure()},
+    {"NoStructureMissingBGMPasses", Edited({{"BGM+220+PO1+9'\n", ""}, {"UNT+9+", "UNT+8+"}}), 0, {}, "", NoStructure()},
     {"NoStructureStillChecksEnvelope",
      Edited({{"UNZ+1+REF1", "UNZ+1+REF2"}}),
      1,

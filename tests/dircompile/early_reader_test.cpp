@@ -150,7 +150,8 @@ TEST(EarlyReader, EveryReleaseReadsWhatItsFilesHold) {
     for (const auto& s : r.Segments) {
       EXPECT_FALSE(s.Tag.starts_with("UN")) << s.Tag;
       for (const auto& e : s.Entries)
-        EXPECT_TRUE(e.CompositeCode.empty() ? elementNos.contains(e.ElementNo) : compositeCodes.contains(e.CompositeCode))
+        EXPECT_TRUE(e.CompositeCode.empty() ? elementNos.contains(e.ElementNo)
+                                            : compositeCodes.contains(e.CompositeCode))
             << s.Tag;
     }
     for (const auto& m : r.Messages) {
@@ -211,15 +212,15 @@ TEST(EarlyReader, SegmentTableOfCreditAdvice901) {
   ASSERT_NE(m, r.Messages.end());
   EXPECT_EQ(m->Description, "CREDIT ADVICE MESSAGE");
   const sRowCase want[] = {
-      {"UNH", true, 1, -1},  {"BGM", true, 1, -1},  {"BUS", false, 1, -1}, {"SG1", false, 6, -1},
-      {"NAD", true, 1, 3},   {"CTA", false, 1, 3},  {"COM", false, 1, 3},  {"SG2", true, 4, -1},
-      {"FII", true, 1, 7},   {"CTA", false, 1, 7},  {"COM", false, 1, 7},  {"DTM", true, 3, -1},
-      {"SG3", false, 2, -1}, {"INP", true, 1, 12},  {"FTX", false, 1, 12}, {"DTM", false, 3, 12},
-      {"SG4", false, 5, -1}, {"FCA", true, 1, 16},  {"MOA", false, 1, 16}, {"SG5", true, 20, 16},
-      {"CHD", true, 1, 19},  {"CUX", false, 1, 19}, {"SG6", false, 5, 19}, {"TAX", true, 1, 22},
-      {"CUX", false, 1, 22}, {"SG7", true, 4, -1},  {"MOA", true, 1, 25},  {"CUX", true, 1, 25},
+      {"UNH", true, 1, -1},  {"BGM", true, 1, -1},  {"BUS", false, 1, -1},  {"SG1", false, 6, -1},
+      {"NAD", true, 1, 3},   {"CTA", false, 1, 3},  {"COM", false, 1, 3},   {"SG2", true, 4, -1},
+      {"FII", true, 1, 7},   {"CTA", false, 1, 7},  {"COM", false, 1, 7},   {"DTM", true, 3, -1},
+      {"SG3", false, 2, -1}, {"INP", true, 1, 12},  {"FTX", false, 1, 12},  {"DTM", false, 3, 12},
+      {"SG4", false, 5, -1}, {"FCA", true, 1, 16},  {"MOA", false, 1, 16},  {"SG5", true, 20, 16},
+      {"CHD", true, 1, 19},  {"CUX", false, 1, 19}, {"SG6", false, 5, 19},  {"TAX", true, 1, 22},
+      {"CUX", false, 1, 22}, {"SG7", true, 4, -1},  {"MOA", true, 1, 25},   {"CUX", true, 1, 25},
       {"RFF", false, 1, 25}, {"FTX", false, 1, -1}, {"DOC", false, 10, -1}, {"SG8", false, 2, -1},
-      {"NAD", true, 1, 31},  {"FTX", true, 6, 31},  {"AUT", false, 1, -1}, {"UNT", true, 1, -1},
+      {"NAD", true, 1, 31},  {"FTX", true, 6, 31},  {"AUT", false, 1, -1},  {"UNT", true, 1, -1},
   };
   ASSERT_EQ(m->Entries.size(), std::size(want));
   for (std::size_t i = 0; i < std::size(want); ++i) {
@@ -284,8 +285,7 @@ TEST(EarlyReader, Invoice881FromTheTextDirectory) {
   // Groups 4/5, 13/14 and 21/22 close two at once; 7 repeats without a stated limit.
   std::map<int, std::pair<int, int>> groups;  // number -> (max, parent group)
   for (const auto& e : m.Entries)
-    if (e.Group >= 0)
-      groups[e.Group] = {e.Max, e.Parent < 0 ? 0 : m.Entries[static_cast<std::size_t>(e.Parent)].Group};
+    if (e.Group >= 0) groups[e.Group] = {e.Max, e.Parent < 0 ? 0 : m.Entries[static_cast<std::size_t>(e.Parent)].Group};
   ASSERT_EQ(groups.size(), 24u);
   EXPECT_EQ(groups[5], std::make_pair(2, 4));
   EXPECT_EQ(groups[6], std::make_pair(1000, 0));
@@ -309,7 +309,8 @@ TEST(EarlyReader, Invoice881FromTheTextDirectory) {
   EXPECT_EQ(element(6345).Type, eElementType::A);
   EXPECT_EQ(element(1001).Type, eElementType::N);
 
-  auto composite = std::find_if(r.Composites.begin(), r.Composites.end(), [](const sComposite& x) { return x.Code == "C002"; });
+  auto composite =
+      std::find_if(r.Composites.begin(), r.Composites.end(), [](const sComposite& x) { return x.Code == "C002"; });
   ASSERT_NE(composite, r.Composites.end());
   EXPECT_EQ(composite->Name, "DOCUMENT");
   EXPECT_EQ(composite->Description, "Identification of a type of document by code or name. Code preferred");
@@ -328,7 +329,9 @@ TEST(EarlyReader, Invoice881FromTheTextDirectory) {
 // A copy of a few lines of 91.1 with one line spoilt.
 class EarlyFixture {
  public:
-  EarlyFixture() : Root(fs::temp_directory_path() / ("velmora_early_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
+  EarlyFixture()
+      : Root(fs::temp_directory_path() /
+             ("velmora_early_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
     fs::remove_all(Root);
     fs::create_directories(Root / "91.1/_derived/edi4r-tdid");
   }
@@ -373,13 +376,17 @@ TEST(EarlyReader, MalformedTablesNameFileAndLine) {
       {"EDSD", "BGM;BEGINNING;010;1004;C;1;\nNAD;NAME;010;3035;X;1;\n", 2, "neither M nor C"},
       {"EDSD", "BGM;BEGINNING;010;1004;C;1;\nNAD;NAME;010;C999;M;1;\n", 2, "unknown composite"},
       {"EDSD", "BGM;BEGINNING;010;1004;C;1;020;1225;C;1;030;1004\n", 1, "groups of 4"},
-      {"EDMD", "ORDERS:1:911:UN::;PO;UNH;M;1;SG1;C;10;UNT;M;1\nORDERS:1:911:UN::SG1;SG01;NAD;M;1\n"
-               "ORDERS:1:911:UN::SG2;SG02;BGM;M;1\n", 3, "not used"},
+      {"EDMD",
+       "ORDERS:1:911:UN::;PO;UNH;M;1;SG1;C;10;UNT;M;1\nORDERS:1:911:UN::SG1;SG01;NAD;M;1\n"
+       "ORDERS:1:911:UN::SG2;SG02;BGM;M;1\n",
+       3, "not used"},
       {"EDMD", "ORDERS:1:911:UN::;PO;UNH;M;1;SG2;C;10;UNT;M;1\n", 1, "SG2 is not defined"},
       {"EDMD", "ORDERS:1:911:UN::;PO;UNH;M;1;XYZ;C;1;UNT;M;1\n", 1, "unknown segment"},
       {"EDMD", "ORDERS:1:911:UN::;PO;UNH;M;1;BGM;M;0;UNT;M;1\n", 1, "repetition"},
-      {"EDMD", "ORDERS:1:911:UN::;PO;UNH;M;1;UNT;M;1\nINVOIC:1:911:UN::;INV;UNH;M;1;UNT;M;1\n"
-               "ORDERS:1:911:UN::SG1;SG01;NAD;M;1\n", 3, "not together"},
+      {"EDMD",
+       "ORDERS:1:911:UN::;PO;UNH;M;1;UNT;M;1\nINVOIC:1:911:UN::;INV;UNH;M;1;UNT;M;1\n"
+       "ORDERS:1:911:UN::SG1;SG01;NAD;M;1\n",
+       3, "not together"},
       {"EDMD", "ORDERS:1:911:UN::;PO;UNH;M;1;SG1;C;1;UNT;M;1\nORDERS:1:912:UN::SG1;SG01;NAD;M;1\n", 2, "differs"},
   };
   for (const auto& c : cases) {

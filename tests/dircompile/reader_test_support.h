@@ -26,7 +26,9 @@ inline std::string ReadBytes(const std::filesystem::path& p) {
   return s.str();
 }
 
-inline std::string ReadText(const std::filesystem::path& p) { return ReadBytes(p); }
+inline std::string ReadText(const std::filesystem::path& p) {
+  return ReadBytes(p);
+}
 
 // The files of one release, written to a folder of their own; a case replaces one
 // line of one file before Write. Files whose name holds '_' are message files and go
@@ -36,8 +38,8 @@ struct tReleaseFiles {
   std::vector<std::pair<std::string, std::vector<std::string>>> Files;
 
   explicit tReleaseFiles(const std::string& prefix) {
-    Dir = std::filesystem::temp_directory_path() /
-          (prefix + std::to_string(::getpid()) + "_" + std::to_string(++Count));
+    Dir =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "_" + std::to_string(++Count));
   }
   ~tReleaseFiles() { std::filesystem::remove_all(Dir); }
   tReleaseFiles(const tReleaseFiles&) = delete;

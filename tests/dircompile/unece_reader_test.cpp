@@ -49,7 +49,9 @@ fs::path DirectoryFile(const fs::path& dir, const std::string& kind) {
   throw std::runtime_error(dir.string() + " has no " + kind);
 }
 
-fs::path MessageArchive(const fs::path& dir) { return DirectoryFile(dir, "EDMD"); }
+fs::path MessageArchive(const fs::path& dir) {
+  return DirectoryFile(dir, "EDMD");
+}
 
 // The counts are taken from the files by patterns of the header lines, the code
 // lines and the archive's member names, not by the reader's block logic.
@@ -86,7 +88,9 @@ void ExpectCountsOfTheFiles(const sRelease& r, const fs::path& dir) {
   EXPECT_EQ(r.Files.size(), 4 + r.Messages.size());
 }
 
-TEST(UneceReader, D01BHoldsWhatTheFilesHold) { ExpectCountsOfTheFiles(D01B(), kSources / "D.01B"); }
+TEST(UneceReader, D01BHoldsWhatTheFilesHold) {
+  ExpectCountsOfTheFiles(D01B(), kSources / "D.01B");
+}
 
 TEST(UneceReader, D01BEntries) {
   const sRelease& r = D01B();
@@ -154,19 +158,30 @@ TEST(UneceReader, OrdersD01BSegmentTable) {
   };
   using S = eSection;
   const tRow rows[] = {
-      {0, "UNH", -1, true, 1, S::Header, -1},    {2, "DTM", -1, true, 35, S::Header, -1},
-      {8, "", 1, false, 9999, S::Header, -1},    {9, "RFF", -1, true, 1, S::Header, 8},
-      {10, "DTM", -1, false, 5, S::Header, 8},   {11, "", 2, false, 99, S::Header, -1},
-      {15, "", 3, false, 99, S::Header, 11},     {17, "DTM", -1, false, 5, S::Header, 15},
-      {21, "", 5, false, 5, S::Header, 11},      {23, "COM", -1, false, 5, S::Header, 21},
-      {24, "", 6, false, 5, S::Header, -1},      {36, "", 9, false, 9999, S::Header, 32},
-      {39, "RJL", -1, false, 99, S::Header, 36}, {40, "", 10, false, 10, S::Header, -1},
+      {0, "UNH", -1, true, 1, S::Header, -1},
+      {2, "DTM", -1, true, 35, S::Header, -1},
+      {8, "", 1, false, 9999, S::Header, -1},
+      {9, "RFF", -1, true, 1, S::Header, 8},
+      {10, "DTM", -1, false, 5, S::Header, 8},
+      {11, "", 2, false, 99, S::Header, -1},
+      {15, "", 3, false, 99, S::Header, 11},
+      {17, "DTM", -1, false, 5, S::Header, 15},
+      {21, "", 5, false, 5, S::Header, 11},
+      {23, "COM", -1, false, 5, S::Header, 21},
+      {24, "", 6, false, 5, S::Header, -1},
+      {36, "", 9, false, 9999, S::Header, 32},
+      {39, "RJL", -1, false, 99, S::Header, 36},
+      {40, "", 10, false, 10, S::Header, -1},
       {95, "FTX", -1, false, 99999, S::Header, 91},
-      {102, "", 28, false, 200000, S::Detail, -1}, {103, "LIN", -1, true, 1, S::Detail, 102},
+      {102, "", 28, false, 200000, S::Detail, -1},
+      {103, "LIN", -1, true, 1, S::Detail, 102},
       {112, "GIS", -1, false, 99, S::Detail, 102},  // marked for deletion: "X" before the tag
-      {128, "", 31, false, 9999, S::Detail, 124},   {130, "GIR", -1, false, 9, S::Detail, 128},
-      {131, "", 32, false, 25, S::Detail, 102},     {232, "UNS", -1, true, 1, S::Summary, -1},
-      {235, "", 60, false, 10, S::Summary, -1},     {238, "MOA", -1, true, 2, S::Summary, 235},
+      {128, "", 31, false, 9999, S::Detail, 124},
+      {130, "GIR", -1, false, 9, S::Detail, 128},
+      {131, "", 32, false, 25, S::Detail, 102},
+      {232, "UNS", -1, true, 1, S::Summary, -1},
+      {235, "", 60, false, 10, S::Summary, -1},
+      {238, "MOA", -1, true, 2, S::Summary, 235},
       {239, "UNT", -1, true, 1, S::Summary, -1},
   };
   for (const tRow& row : rows) {
@@ -276,21 +291,53 @@ struct tFixture : test::tReleaseFiles {
           "       1001  Document name code                        C      an..3", "",
           "020    1001 DOCUMENT NAME CODE                         M    1 an..3", "", rule}},
         {"UNCL.05A",
-         {rule, "", "     1001  Document name code                [C]", "", "     Desc: Code specifying the name.", "",
-          "     Repr: an..3", "", "     1     Certificate of analysis", "              Certificate of values.", "",
-          "X    2     Certificate of conformity", "              Certificate certifying conformity.", "",
-          "           Note: ", "              1. To be removed.", "", "     3     Certificate", "           of quality",
-          "              Quality.", "", rule}},
+         {rule,
+          "",
+          "     1001  Document name code                [C]",
+          "",
+          "     Desc: Code specifying the name.",
+          "",
+          "     Repr: an..3",
+          "",
+          "     1     Certificate of analysis",
+          "              Certificate of values.",
+          "",
+          "X    2     Certificate of conformity",
+          "              Certificate certifying conformity.",
+          "",
+          "           Note: ",
+          "              1. To be removed.",
+          "",
+          "     3     Certificate",
+          "           of quality",
+          "              Quality.",
+          "",
+          rule}},
         {"TESTMS_D.05A",
-         {"                              UN/EDIFACT", "", "                UNITED NATIONS STANDARD MESSAGE (UNSM)", "",
-          "                        Test message", "", "                                           Message Type : TESTMS",
+         {"                              UN/EDIFACT",
+          "",
+          "                UNITED NATIONS STANDARD MESSAGE (UNSM)",
+          "",
+          "                        Test message",
+          "",
+          "                                           Message Type : TESTMS",
           "                                           Version      : D",
-          "                                           Release      : 05A", "", "4.3.1  Segment table", "",
-          "Pos     Tag Name                                     S   R", "", "            HEADER SECTION", "",
-          Row("00010   UNH Message header", "M   1", ""), Row("00020       ---- Segment group 1  ---------", "C   9", "+"),
+          "                                           Release      : 05A",
+          "",
+          "4.3.1  Segment table",
+          "",
+          "Pos     Tag Name                                     S   R",
+          "",
+          "            HEADER SECTION",
+          "",
+          Row("00010   UNH Message header", "M   1", ""),
+          Row("00020       ---- Segment group 1  ---------", "C   9", "+"),
           Row("00030   BGM Beginning of message", "M   1", "|"),
           Row("00040       ---- Segment group 2  ---------", "C   5", "+|"),
-          Row("00050   DTM Date/time/period", "C   5", "++"), "", "            SUMMARY SECTION", "",
+          Row("00050   DTM Date/time/period", "C   5", "++"),
+          "",
+          "            SUMMARY SECTION",
+          "",
           Row("00060   UNT Message trailer", "M   1", "")}},
     };
   }

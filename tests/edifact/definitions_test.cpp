@@ -136,8 +136,8 @@ TEST(Directories, TakeOverKeepsOwnDefinitionsAndOrder) {
   std::vector<int> nos;
   for (auto* e : rel) nos.push_back(e->No());
   EXPECT_EQ(nos, (std::vector<int>{1, 2, 104, 300, 500}));
-  EXPECT_EQ(rel.GetElementNo(2), own2);             // the release's own wins
-  EXPECT_EQ(rel.GetElementNo(104), base[2]);        // the first of the base duplicates, shared
+  EXPECT_EQ(rel.GetElementNo(2), own2);       // the release's own wins
+  EXPECT_EQ(rel.GetElementNo(104), base[2]);  // the first of the base duplicates, shared
   EXPECT_EQ(rel.GetElementNo(1), base[0]);
 }
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
+#include "dircompile/release_builder.h"
 #include "edifact/edifact.h"
 #include "edifact/text_table.h"
-#include "dircompile/release_builder.h"
 #include "test_support.h"
 
 using namespace velmora::edifact;
@@ -44,7 +44,9 @@ struct tRawFile {
   tRawFile& Header(int releases, int fileVersion = 1) {
     w->WriteInteger(fileVersion);
     w->WriteInteger(1);
-    w->WriteUtf8String("Name\x16" "Text");
+    w->WriteUtf8String(
+        "Name\x16"
+        "Text");
     w->WriteInteger(1);
     w->WriteInteger(releases);
     return *this;
@@ -130,7 +132,9 @@ struct tRawFile {
   }
 };
 
-sSourceRef Ref(int line) { return sSourceRef{0, line, line + 2}; }
+sSourceRef Ref(int line) {
+  return sSourceRef{0, line, line + 2};
+}
 
 // A small base release and one release that builds on it.
 sRelease BaseFixture() {
@@ -171,8 +175,9 @@ sRelease ReleaseFixture() {
              {1001, "105", "Purchase order", "", Ref(64)},
              {1, "UNOZ", "Added to a base element", "", Ref(70)}};
   r.Composites = {{"C002", "DOCUMENT/MESSAGE NAME", "Identification", {{1001, false}}, Ref(80)}};
-  r.Segments = {{"BGM", "BEGINNING OF MESSAGE", "To indicate the type", {{false, -1, "C002"}, {false, 1004, ""}}, Ref(90)},
-                {"RFF", "REFERENCE", "", {{true, 1153, ""}, {false, 9999, ""}}, Ref(95)}};
+  r.Segments = {
+      {"BGM", "BEGINNING OF MESSAGE", "To indicate the type", {{false, -1, "C002"}, {false, 1004, ""}}, Ref(90)},
+      {"RFF", "REFERENCE", "", {{true, 1153, ""}, {false, 9999, ""}}, Ref(95)}};
   sMessage orders{"ORDERS", "Purchase order message", "D", "96A", {}, sSourceRef{1, 10, 30}};
   orders.Entries = {{"UNH", -1, "Message header", true, 1, eSection::Header, -1},
                     {"BGM", -1, "Beginning of message", true, 1, eSection::Header, -1},
@@ -270,8 +275,8 @@ TEST(ReleaseDatabase, SaveThenLoadKeepsDefinitionsTextsAndLinks) {
   EXPECT_EQ(orders->Version(), "D");
   EXPECT_EQ(orders->Rel(), "96A");
   const auto& en = orders->Entries;
-  EXPECT_EQ(en[2].Childs().ToVector(), (std::vector<tMessageEntry*>{const_cast<tMessageEntry*>(&en[3]),
-                                                                     const_cast<tMessageEntry*>(&en[4])}));
+  EXPECT_EQ(en[2].Childs().ToVector(),
+            (std::vector<tMessageEntry*>{const_cast<tMessageEntry*>(&en[3]), const_cast<tMessageEntry*>(&en[4])}));
   EXPECT_TRUE(en[3].Childs().empty());
   EXPECT_EQ(en[5].Parent(), &en[4]);
   EXPECT_EQ(en[3].Parent(), &en[2]);
@@ -322,7 +327,11 @@ TEST(ReleaseDatabase, OlderRecordsEmptyDirectoriesAndUnknownElements) {
   // element directory has an empty one; a segment entry with an unknown element has neither.
   tRawFile f;
   f.Header(2).Release(1, "Base", "").Elements({}).Codes({}).Composites({}).Segments({}).NoMessages();
-  f.Release(1, "D.96A", "Base").Elements({5}).Codes({}).Composites({}).Segments({{tSegmentDefinition::StrToTag("BGM"), {{8, -1}, {5, -1}}}});
+  f.Release(1, "D.96A", "Base")
+      .Elements({5})
+      .Codes({})
+      .Composites({})
+      .Segments({{tSegmentDefinition::StrToTag("BGM"), {{8, -1}, {5, -1}}}});
   f.NoMessages();
   tEDIFact db;
   std::string z = Deflate(f.Bytes());
@@ -397,9 +406,9 @@ TEST(ReleaseDatabase, Lookup) {
     const char* expected;  // nullptr: no release
   };
   const Case cases[] = {
-      {"D", "96A", "D.96A"}, {"90", "1", "90.1"},     {"D", "07A", "D.07A"},  {"D", "93A", "S.93A"},
-      {"S", "93A", "S.93A"}, {"D", "95A", "D.95B"},   {"D", "24A", "VDA"},    {"d", "96a", "D.96A"},
-      {"D", "A", nullptr},   {"", "", nullptr},       {"9X", "1", "91.2"}, {"88", "1", "VDA"},   {"D", "01C", "D.01B"},
+      {"D", "96A", "D.96A"}, {"90", "1", "90.1"}, {"D", "07A", "D.07A"}, {"D", "93A", "S.93A"}, {"S", "93A", "S.93A"},
+      {"D", "95A", "D.95B"}, {"D", "24A", "VDA"}, {"d", "96a", "D.96A"}, {"D", "A", nullptr},   {"", "", nullptr},
+      {"9X", "1", "91.2"},   {"88", "1", "VDA"},  {"D", "01C", "D.01B"},
   };
   for (const auto& c : cases) {
     tRelease* r = list.Lookup(c.version, c.release);

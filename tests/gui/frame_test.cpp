@@ -10,14 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 
 #include "app/edi_file_viewer.h"
-#include "gui_test.h"
 #include "app/font_and_style.h"
 #include "app/frame_file_viewer.h"
 #include "app/global_setting.h"
@@ -27,6 +26,7 @@
 #include "app/view_vcl.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
+#include "gui_test.h"
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
 
@@ -35,7 +35,9 @@ using namespace velmora::gui;
 
 namespace {
 
-QString Example(const char* name) { return QString(VELMORA_EXAMPLES) + "/" + name; }
+QString Example(const char* name) {
+  return QString(VELMORA_EXAMPLES) + "/" + name;
+}
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -79,9 +81,7 @@ class FrameTest : public QObject {
     WriteAll(path, bytes);
     return path;
   }
-  static void SelectRow(TfFrameFileViewer* f, int row) {
-    f->dg->setCurrentIndex(f->dg->model()->index(row, 1));
-  }
+  static void SelectRow(TfFrameFileViewer* f, int row) { f->dg->setCurrentIndex(f->dg->model()->index(row, 1)); }
 
  private slots:
   void initTestCase() {
@@ -120,7 +120,8 @@ class FrameTest : public QObject {
       if (broken) bytes.replace("QTY+21:5", "QTY+21:5X");
       auto w = Open(Fixture("trees.edi", bytes));
       TfFrameFileViewer* f = w->Frame();
-      QAbstractItemModelTester interchangeTester(f->tvInt->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+      QAbstractItemModelTester interchangeTester(f->tvInt->model(),
+                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
       QAbstractItemModelTester messageTester(f->tvMsg->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
       const QAbstractItemModel* ints = f->tvInt->model();
       const QModelIndex root = ints->index(0, 0);
@@ -137,7 +138,8 @@ class FrameTest : public QObject {
       QCOMPARE(top.data(trImage).toInt(), broken ? 8 : 7);
       // The row with the finding: its error text, red; the message tree node of QTY marked.
       SelectRow(f, 10);
-      QCOMPARE(f->RowError->toPlainText(), broken ? QString("error 37 QTY[1]/C186/6060: Value 5X is not a number") : QString());
+      QCOMPARE(f->RowError->toPlainText(),
+               broken ? QString("error 37 QTY[1]/C186/6060: Value 5X is not a number") : QString());
       QTest::qWait(400);  // the segment form and the tree mark follow after 300 ms
       const QModelIndex node = f->tvMsg->currentIndex();
       QVERIFY(node.isValid());
@@ -484,7 +486,7 @@ class FrameTest : public QObject {
       QVERIFY(ApplyStyle(style));
       w->AdjustScreenToFontSize();
       QTest::qWait(400);
-      auto* quantity = f->myPaintBox->findChild<QLineEdit*>("6060");  // "5X": invalid
+      auto* quantity = f->myPaintBox->findChild<QLineEdit*>("6060");   // "5X": invalid
       auto* qualifier = f->myPaintBox->findChild<QComboBox*>("6063");  // mandatory
       QVERIFY(quantity && qualifier);
       const QPalette window = QApplication::palette();

@@ -28,11 +28,12 @@ struct tGuiTestRegistration {
 };
 
 // The file of the sample folder examples/.
-inline QString Example(const char* name) { return QString(VELMORA_EXAMPLES) + "/" + name; }
+inline QString Example(const char* name) {
+  return QString(VELMORA_EXAMPLES) + "/" + name;
+}
 
 }  // namespace velmora::test
 
-#define VELMORA_GUI_TEST(Class)                                                                  \
-  static const ::velmora::test::tGuiTestRegistration velmora_gui_test_##Class(#Class, [] {       \
-    return std::unique_ptr<QObject>(new Class);                                                  \
-  });
+#define VELMORA_GUI_TEST(Class)                                                \
+  static const ::velmora::test::tGuiTestRegistration velmora_gui_test_##Class( \
+      #Class, [] { return std::unique_ptr<QObject>(new Class); });

@@ -1,7 +1,7 @@
 #include <QApplication>
+#include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QMetaMethod>
 #include <cstdio>
 #include <cstring>
 

@@ -20,9 +20,9 @@
 
 #include "app/edi_file_viewer.h"
 #include "app/font_and_style.h"
-#include "app/guard.h"
 #include "app/frame_file_viewer.h"
 #include "app/global_setting.h"
+#include "app/guard.h"
 #include "app/setting_dialog.h"
 #include "app/styles.h"
 #include "app/velmora_main.h"
@@ -43,9 +43,13 @@ QStringList Captions(const QMenu* m) {
   return texts;
 }
 
-int OpenCount() { return static_cast<int>(Views().ViewsFile().size()); }
+int OpenCount() {
+  return static_cast<int>(Views().ViewsFile().size());
+}
 
-TfEDIFileViewer* Window(int i) { return Views().ViewsFile()[static_cast<std::size_t>(i)]; }
+TfEDIFileViewer* Window(int i) {
+  return Views().ViewsFile()[static_cast<std::size_t>(i)];
+}
 
 }  // namespace
 
@@ -94,13 +98,30 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("parameter");
-    QTest::newRow("name only") << "/data/a.edi" << "/data/a.edi" << "" << "";
-    QTest::newRow("search") << "/data/a.edi:search:NAD+BY" << "/data/a.edi" << "search" << "NAD+BY";
-    QTest::newRow("search text with colons") << "/data/a.edi:search:DTM+137:2024:102" << "/data/a.edi" << "search"
+    QTest::newRow("name only") << "/data/a.edi"
+                               << "/data/a.edi"
+                               << ""
+                               << "";
+    QTest::newRow("search") << "/data/a.edi:search:NAD+BY"
+                            << "/data/a.edi"
+                            << "search"
+                            << "NAD+BY";
+    QTest::newRow("search text with colons") << "/data/a.edi:search:DTM+137:2024:102"
+                                             << "/data/a.edi"
+                                             << "search"
                                              << "DTM+137:2024:102";
-    QTest::newRow("drive colon skipped") << "C:\\in\\a.edi:search:UNH" << "C:\\in\\a.edi" << "search" << "UNH";
-    QTest::newRow("colon before the fourth character") << "ab:c" << "ab:c" << "" << "";
-    QTest::newRow("operation without parameter") << "/data/a.edi:search" << "/data/a.edi" << "search" << "";
+    QTest::newRow("drive colon skipped") << "C:\\in\\a.edi:search:UNH"
+                                         << "C:\\in\\a.edi"
+                                         << "search"
+                                         << "UNH";
+    QTest::newRow("colon before the fourth character") << "ab:c"
+                                                       << "ab:c"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("operation without parameter") << "/data/a.edi:search"
+                                                 << "/data/a.edi"
+                                                 << "search"
+                                                 << "";
   }
 
   void openTextSplitsIntoNameOperationAndParameter() {
@@ -313,8 +334,7 @@ class MainWindowTest : public QObject {
       return true;
     };
     m->aExamplesExecute();
-    const QString path =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Edifact_Examples.zip";
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Edifact_Examples.zip";
     QCOMPARE(opened, QUrl::fromLocalFile(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -33,7 +33,9 @@ const tDefaultColor kDefaultColors[] = {
     {"unknown", 15263999, 255, 232, 232},   {"unknown_odd", 16316671, 255, 248, 248},
 };
 
-tSettingEntry* Colour(int i) { return RowColorSettings()->Childs()[i]; }
+tSettingEntry* Colour(int i) {
+  return RowColorSettings()->Childs()[i];
+}
 
 QTreeWidgetItem* NodeNamed(QTreeWidget* tv, const QString& name) {
   const QList<QTreeWidgetItem*> found = tv->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
@@ -130,8 +132,11 @@ class SettingsTest : public QObject {
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QString>("cancel");
     QTest::addColumn<QString>("standard");
-    QTest::newRow("German") << int(lDeutsch) << QString::fromUtf8("Übernehmen") << "Abbruch" << "Standard";
-    QTest::newRow("English") << int(lEnglisch) << "OK" << "Cancel" << "Default";
+    QTest::newRow("German") << int(lDeutsch) << QString::fromUtf8("Übernehmen") << "Abbruch"
+                            << "Standard";
+    QTest::newRow("English") << int(lEnglisch) << "OK"
+                             << "Cancel"
+                             << "Default";
   }
 
   void dialogCaptionsFollowTheLanguage() {
@@ -198,10 +203,14 @@ class SettingsTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("size");
-    QTest::newRow("name and size") << "Verdana,12" << "Verdana" << 12;
-    QTest::newRow("no comma: size 10") << "Courier New" << "Courier New" << 10;
-    QTest::newRow("space before the size") << "Mono, 9" << "Mono" << 9;
-    QTest::newRow("size not a number") << "Verdana,big" << "" << -1;
+    QTest::newRow("name and size") << "Verdana,12"
+                                   << "Verdana" << 12;
+    QTest::newRow("no comma: size 10") << "Courier New"
+                                       << "Courier New" << 10;
+    QTest::newRow("space before the size") << "Mono, 9"
+                                           << "Mono" << 9;
+    QTest::newRow("size not a number") << "Verdana,big"
+                                       << "" << -1;
   }
 
   void fontTextIsNameCommaSize() {

@@ -67,7 +67,8 @@ TEST_F(Examples, EveryFileHasItsVerdict) {
       {"fault_bad_termination.edi",
        {false,
         {"2 UNH: UNT missing: message \"1\" ends without its trailer",
-         "23 MOA: C516.5004\tValue 35.79UNT is not a number", "23 MOA: Too many data elements: 2 more than the 1 defined"}}},
+         "23 MOA: C516.5004\tValue 35.79UNT is not a number",
+         "23 MOA: Too many data elements: 2 more than the 1 defined"}}},
       // BGM is gone; UNT still counts it.
       {"fault_missing_segment.edi",
        {false,
@@ -130,7 +131,9 @@ TEST_F(Examples, EveryFileCutShortSaysItIsCutOff) {
 TEST(ExamplesArchive, HoldsExactlyTheFilesOfTheFolder) {
   const auto zip = velmora::EmbeddedExamplesZip();
   ASSERT_FALSE(zip.empty());
-  const fs::path temp = fs::temp_directory_path() / ("velmora_examples_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".zip");
+  const fs::path temp =
+      fs::temp_directory_path() /
+      ("velmora_examples_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".zip");
   {
     std::ofstream out(temp, std::ios::binary);
     out.write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));

@@ -34,7 +34,9 @@ std::unique_ptr<tInterchange> Parsed(std::string_view bytes, tEDIEncoding encodi
 // A folder of its own under the temporary folder, removed at the end of the test.
 class TempDir {
  public:
-  TempDir() : fPath(fs::temp_directory_path() / ("velmora_msg_" + std::to_string(::getpid()) + "_" + std::to_string(++sCount))) {
+  TempDir()
+      : fPath(fs::temp_directory_path() /
+              ("velmora_msg_" + std::to_string(::getpid()) + "_" + std::to_string(++sCount))) {
     fs::create_directories(fPath);
   }
   ~TempDir() { fs::remove_all(fPath); }
@@ -126,8 +128,7 @@ TEST(Interchange, FunctionalGroups) {
 
   // A message belongs to the group that was current when the preceding UNT was read, so
   // every group after the first is one message late.
-  auto three = Parsed(
-      "UNB+X'UNG+A'UNH+1'UNT+2+1'UNE+1'UNG+B'UNH+2'UNT+2+2'UNE+1'UNG+C'UNH+3'UNT+2+3'UNE+1'UNZ+3'");
+  auto three = Parsed("UNB+X'UNG+A'UNH+1'UNT+2+1'UNE+1'UNG+B'UNH+2'UNT+2+2'UNE+1'UNG+C'UNH+3'UNT+2+3'UNE+1'UNZ+3'");
   ASSERT_EQ(three->Groups.Count(), 3);
   EXPECT_EQ(three->Groups[0]->Messages.Count(), 2);
   EXPECT_EQ(three->Groups[1]->Messages.Count(), 1);
@@ -256,7 +257,10 @@ TEST(Saving, LoadEncodingReproducesTheBytes) {
     tEDIEncoding chosen, loaded;
   } cases[] = {
       {"UTF-8", "\xEF\xBB\xBFUNA:+.? 'UNB+UNOC:3'NAD+M\xC3\xBCller?+Co'UNZ+1'\r\n", ediEnc_Auto, ediEnc_UTF8},
-      {"Latin-1", "UNB+UNOC:3'NAD+M\xFCller+Stra\xDF" "e'UNZ+1'\r\n", ediEnc_Auto, ediEnc_ASCII},
+      {"Latin-1",
+       "UNB+UNOC:3'NAD+M\xFCller+Stra\xDF"
+       "e'UNZ+1'\r\n",
+       ediEnc_Auto, ediEnc_ASCII},
       {"Windows-1252 with undefined bytes", "FTX+\x80\x81\x8D\x9F\xFF'\r\n", ediEnc_Auto, ediEnc_ASCII},
       {"custom delimiters", "\xEF\xBB\xBFUNA|-,!_#UNB-UNOC|3#FTX-A!#B#\r\n", ediEnc_Auto, ediEnc_UTF8},
       {"EBCDIC chosen", tEBCDICConverter::FromASCII("UNB+UNOA:1'UNH+1'UNT+2+1'UNZ+1'\r\n"), ediEnc_EBCDIC,

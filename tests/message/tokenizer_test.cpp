@@ -91,7 +91,7 @@ TEST(UNA, SplittMarksHowEachTokenEnded) {
       {"DTM+137:20230214:102", {{"DTM", 1}, {"137", 2}, {"20230214", 2}, {"102", 3}}},
       {"FTX+AAA+++A?'B", {{"FTX", 1}, {"AAA", 1}, {"", 1}, {"", 1}, {"A'B", 3}}},
       {"A+B'C+D", {{"A", 1}, {"B", 3}}},  // scanning stops at the terminator
-      {"A+", {{"A", 1}}},                  // an empty last token is not added
+      {"A+", {{"A", 1}}},                 // an empty last token is not added
       {"A+B?", {{"A", 1}, {"B", 3}}},
       {"", {}},
   };
@@ -131,8 +131,13 @@ TEST(UNA, SelectorText) {
   struct {
     std::string data, selector;
   } cases[] = {
-      {"NAD+BY+5412345000013::9", "BY"}, {"DTM+137:20230214:102", "137"}, {"UNS+D", "D"},
-      {"BGM", "BGM"}, {"RFF+A?+B:C", "A+B"}, {"LIN++1", ""}, {"CNT+2'", "2"},
+      {"NAD+BY+5412345000013::9", "BY"},
+      {"DTM+137:20230214:102", "137"},
+      {"UNS+D", "D"},
+      {"BGM", "BGM"},
+      {"RFF+A?+B:C", "A+B"},
+      {"LIN++1", ""},
+      {"CNT+2'", "2"},
   };
   for (const auto& c : cases) EXPECT_EQ(una.SelectorText(c.data), c.selector) << c.data;
 }
@@ -143,7 +148,8 @@ TEST(Tokenizer, SegmentSplitting) {
     std::string bytes;
     tStrings segments;
   } cases[] = {
-      {"one long line", "UNA:+.? 'UNB+UNOC:3+X'UNH+1+ORDERS:D:96A:UN'UNT+2+1'UNZ+1+1'",
+      {"one long line",
+       "UNA:+.? 'UNB+UNOC:3+X'UNH+1+ORDERS:D:96A:UN'UNT+2+1'UNZ+1+1'",
        {"UNA:+.? '", "UNB+UNOC:3+X", "UNH+1+ORDERS:D:96A:UN", "UNT+2+1", "UNZ+1+1"}},
       {"one segment per line", "UNB+UNOC:3+X'\r\nUNH+1'\r\nUNT+2+1'\r\n", {"UNB+UNOC:3+X", "UNH+1", "UNT+2+1"}},
       {"short UNA keeps the defaults", "UNA:+.?\nUNB+A'UNZ+1'", {"UNA:+.?", "UNB+A", "UNZ+1"}},
@@ -159,7 +165,8 @@ TEST(Tokenizer, SegmentSplitting) {
       {"UNA only", "UNA:+.? '", {"UNA:+.? '"}},
       {"custom delimiters", "UNA|-,!_#UNB-A|B#FTX-X!#Y#\n", {"UNA|-,!_#", "UNB-A|B", "FTX-X!#Y"}},
       {"default terminator is text under a custom UNA", "UNA:+.? #A'B#", {"UNA:+.? #", "A'B"}},
-      {"multi-byte terminator", "UNA:+.? \xC2\xA7UNB+\xC3\xA4\xC2\xA7UNZ+1\xC2\xA7",
+      {"multi-byte terminator",
+       "UNA:+.? \xC2\xA7UNB+\xC3\xA4\xC2\xA7UNZ+1\xC2\xA7",
        {"UNA:+.? \xC2\xA7", "UNB+\xC3\xA4", "UNZ+1"}},
       {"UNA not on the first line is an ordinary segment", "UNB+1'\nUNA:+.? #A#", {"UNB+1", "UNA:+.? #A#"}},
       {"empty file", "", {}},
@@ -183,20 +190,44 @@ TEST(Tokenizer, LayoutBetweenSegments) {
     std::size_t count, firstOffset;
     int afterRow;
   } cases[] = {
-      {"UNA with LF terminator", "UNA:+.? \nUNB+UNOC:3+X\nUNH+1+ORDERS:D:96A:UN\nFTX+A'B\nUNZ+1+1\n",
-       {"UNA:+.? \n", "UNB+UNOC:3+X", "UNH+1+ORDERS:D:96A:UN", "FTX+A'B", "UNZ+1+1"}, 0, npos, -1},
-      {"UNA with CR terminator", "UNA:+.? \rUNB+X\rUNZ+1\r", {"UNA:+.? \r", "UNB+X", "UNZ+1"}, 0, npos, -1},
-      {"CR terminator in a CR LF file", "UNA:+.? \r\nUNB+X\r\nUNZ+1\r\n", {"UNA:+.? \r", "UNB+X", "UNZ+1"}, 0, npos,
+      {"UNA with LF terminator",
+       "UNA:+.? \nUNB+UNOC:3+X\nUNH+1+ORDERS:D:96A:UN\nFTX+A'B\nUNZ+1+1\n",
+       {"UNA:+.? \n", "UNB+UNOC:3+X", "UNH+1+ORDERS:D:96A:UN", "FTX+A'B", "UNZ+1+1"},
+       0,
+       npos,
        -1},
-      {"CR LF file with LF terminator", "UNA:+.? \nUNB+X\r\nUNH+1\r\nUNZ+1\r\n",
-       {"UNA:+.? \n", "UNB+X", "UNH+1", "UNZ+1"}, 0, npos, -1},
-      {"empty lines under an LF terminator", "UNA:+.? \nUNB+X\r\n\r\nUNZ+1\n\n", {"UNA:+.? \n", "UNB+X", "UNZ+1"}, 3,
-       16, 1},
-      {"advice without its terminator before lines that end in one", "UNA:+.? \nUNB+X'\nFTX+A?'\nUNZ+1'\n",
-       {"UNA:+.? ", "UNB+X", "FTX+A?'UNZ+1"}, 0, npos, -1},
+      {"UNA with CR terminator", "UNA:+.? \rUNB+X\rUNZ+1\r", {"UNA:+.? \r", "UNB+X", "UNZ+1"}, 0, npos, -1},
+      {"CR terminator in a CR LF file",
+       "UNA:+.? \r\nUNB+X\r\nUNZ+1\r\n",
+       {"UNA:+.? \r", "UNB+X", "UNZ+1"},
+       0,
+       npos,
+       -1},
+      {"CR LF file with LF terminator",
+       "UNA:+.? \nUNB+X\r\nUNH+1\r\nUNZ+1\r\n",
+       {"UNA:+.? \n", "UNB+X", "UNH+1", "UNZ+1"},
+       0,
+       npos,
+       -1},
+      {"empty lines under an LF terminator",
+       "UNA:+.? \nUNB+X\r\n\r\nUNZ+1\n\n",
+       {"UNA:+.? \n", "UNB+X", "UNZ+1"},
+       3,
+       16,
+       1},
+      {"advice without its terminator before lines that end in one",
+       "UNA:+.? \nUNB+X'\nFTX+A?'\nUNZ+1'\n",
+       {"UNA:+.? ", "UNB+X", "FTX+A?'UNZ+1"},
+       0,
+       npos,
+       -1},
       {"the same with CR LF", "UNA:+.? \r\nUNB+X'\r\n", {"UNA:+.? ", "UNB+X"}, 0, npos, -1},
-      {"LF terminator, the first line ends in a released apostrophe", "UNA:+.? \nUNB+X?'\nUNZ+1\n",
-       {"UNA:+.? \n", "UNB+X?'", "UNZ+1"}, 0, npos, -1},
+      {"LF terminator, the first line ends in a released apostrophe",
+       "UNA:+.? \nUNB+X?'\nUNZ+1\n",
+       {"UNA:+.? \n", "UNB+X?'", "UNZ+1"},
+       0,
+       npos,
+       -1},
       {"one segment per line", "UNA:+.? '\r\nUNB+X'\r\nUNZ+1'\r\n", {"UNA:+.? '", "UNB+X", "UNZ+1"}, 0, npos, -1},
       {"one segment per LF line", "UNB+X'\nUNZ+1'\n", {"UNB+X", "UNZ+1"}, 0, npos, -1},
       {"blanks before a tag", "UNB+X'\n  UNH+1'\nUNZ+1'", {"UNB+X", "UNH+1", "UNZ+1"}, 2, 7, 0},
@@ -212,8 +243,12 @@ TEST(Tokenizer, LayoutBetweenSegments) {
       {"a release character begins a segment", "A' ?'B'", {"A", "?'B"}, 1, 2, 0},
       {"blank terminator", "UNA:+.?_ UNB+X UNZ+1 \n", {"UNA:+.?_ ", "UNB+X", "UNZ+1"}, 0, npos, -1},
       {"blank terminator, tab before a tag", "UNA:+.?_ UNB+X  \tUNZ+1", {"UNA:+.?_ ", "UNB+X", "UNZ+1"}, 1, 16, 1},
-      {"multi-byte terminator", "UNA:+.? \xC2\xA7UNB+X\xC2\xA7\n UNZ+1\xC2\xA7\n", {"UNA:+.? \xC2\xA7", "UNB+X", "UNZ+1"},
-       1, 18, 1},
+      {"multi-byte terminator",
+       "UNA:+.? \xC2\xA7UNB+X\xC2\xA7\n UNZ+1\xC2\xA7\n",
+       {"UNA:+.? \xC2\xA7", "UNB+X", "UNZ+1"},
+       1,
+       18,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,7 +397,10 @@ TEST(EBCDIC, StreamsFilesAndLineListsConvertAlike) {
   std::vector<std::string> lines = {tEBCDICConverter::FromASCII("511AB"), "\xF1\xF2"};
   tEBCDICConverter::ToASCII(lines);
   // CR stays CR, LF reads as 1A: the text splits at the CRs only.
-  EXPECT_EQ(lines, (std::vector<std::string>{"511AB", "\x1A" "12", "\x1A"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"511AB",
+                                             "\x1A"
+                                             "12",
+                                             "\x1A"}));
 }
 
 TEST(EBCDIC, DetectedOnlyForFilesStartingWithADigit) {
@@ -414,7 +452,8 @@ TEST(VDA, OneLineIsCutIntoRecords) {
       {"n records", line, records},
       {"trailing line break", line + "\r\n", records},
       {"tail of four characters with the line break dropped", line + "99", records},
-      {"longer tail kept", line + "999", [&] {
+      {"longer tail kept", line + "999",
+       [&] {
          tStrings r = records;
          r.push_back("999\r\n");
          return r;

@@ -119,8 +119,7 @@ TEST_F(Validation, ElementValueFindings) {
        "S004.17\tValue 230229 is not a date\r\nS004.19\tValue to long: 5 > 4"},
       {"Base", "UNB+UNOC:3+S+R+240229:1200+1", "", nullptr},
       {"Base", "UNB+UNOC:4+S+R+20240229:1200+1", "", "S004.17\tValue 20240229 is not a date"},
-      {"Base", "UNB+UNOC:4+S+R+240229:1200+1", "S004.17\tValue 240229 is not a date (CCYYMMDD)",
-       ""},
+      {"Base", "UNB+UNOC:4+S+R+240229:1200+1", "S004.17\tValue 240229 is not a date (CCYYMMDD)", ""},
       {"Base", "UNB+UNOC:3+S+R+2302:1200+1", "S004.17\tValue 2302 is not a date (YYMMDD)",
        "S004.17\tValue 2302 is not a date"},
       // Extra data elements and components, missing mandatory ones.
@@ -545,7 +544,9 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
       // Messages before any UNB, the second with a character UNOC does not have: no identifier
       // is in force yet, in whichever piece they are.
       std::string(kOrders).substr(std::string(kOrders).find("UNH")) + "\r\n" +
-          Replaced(std::string(kOrders).substr(std::string(kOrders).find("UNH")), "PO1", "P\xE2\x82\xAC" "1") +
+          Replaced(std::string(kOrders).substr(std::string(kOrders).find("UNH")), "PO1",
+                   "P\xE2\x82\xAC"
+                   "1") +
           "\r\n" + two,
       // A second interchange of syntax version 4: its dates are CCYYMMDD, the first one's YYMMDD.
       two + "\r\n" + Replaced(Replaced(kOrders, "UNOC:3", "UNOC:4"), "230214:1200", "20230214:1200"),
@@ -775,8 +776,7 @@ TEST_F(Validation, EveryArticleOfAVDAFileIsMatched) {
 // are checked (a bad code still gives its finding), and the layout is counted, by the whole
 // text and by its pieces checked on threads alike.
 TEST_F(Validation, LayoutBetweenSegmentsLeavesTheValueChecksOn) {
-  const std::string text =
-      Replaced(Replaced(kOrders, "BGM+220+PO1+9", "BGM+220+PO1+77"), "'\r\nDTM", "'\r\n\r\n  DTM");
+  const std::string text = Replaced(Replaced(kOrders, "BGM+220+PO1+9", "BGM+220+PO1+77"), "'\r\nDTM", "'\r\n\r\n  DTM");
   auto ic = Validated(text);
   ASSERT_EQ(ic->Rows.Count(), 13);
   EXPECT_EQ(ic->Rows[4]->Text, "DTM+137:20230214:102");
@@ -793,7 +793,8 @@ TEST_F(Validation, LayoutBetweenSegmentsLeavesTheValueChecksOn) {
   check.PieceBytes = 1;
   check.Threads = 2;
   int pieces = 0;
-  check.Run(two, [&](int n) { pieces = n; }, [](int, const tPiecewiseCheck::tPiece&, const tInterchange&) {});
+  check.Run(
+      two, [&](int n) { pieces = n; }, [](int, const tPiecewiseCheck::tPiece&, const tInterchange&) {});
   EXPECT_GT(pieces, 1);
   EXPECT_EQ(check.LayoutSkipped.Count, whole.LayoutSkipped.Count);
   EXPECT_EQ(whole.LayoutSkipped.Count, 5u);

@@ -27,8 +27,10 @@ TEST(ValueRules, NumericValues) {
       {"2.85", U',', nrOk, 3},
       {"007", U'.', nrOk, 3},
       {"-0", U'.', nrOk, 1},
-      {"12;5", U';', nrOk, 3},                    // an unusual mark UNA declares
-      {"12\xC2\xB7" "5", U'\u00B7', nrOk, 3},     // a mark beyond ASCII
+      {"12;5", U';', nrOk, 3},  // an unusual mark UNA declares
+      {"12\xC2\xB7"
+       "5",
+       U'\u00B7', nrOk, 3},  // a mark beyond ASCII
       {"12;5", U'.', nrInvalidCharacter, 3},
       {"1a", U'.', nrInvalidCharacter, 1},
       {"+5", U'.', nrInvalidCharacter, 1},
@@ -67,10 +69,10 @@ TEST(ValueRules, ServiceDatesAndTimes) {
   };
   const DateCase dates[] = {
       {"240229", 3, true},   {"230229", 3, false},   {"000229", 1, true},  // 00 is 2000, a leap year
-      {"240431", 2, false},  {"241301", 3, false},   {"240001", 3, false}, {"24022a", 3, false},
+      {"240431", 2, false},  {"241301", 3, false},   {"240001", 3, false},   {"24022a", 3, false},
       {"20240229", 4, true}, {"20230229", 4, false}, {"19000229", 4, false}, {"20000229", 4, true},
       {"240229", 4, false},  {"20240229", 3, false},  // the other version's length
-      {"240229", 0, true},   {"20240229", 0, true},   {"2402290", 0, false}, {"", 0, false},
+      {"240229", 0, true},   {"20240229", 0, true},  {"2402290", 0, false},  {"", 0, false},
   };
   for (const DateCase& c : dates) {
     SCOPED_TRACE(std::string(c.value) + " version " + std::to_string(c.version));
@@ -80,8 +82,8 @@ TEST(ValueRules, ServiceDatesAndTimes) {
     std::string_view value;
     bool ok;
   };
-  const TimeCase times[] = {{"0000", true},  {"2359", true},  {"2400", false}, {"2401", false},
-                            {"1260", false}, {"123", false},  {"12:3", false}, {"12345", false}};
+  const TimeCase times[] = {{"0000", true},  {"2359", true}, {"2400", false}, {"2401", false},
+                            {"1260", false}, {"123", false}, {"12:3", false}, {"12345", false}};
   for (const TimeCase& c : times) {
     SCOPED_TRACE(std::string(c.value));
     EXPECT_EQ(IsTimeHHMM(c.value), c.ok);
@@ -178,23 +180,26 @@ TEST(ValueRules, CharactersOutsideTheRepertoire) {
       {"UNOB", "Abc xyz", npos},
       {"UNOB", "a@b.de", 1},
       {"UNOB", "a#1", 1},
-      {"UNOC", "Caf\xC3\xA9 @#~", npos},                // é
-      {"UNOC", "5 \xE2\x82\xAC", 2},                     // € is not in ISO 8859-1
-      {"UNOC", "\xC3\xA9\xC2\x85", 2},                   // a C1 control after é
+      {"UNOC", "Caf\xC3\xA9 @#~", npos},  // é
+      {"UNOC", "5 \xE2\x82\xAC", 2},      // € is not in ISO 8859-1
+      {"UNOC", "\xC3\xA9\xC2\x85", 2},    // a C1 control after é
       {"UNOC", "a\x7F", 1},
-      {"UNOC", "a\xE9", npos},                           // a stray byte: the character of its value
+      {"UNOC", "a\xE9", npos},  // a stray byte: the character of its value
       {"UNOA", "A\xE9", 1},
-      {"UNOD", "\xC5\x81\xC3\xB3" "d\xC5\xBA", npos},    // Łódź
-      {"UNOD", "\xC3\xA8", 0},                           // è is not in ISO 8859-2
-      {"UNOE", "\xD0\x96\xD0\xB8\xD0\xB2", npos},        // Жив
+      {"UNOD",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       npos},                                      // Łódź
+      {"UNOD", "\xC3\xA8", 0},                     // è is not in ISO 8859-2
+      {"UNOE", "\xD0\x96\xD0\xB8\xD0\xB2", npos},  // Жив
       {"UNOE", "A\xC3\xA9", 1},
-      {"UNOF", "\xCE\xA9 \xE2\x82\xAC", npos},           // Ω and the euro sign of 8859-7:2003
+      {"UNOF", "\xCE\xA9 \xE2\x82\xAC", npos},  // Ω and the euro sign of 8859-7:2003
       {"UNOL", "\xE2\x82\xAC", npos},
-      {"UNOK", "\xC4\x9E", npos},                        // Ğ
-      {"UNOJ", "\xD7\x90", npos},                        // א
-      {"UNOW", "\xE6\x97\xA5\xF0\x9F\x98\x80", npos},    // 日 and an emoji
+      {"UNOK", "\xC4\x9E", npos},                      // Ğ
+      {"UNOJ", "\xD7\x90", npos},                      // א
+      {"UNOW", "\xE6\x97\xA5\xF0\x9F\x98\x80", npos},  // 日 and an emoji
       {"UNOY", "a\tb", 1},
-      {"UNOW", "a\xC2\x85", 1},                        // C1 controls are outside every level
+      {"UNOW", "a\xC2\x85", 1},  // C1 controls are outside every level
       {"KECA", "\x01\xFF anything", npos},
       {"unoa", "abc", npos},  // not a syntax identifier we know
   };

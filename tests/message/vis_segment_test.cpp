@@ -74,8 +74,8 @@ TEST_F(VisSegment, MeasuresAndPlacesEveryLabelAndField) {
   EXPECT_EQ(e2005.PosTag.fx, 25);
   EXPECT_EQ(e2005.PosName.fx, 25 + 36 + 8);
   const int controlLeft = layout.MaxWidthTag + layout.MaxWidthName + 41;
-  EXPECT_EQ(e2380.PosControl, (tVisRect{controlLeft, controlLeft + e2380.MaxWidthValue, e2380.PosTag.fy,
-                                        e2380.PosTag.fy + 16 + 8}));
+  EXPECT_EQ(e2380.PosControl,
+            (tVisRect{controlLeft, controlLeft + e2380.MaxWidthValue, e2380.PosTag.fy, e2380.PosTag.fy + 16 + 8}));
   EXPECT_EQ(e2005.PosLookup.fx, e2005.PosControl.fxx + 14 + 8);
   EXPECT_EQ(e2005.Bounds.fxx, e2005.PosLookup.fxx);
   EXPECT_EQ(c507->Bounds.fxx, 15 + 36 + layout.MaxWidthName + 18);
@@ -87,8 +87,8 @@ TEST_F(VisSegment, MeasuresAndPlacesEveryLabelAndField) {
   EXPECT_EQ(e2005.Bounds.fyy, e2005.PosDescription.fyy + 2);
   EXPECT_EQ(c507->BoundsHeader().fyy, e2005.Bounds.fy);
   EXPECT_EQ(layout.MaxHeight, c507->Elements[2]->Bounds.fyy);
-  EXPECT_EQ(layout.MaxWidth, std::max({seg.Bounds.fxx, e2005.Bounds.fxx, e2380.Bounds.fxx,
-                                       c507->Elements[2]->Bounds.fxx}));
+  EXPECT_EQ(layout.MaxWidth,
+            std::max({seg.Bounds.fxx, e2005.Bounds.fxx, e2380.Bounds.fxx, c507->Elements[2]->Bounds.fxx}));
 }
 
 TEST_F(VisSegment, NarrowElementsGetAtLeastThirtyPixels) {

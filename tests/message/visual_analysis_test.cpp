@@ -252,7 +252,7 @@ TEST_F(VisualAnalysis, TreeMadeOnDemandMatchesTheWholeCopy) {
   ASSERT_GT(whole.Count(), made);
   const tClonedMessageEntry* nad = ic->Rows[12]->ClonedMessageEntry;
   ASSERT_EQ(tree.Count(), whole.Count());  // completes the tree
-  EXPECT_EQ(tree[nad->ListIndex], nad);   // nodes made before keep their address
+  EXPECT_EQ(tree[nad->ListIndex], nad);    // nodes made before keep their address
   for (int i = 0; i < whole.Count(); ++i) {
     const tClonedMessageEntry& a = *tree[i];
     const tClonedMessageEntry& b = *whole[i];
@@ -299,8 +299,21 @@ TEST_F(VisualAnalysis, HostileInputValidatesWithoutFault) {
   std::uint32_t seed = 7;
   for (int i = 0; i < 40; ++i) {
     std::string s = "UNA:+.? 'UNB+UNOC:3+S+R+230214:1200+1'UNH+1+ORDERS:D:96A:UN'";
-    static const char* const kPieces[] = {"NAD+BY", "CTA+IC", "RFF+ON", "LIN+1", "QTY+21:5", "UNS+S", "DTM+2", "?", "+",
-                                          ":",      "'",      "UNT+9+1", "UNH+2+INVOIC:D:96A:UN", "SG2", "PRI"};
+    static const char* const kPieces[] = {"NAD+BY",
+                                          "CTA+IC",
+                                          "RFF+ON",
+                                          "LIN+1",
+                                          "QTY+21:5",
+                                          "UNS+S",
+                                          "DTM+2",
+                                          "?",
+                                          "+",
+                                          ":",
+                                          "'",
+                                          "UNT+9+1",
+                                          "UNH+2+INVOIC:D:96A:UN",
+                                          "SG2",
+                                          "PRI"};
     for (int k = 0; k < 60; ++k) s += kPieces[((seed = seed * 1664525u + 1013904223u) >> 24) % std::size(kPieces)];
     inputs.push_back(s);
   }

@@ -5,10 +5,10 @@ namespace velmora::test {
 using namespace tabrix;
 
 void tCsvPlace::SetFieldInfo(TTabrixFieldInfoList& aFieldInfo, std::int32_t aSection, const std::string& aPraefix) {
-  aFieldInfo.Add(std::make_unique<TTabrixFieldInfo>(aPraefix + "Ort", TTabrixFieldTypes::aString, true, true, 0,
-                                                     aSection));
-  aFieldInfo.Add(std::make_unique<TTabrixFieldInfo>(aPraefix + "PLZ", TTabrixFieldTypes::aInteger, false, true, 0,
-                                                     aSection, 1));
+  aFieldInfo.Add(
+      std::make_unique<TTabrixFieldInfo>(aPraefix + "Ort", TTabrixFieldTypes::aString, true, true, 0, aSection));
+  aFieldInfo.Add(
+      std::make_unique<TTabrixFieldInfo>(aPraefix + "PLZ", TTabrixFieldTypes::aInteger, false, true, 0, aSection, 1));
 }
 
 tVariant tCsvPlace::GetValue(std::int64_t idx) const {

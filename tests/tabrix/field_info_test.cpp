@@ -72,9 +72,9 @@ TEST(FieldInfo, CreateAndDefaultWidths) {
     T type;
     std::int32_t format, size, width;
   };
-  const Case cases[] = {{T::aString, 0, 0, 150},   {T::aInteger, 0, 0, 60},  {T::aFloat, 0, 0, 70},
-                        {T::aFloat, 4, 0, 80},     {T::aDatetime, 0, 0, 75}, {T::aDatetime, 2, 0, 110},
-                        {T::aBoolean, 0, 0, 50},   {T::aFloat, 4, 33, 33}};
+  const Case cases[] = {{T::aString, 0, 0, 150}, {T::aInteger, 0, 0, 60},  {T::aFloat, 0, 0, 70},
+                        {T::aFloat, 4, 0, 80},   {T::aDatetime, 0, 0, 75}, {T::aDatetime, 2, 0, 110},
+                        {T::aBoolean, 0, 0, 50}, {T::aFloat, 4, 33, 33}};
   for (const auto& c : cases) {
     TTabrixFieldInfo f("x", c.type, true, false, c.size, 0, c.format);
     EXPECT_EQ(f.DisplaySize(), c.width) << static_cast<int>(c.type) << "/" << c.format;
@@ -117,10 +117,14 @@ TEST(FieldInfoList, NumberingOnAdd) {
     std::int32_t visibleIndex;
   };
   const Added added[] = {
-      {"A", 0, true, {0, 0, 0}, 1},  {"B", 0, false, {0, 0, 1}, -1}, {"C", 0, true, {0, 0, 2}, 2},
-      {"D", 1, true, {1, 0, 0}, 3},  {"E", 1, true, {1, 0, 1}, 4},
+      {"A", 0, true, {0, 0, 0}, 1},
+      {"B", 0, false, {0, 0, 1}, -1},
+      {"C", 0, true, {0, 0, 2}, 2},
+      {"D", 1, true, {1, 0, 0}, 3},
+      {"E", 1, true, {1, 0, 1}, 4},
       // Added later with section 0: takes the largest section so far.
-      {"F", 0, true, {1, 0, 2}, 5},  {"G", 3, false, {3, 0, 0}, -1},
+      {"F", 0, true, {1, 0, 2}, 5},
+      {"G", 3, false, {3, 0, 0}, -1},
   };
   TTabrixFieldInfoList fl;
   for (const auto& a : added) {
@@ -154,11 +158,10 @@ TEST(FieldInfoList, SetVisibleNames) {
     const char* expected;
   };
   const Case cases[] = {
-      {{"B", "A"}, "A+2 B+1 C-3 "},
-      {{}, "A-1 B-2 C-3 "},
-      {{"C", "x", "A"}, "A+2 B-3 C+1 "},   // unknown names are skipped
-      {{"b", "A"}, "A+1 B-2 C-3 "},        // exact case only
-      {{"B", "B", "C"}, "A-3 B+1 C+2 "},   // a repeated name keeps its first position
+      {{"B", "A"}, "A+2 B+1 C-3 "},      {{}, "A-1 B-2 C-3 "},
+      {{"C", "x", "A"}, "A+2 B-3 C+1 "},  // unknown names are skipped
+      {{"b", "A"}, "A+1 B-2 C-3 "},       // exact case only
+      {{"B", "B", "C"}, "A-3 B+1 C+2 "},  // a repeated name keeps its first position
   };
   for (const auto& c : cases) {
     TTabrixFieldInfoList fl;
@@ -381,7 +384,8 @@ TEST(FieldLayout, DamagedStreamsFail) {
       {"integer for a name", Header(1, 1) + "\x02\x01"},
       {"integer for a Boolean", wrongBool},
       {"absurd name length", Header(1, 1) + std::string("\x14\xFF\xFF\xFF\x7F", 5)},
-      {"format out of range", [] {
+      {"format out of range",
+       [] {
          tTabrixWriter w;
          w.WriteInteger(1), w.WriteInteger(1), w.WriteString("A"), w.WriteInteger(10), w.WriteBoolean(false),
              w.WriteBoolean(true), w.WriteInt64(0), w.WriteBoolean(true);

@@ -38,7 +38,8 @@ class Grouping : public ::testing::Test {
   }
   std::string Keys() const {
     std::string s;
-    for (std::int64_t r = 0; r < groups.Count(); ++r) s += VariantToText(groups.GetValue(r, CsvCol(0))) + ":" + Members(r) + " ";
+    for (std::int64_t r = 0; r < groups.Count(); ++r)
+      s += VariantToText(groups.GetValue(r, CsvCol(0))) + ":" + Members(r) + " ";
     return s;
   }
 
@@ -47,7 +48,8 @@ class Grouping : public ::testing::Test {
 };
 
 TEST_F(Grouping, RunsOfEqualKeysWithAndWithoutSorting) {
-  for (const char* n : {"A", "A", "B", "A"}) src.Add(new tCsvRow(n, 1, 0, 0, false, "", static_cast<int>(src.Count()) + 1));
+  for (const char* n : {"A", "A", "B", "A"})
+    src.Add(new tCsvRow(n, 1, 0, 0, false, "", static_cast<int>(src.Count()) + 1));
   src.FieldInfo()->SetSortnames({"Preis", "Menge"});
   src.FieldInfo()->SetGroupNames({"Name"});
 
@@ -136,13 +138,26 @@ TEST_F(Grouping, Aggregates) {
   };
   const Case cases[] = {
       // Nulls (Menge 0) count as rows, are passed over by minimum and maximum and add nothing.
-      {0, "Menge_Count", std::int64_t{3}},  {0, "Menge_Min", std::int32_t{2}}, {0, "Menge_Max", std::int32_t{4}},
-      {0, "Menge_Sum", std::int64_t{6}},    {0, "Menge_AVG", 2.0},            {0, "Menge_SD", 2.0},
-      {0, "Menge_Cust", tVariant::Null()},  {0, "Preis_Sum", 9.0},            {0, "Preis_AVG", 3.0},
-      {0, "Preis_SD", 2.0},                 {0, "Name_Min", "w"},             {0, "Name_Max", "x"},
-      {0, "Name_Sum", tVariant::Null()},    {0, "Name_AVG", tVariant::Null()},
-      {1, "Menge_Count", std::int64_t{1}},  {1, "Menge_Sum", std::int64_t{7}}, {1, "Menge_SD", 0.0},
-      {1, "Preis_AVG", 2.5},                {1, "Preis_SD", 0.0},             {1, "Name_Min", "y"},
+      {0, "Menge_Count", std::int64_t{3}},
+      {0, "Menge_Min", std::int32_t{2}},
+      {0, "Menge_Max", std::int32_t{4}},
+      {0, "Menge_Sum", std::int64_t{6}},
+      {0, "Menge_AVG", 2.0},
+      {0, "Menge_SD", 2.0},
+      {0, "Menge_Cust", tVariant::Null()},
+      {0, "Preis_Sum", 9.0},
+      {0, "Preis_AVG", 3.0},
+      {0, "Preis_SD", 2.0},
+      {0, "Name_Min", "w"},
+      {0, "Name_Max", "x"},
+      {0, "Name_Sum", tVariant::Null()},
+      {0, "Name_AVG", tVariant::Null()},
+      {1, "Menge_Count", std::int64_t{1}},
+      {1, "Menge_Sum", std::int64_t{7}},
+      {1, "Menge_SD", 0.0},
+      {1, "Preis_AVG", 2.5},
+      {1, "Preis_SD", 0.0},
+      {1, "Name_Min", "y"},
   };
   for (const Case& c : cases) EXPECT_EQ(Val(c.row, c.field), c.expected) << c.row << " " << c.field;
 
@@ -177,7 +192,8 @@ TEST_F(Grouping, NoGroups) {
 }
 
 TEST_F(Grouping, MemberLists) {
-  for (const char* n : {"b", "a", "b", "a", "b"}) src.Add(new tCsvRow(n, 1, 0, 0, false, "", static_cast<int>(src.Count()) + 1));
+  for (const char* n : {"b", "a", "b", "a", "b"})
+    src.Add(new tCsvRow(n, 1, 0, 0, false, "", static_cast<int>(src.Count()) + 1));
   src.FieldInfo()->SetGroupNames({"Name"});
   groups.Group(&src, true);
   ASSERT_EQ(groups.Count(), 2);
@@ -283,10 +299,9 @@ TEST(GroupingKeys, ValuesThatDoNotCompareDoNotSplitAGroup) {
 }
 
 TEST(GroupFuncName, ShortNames) {
-  const std::pair<F, const char*> cases[] = {{F::afCount, "Amount_Count"}, {F::afMin, "Amount_Min"},
-                                             {F::afMax, "Amount_Max"},     {F::afSum, "Amount_Sum"},
-                                             {F::afAvg, "Amount_AVG"},     {F::afSD, "Amount_SD"},
-                                             {F::afCust, "Amount_Cust"}};
+  const std::pair<F, const char*> cases[] = {
+      {F::afCount, "Amount_Count"}, {F::afMin, "Amount_Min"}, {F::afMax, "Amount_Max"},  {F::afSum, "Amount_Sum"},
+      {F::afAvg, "Amount_AVG"},     {F::afSD, "Amount_SD"},   {F::afCust, "Amount_Cust"}};
   for (const auto& [f, name] : cases) EXPECT_EQ(tGroupList::GroupFuncName("Amount", f), name);
 }
 

@@ -376,7 +376,10 @@ TEST_F(ObjectList, Clones) {
 }
 
 TEST_F(ObjectList, RecordStorage) {
-  tCsvRow r("Gr\xC3\xB6\xC3\x9F" "e", 3, 2.5, 45000.25, true, "Bonn", 53111);
+  tCsvRow r(
+      "Gr\xC3\xB6\xC3\x9F"
+      "e",
+      3, 2.5, 45000.25, true, "Bonn", 53111);
   tTabrixWriter w;
   r.SaveData(w, tCsvRow::DataSize());
   tCsvRow back;

@@ -92,13 +92,18 @@ TEST(TaggedValues, WritingChoosesTheForm) {
       {"ascii 256", [](auto& w) { w.WriteString(std::string(256, 'x')); },
        Bytes({12, 0, 1, 0, 0}) + std::string(256, 'x')},
       // "Größe": 7 UTF-8 bytes < 2 × 5 units.
-      {"utf8", [](auto& w) { w.WriteString("Gr\xC3\xB6\xC3\x9F" "e"); },
-       Bytes({20, 7, 0, 0, 0}) + "Gr\xC3\xB6\xC3\x9F" "e"},
+      {"utf8",
+       [](auto& w) {
+         w.WriteString(
+             "Gr\xC3\xB6\xC3\x9F"
+             "e");
+       },
+       Bytes({20, 7, 0, 0, 0}) + "Gr\xC3\xB6\xC3\x9F"
+                                 "e"},
       // "€": 3 UTF-8 bytes, not shorter than 2 × 1 unit.
       {"wide", [](auto& w) { w.WriteString("\xE2\x82\xAC"); }, Bytes({18, 1, 0, 0, 0, 0xAC, 0x20})},
       // U+1F600: 4 bytes, 2 units: 4 < 4 fails, so WString with a surrogate pair.
-      {"astral", [](auto& w) { w.WriteString("\xF0\x9F\x98\x80"); },
-       Bytes({18, 2, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE})},
+      {"astral", [](auto& w) { w.WriteString("\xF0\x9F\x98\x80"); }, Bytes({18, 2, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE})},
       {"bools", [](auto& w) { w.WriteBoolean(false), w.WriteBoolean(true); }, Bytes({8, 9})},
       {"date", [](auto& w) { w.WriteDate(1.5); }, Bytes({17, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F})},
   };
@@ -106,10 +111,10 @@ TEST(TaggedValues, WritingChoosesTheForm) {
 }
 
 TEST(TaggedValues, ReadingAcceptsEveryFormOfAKind) {
-  const std::string in = Bytes({2, 0xFE, 3, 0x00, 0x80, 4, 1, 0, 0, 0}) +       // -2, -32768, 1
-                         Bytes({19, 0, 0, 0, 0, 1, 0, 0, 0, 2, 7}) +            // 2^32, 7
-                         Bytes({6, 2, 'a', 0x80, 12, 1, 0, 0, 0, 0xE4}) +        // 8-bit: Windows-1252
-                         Bytes({18, 2, 0, 0, 0, 0x41, 0, 0x00, 0xD8}) +         // "A" + lone surrogate
+  const std::string in = Bytes({2, 0xFE, 3, 0x00, 0x80, 4, 1, 0, 0, 0}) +  // -2, -32768, 1
+                         Bytes({19, 0, 0, 0, 0, 1, 0, 0, 0, 2, 7}) +       // 2^32, 7
+                         Bytes({6, 2, 'a', 0x80, 12, 1, 0, 0, 0, 0xE4}) +  // 8-bit: Windows-1252
+                         Bytes({18, 2, 0, 0, 0, 0x41, 0, 0x00, 0xD8}) +    // "A" + lone surrogate
                          Bytes({20, 2, 0, 0, 0, 0xC3, 0xBC, 8, 9}) + Bytes({17, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
   tTabrixReader r(in);
   EXPECT_EQ(r.ReadInteger(), -2);
@@ -127,7 +132,10 @@ TEST(TaggedValues, ReadingAcceptsEveryFormOfAKind) {
   EXPECT_TRUE(r.AtEnd());
 
   // Strings written are read back as they were.
-  for (const std::string s : {"", "x", "Gr\xC3\xB6\xC3\x9F" "e", "\xE2\x82\xAC\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+  for (const std::string s : {"", "x",
+                              "Gr\xC3\xB6\xC3\x9F"
+                              "e",
+                              "\xE2\x82\xAC\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
     std::string b = Written([&](auto& w) { w.WriteString(s); });
     tTabrixReader back(b);
     EXPECT_EQ(back.ReadString(), s);
@@ -203,7 +211,9 @@ TEST(Variant, Comparison) {
       {tVariant("Apfel"), tVariant("birne"), -1},
       {tVariant("\xC3\xA4pfel"), tVariant("apfel"), 1},
       {tVariant("\xC3\xA4pfel"), tVariant("Birne"), -1},
-      {tVariant("Stra\xC3\x9F" "e"), tVariant("Strasse"), 1},
+      {tVariant("Stra\xC3\x9F"
+                "e"),
+       tVariant("Strasse"), 1},
       {tVariant("10"), tVariant("9"), -1},
       // A text against a number or date-time is converted with the locale.
       {tVariant("10"), tVariant(9), 1},
@@ -232,10 +242,11 @@ TEST(ObjectBase, Helpers) {
     tVariant v;
     bool expected;
   };
-  const BoolCase bools[] = {{tVariant(1), true},        {tVariant(2), false},      {tVariant(std::int64_t{1}), true},
-                            {tVariant(1.0), true},      {tVariant(0.5), false},    {tVariant("T"), true},
-                            {tVariant("1"), true},      {tVariant("true"), false}, {tVariant(true), true},
-                            {tVariant::Null(), false},  {tVariant(tDateTime{1}), false}};
+  const BoolCase bools[] = {
+      {tVariant(1), true},       {tVariant(2), false},           {tVariant(std::int64_t{1}), true},
+      {tVariant(1.0), true},     {tVariant(0.5), false},         {tVariant("T"), true},
+      {tVariant("1"), true},     {tVariant("true"), false},      {tVariant(true), true},
+      {tVariant::Null(), false}, {tVariant(tDateTime{1}), false}};
   for (const auto& c : bools) EXPECT_EQ(tTabrixObjectBase::VariantToBool(c.v), c.expected) << VariantToText(c.v);
 
   EXPECT_EQ(tTabrixObjectBase::VariantToInt(tVariant(2.5)), 2);  // half to even
@@ -263,9 +274,9 @@ TEST(DateTime, DecodeAcrossTheRange) {
     int y, m, d, h, n, s, dow;
   };
   const Case cases[] = {
-      {0.0, 1899, 12, 30, 0, 0, 0, 6},        {1.75, 1899, 12, 31, 18, 0, 0, 0},
-      {-1.25, 1899, 12, 29, 6, 0, 0, 5},      {45641.5, 2024, 12, 15, 12, 0, 0, 0},
-      {kMinDateTime, 1, 1, 1, 0, 0, 0, 1},    {2958465.0, 9999, 12, 31, 0, 0, 0, 5},
+      {0.0, 1899, 12, 30, 0, 0, 0, 6},           {1.75, 1899, 12, 31, 18, 0, 0, 0},
+      {-1.25, 1899, 12, 29, 6, 0, 0, 5},         {45641.5, 2024, 12, 15, 12, 0, 0, 0},
+      {kMinDateTime, 1, 1, 1, 0, 0, 0, 1},       {2958465.0, 9999, 12, 31, 0, 0, 0, 5},
       {0.99999999999, 1899, 12, 31, 0, 0, 0, 0},  // rounds to the next midnight
   };
   for (const auto& c : cases) {
@@ -282,9 +293,16 @@ TEST(DateTime, DecodeAcrossTheRange) {
 }
 
 TEST(TextCompare, SameTextAndUpper) {
-  EXPECT_TRUE(SameText("Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\x96\xC3\x9F" "E"));
+  EXPECT_TRUE(
+      SameText("Gr\xC3\xB6\xC3\x9F"
+               "e",
+               "GR\xC3\x96\xC3\x9F"
+               "E"));
   EXPECT_FALSE(SameText("abc", "ab"));
-  EXPECT_EQ(UpperText("gr\xC3\xB6\xC3\x9F" "e\xFF"), "GR\xC3\x96\xC3\x9F" "E\xFF");
+  EXPECT_EQ(UpperText("gr\xC3\xB6\xC3\x9F"
+                      "e\xFF"),
+            "GR\xC3\x96\xC3\x9F"
+            "E\xFF");
 }
 
 // Texts of ASCII characters take a shortcut; a common non-ASCII first letter sends the same

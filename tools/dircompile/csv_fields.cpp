@@ -27,7 +27,9 @@ sTextFile LoadTextFile(const tSourceFiles& files, const std::string& relative, s
   return f;
 }
 
-void Fail(const sTextFile& f, int row, const std::string& what) { throw tSourceError(f.Name, row + 1, what); }
+void Fail(const sTextFile& f, int row, const std::string& what) {
+  throw tSourceError(f.Name, row + 1, what);
+}
 
 std::vector<std::string> SplitFields(std::string_view line, char sep, const std::string& fileName, int lineNo) {
   std::vector<std::string> fields(1);
@@ -93,7 +95,9 @@ int ParseCount(std::string_view s) {
   return v;
 }
 
-int ParseElementNo(std::string_view s) { return s.size() == 4 ? ParseCount(s) : -1; }
+int ParseElementNo(std::string_view s) {
+  return s.size() == 4 ? ParseCount(s) : -1;
+}
 
 bool IsCompositeCode(std::string_view s) {
   return s.size() == 4 && s[0] >= 'A' && s[0] <= 'Z' && ParseCount(s.substr(1)) >= 0;

@@ -20,15 +20,14 @@ struct sEarlyRelease {
   const char* Name;
   int Year;
   const char* Revision;
-  const char* Version;  // as a message header carries it: "90" for 90.1, "S" for S.93A
-  const char* Rel;      // "1" for 90.1, "93A" for S.93A
-  const char* FileCode; // "1901" in EDED.1901.csv; empty for the text release
+  const char* Version;   // as a message header carries it: "90" for 90.1, "S" for S.93A
+  const char* Rel;       // "1" for 90.1, "93A" for S.93A
+  const char* FileCode;  // "1901" in EDED.1901.csv; empty for the text release
 };
 
 constexpr sEarlyRelease kReleases[] = {
-    {"88.1", 88, "1", "88", "1", ""},          {"90.1", 90, "1", "90", "1", "1901"},
-    {"90.2", 90, "2", "90", "2", "1902"},      {"91.1", 91, "1", "91", "1", "1911"},
-    {"92.1", 92, "1", "92", "1", "1921"},      {"93.2", 93, "2", "93", "2", "2932"},
+    {"88.1", 88, "1", "88", "1", ""},       {"90.1", 90, "1", "90", "1", "1901"}, {"90.2", 90, "2", "90", "2", "1902"},
+    {"91.1", 91, "1", "91", "1", "1911"},   {"92.1", 92, "1", "92", "1", "1921"}, {"93.2", 93, "2", "93", "2", "2932"},
     {"S.93A", 93, "A", "S", "93A", "s93a"},
 };
 
@@ -41,15 +40,23 @@ constexpr const char* kMessageText = "INVCE881.ASC";
 constexpr int kOpenRepeats = 9999;
 
 // Service items come from the base release.
-bool IsServiceElement(int no) { return no >= 0 && no < 1000; }
-bool IsServiceComposite(std::string_view code) { return code.starts_with('S'); }
-bool IsServiceSegment(std::string_view tag) { return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N'; }
+bool IsServiceElement(int no) {
+  return no >= 0 && no < 1000;
+}
+bool IsServiceComposite(std::string_view code) {
+  return code.starts_with('S');
+}
+bool IsServiceSegment(std::string_view tag) {
+  return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N';
+}
 
 bool IsSegmentTag(std::string_view s) {
   return s.size() == 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-bool IsCapitals(const std::string& s) { return s.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos; }
+bool IsCapitals(const std::string& s) {
+  return s.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+}
 
 int GroupNumber(std::string_view id) {
   int n = id.starts_with("SG") ? ParseCount(id.substr(2)) : -1;
@@ -110,7 +117,8 @@ class tEarlyReader {
 
   // Position numbers run 010, 020, ... without gaps.
   static void CheckPosition(const sTextFile& f, const sRow& row, const std::string& s, int place) {
-    if (ParseCount(s) != place * 10) Fail(f, row.Line, "position \"" + s + "\", expected " + std::to_string(place * 10));
+    if (ParseCount(s) != place * 10)
+      Fail(f, row.Line, "position \"" + s + "\", expected " + std::to_string(place * 10));
   }
 
   const sElement* FindElement(int no) const {
@@ -158,8 +166,9 @@ class tEarlyReader {
         if (!ParseRepresentation(row.Fields[i + 3], type, max))
           Fail(f, row.Line, "bad representation \"" + row.Fields[i + 3] + "\"");
         if (type != el->Type || max != el->Max)
-          Fail(f, row.Line, "representation \"" + row.Fields[i + 3] + "\" of " + row.Fields[i + 1] +
-                                " differs from the element directory");
+          Fail(f, row.Line,
+               "representation \"" + row.Fields[i + 3] + "\" of " + row.Fields[i + 1] +
+                   " differs from the element directory");
         c.Components.push_back(comp);
       }
       c.Ref = RefOf(f, row.Line, row.Line);
@@ -520,7 +529,8 @@ class tEarlyReader {
   void CloseListedComposite(const sTextFile& f, sSegmentText& text) {
     std::optional<sComposite>& listed = text.Listed;
     if (listed) {
-      if (listed->Components.empty()) Fail(f, listed->Ref.StartRow, "composite " + listed->Code + " without components");
+      if (listed->Components.empty())
+        Fail(f, listed->Ref.StartRow, "composite " + listed->Code + " without components");
       CompositeIdx.emplace(listed->Code, R.Composites.size());
       R.Composites.push_back(std::move(*listed));
       listed.reset();
@@ -535,10 +545,10 @@ class tEarlyReader {
     if (seg->Entries.empty()) Fail(f, row, "segment " + seg->Tag + " without data elements");
     seg->Ref.EndRow = lastRead;
     // TXT holds only service elements: a service segment though its tag does not say so.
-    bool service = IsServiceSegment(seg->Tag) ||
-                   std::all_of(seg->Entries.begin(), seg->Entries.end(), [](const sSegmentEntry& e) {
-                     return e.CompositeCode.empty() ? IsServiceElement(e.ElementNo) : IsServiceComposite(e.CompositeCode);
-                   });
+    bool service =
+        IsServiceSegment(seg->Tag) || std::all_of(seg->Entries.begin(), seg->Entries.end(), [](const sSegmentEntry& e) {
+          return e.CompositeCode.empty() ? IsServiceElement(e.ElementNo) : IsServiceComposite(e.CompositeCode);
+        });
     if (!service) {
       if (!SegmentIdx.emplace(seg->Tag, R.Segments.size()).second)
         Fail(f, seg->Ref.StartRow, "segment " + seg->Tag + " defined twice");
@@ -632,7 +642,8 @@ class tEarlyReader {
       if (e.Max <= 0) Fail(f, row, "bad repetition");
       msg.Entries.push_back(std::move(e));
     }
-    if (!open.empty()) Fail(f, lastRow, "segment group " + std::to_string(msg.Entries[open.back()].Group) + " is not closed");
+    if (!open.empty())
+      Fail(f, lastRow, "segment group " + std::to_string(msg.Entries[open.back()].Group) + " is not closed");
     if (msg.Entries.empty()) Fail(f, tableStart, "empty segment table");
   }
 

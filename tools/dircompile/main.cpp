@@ -132,8 +132,8 @@ std::vector<sRelease> CompileReleases(tEDIFact& db, const sOptions& o) {
     tRelease* base = db.Releases.Base();
     db.Releases.Add(BuildRelease(src, base, warnings));
     std::cerr << src.Name << ": " << src.Elements.size() << " elements, " << src.Codes.size() << " codes, "
-              << src.Composites.size() << " composites, " << src.Segments.size() << " segments, "
-              << src.Messages.size() << " messages\n";
+              << src.Composites.size() << " composites, " << src.Segments.size() << " segments, " << src.Messages.size()
+              << " messages\n";
     if (!o.Undir.empty()) {
       read.push_back(std::move(src));
     }

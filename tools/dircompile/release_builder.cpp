@@ -8,7 +8,9 @@ using namespace velmora::edifact;
 
 namespace {
 
-tRef ToRef(const sSourceRef& r) { return tRef{r.FileIdx, r.StartRow, r.EndRow}; }
+tRef ToRef(const sSourceRef& r) {
+  return tRef{r.FileIdx, r.StartRow, r.EndRow};
+}
 
 std::string FileName(const sRelease& src, const sSourceRef& ref) {
   if (ref.FileIdx >= 0 && ref.FileIdx < static_cast<int>(src.Files.size())) {
@@ -192,7 +194,8 @@ class tReleaseBuilder {
     e.Max = se.Max;
     e.Section = static_cast<tMessageSection>(se.Section);
     e.fParent = static_cast<std::int16_t>(se.Parent);
-    if (se.Parent >= 0 && (se.Parent >= static_cast<int>(i) || !s.Entries[static_cast<std::size_t>(se.Parent)].Tag.empty())) {
+    if (se.Parent >= 0 &&
+        (se.Parent >= static_cast<int>(i) || !s.Entries[static_cast<std::size_t>(se.Parent)].Tag.empty())) {
       Fail(Src, s.Ref, "message " + s.Name + ": entry " + std::to_string(i) + " has no enclosing group");
     }
   }

@@ -318,6 +318,8 @@ sRelease ReadServiceDirectory(const std::filesystem::path& serviceDir) {
   return ReadServiceDirectory(FolderFiles(serviceDir));
 }
 
-sRelease ReadServiceDirectory(const tSourceFiles& files) { return tServiceReader(files).Read(); }
+sRelease ReadServiceDirectory(const tSourceFiles& files) {
+  return tServiceReader(files).Read();
+}
 
 }  // namespace velmora::dircompile

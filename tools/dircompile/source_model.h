@@ -77,9 +77,9 @@ struct sMessageEntry {
   int Group = -1;           // group number for a group line, -1 for a segment line
   std::string Description;  // segment name or group description as the table gives it
   bool Mandatory = false;
-  int Max = 1;              // maximum repetitions
+  int Max = 1;  // maximum repetitions
   eSection Section = eSection::Undef;
-  int Parent = -1;          // index of the enclosing group line in Entries, -1 at top level
+  int Parent = -1;  // index of the enclosing group line in Entries, -1 at top level
 };
 
 struct sMessage {

@@ -27,7 +27,14 @@ using edifact::Cp1252ToUnicode;
 
 bool IsCp437Frame(std::uint8_t b) {
   switch (b) {
-    case 0xB3: case 0xBF: case 0xC0: case 0xC1: case 0xC4: case 0xC5: case 0xD9: case 0xDA:
+    case 0xB3:
+    case 0xBF:
+    case 0xC0:
+    case 0xC1:
+    case 0xC4:
+    case 0xC5:
+    case 0xD9:
+    case 0xDA:
       return true;
     default:
       return false;
@@ -61,11 +68,16 @@ bool IsValidUtf8(std::string_view s) {
   while (i < s.size()) {
     auto b = static_cast<std::uint8_t>(s[i]);
     std::size_t n = 0;
-    if (b < 0x80) n = 0;
-    else if ((b & 0xE0) == 0xC0) n = 1;
-    else if ((b & 0xF0) == 0xE0) n = 2;
-    else if ((b & 0xF8) == 0xF0) n = 3;
-    else return false;
+    if (b < 0x80)
+      n = 0;
+    else if ((b & 0xE0) == 0xC0)
+      n = 1;
+    else if ((b & 0xF0) == 0xE0)
+      n = 2;
+    else if ((b & 0xF8) == 0xF0)
+      n = 3;
+    else
+      return false;
     if (i + n >= s.size() && n > 0) return false;
     for (std::size_t k = 1; k <= n; ++k) {
       if ((static_cast<std::uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -77,10 +89,14 @@ bool IsValidUtf8(std::string_view s) {
 
 std::string Decode(std::string_view bytes, eSourceEncoding enc) {
   switch (enc) {
-    case eSourceEncoding::Cp437: return DecodeCp437(bytes);
-    case eSourceEncoding::Mixed: return DecodeMixed(bytes);
-    case eSourceEncoding::Cp1252: return edifact::DecodeCp1252(bytes);
-    case eSourceEncoding::Utf8OrCp1252: return IsValidUtf8(bytes) ? std::string(bytes) : edifact::DecodeCp1252(bytes);
+    case eSourceEncoding::Cp437:
+      return DecodeCp437(bytes);
+    case eSourceEncoding::Mixed:
+      return DecodeMixed(bytes);
+    case eSourceEncoding::Cp1252:
+      return edifact::DecodeCp1252(bytes);
+    case eSourceEncoding::Utf8OrCp1252:
+      return IsValidUtf8(bytes) ? std::string(bytes) : edifact::DecodeCp1252(bytes);
   }
   return std::string(bytes);
 }

@@ -11,10 +11,10 @@
 namespace velmora::dircompile {
 
 enum class eSourceEncoding {
-  Cp437,       // 1990s directories
-  Mixed,       // CP437 frame bytes, CP1252 letters (D.99B .. D.01B)
-  Cp1252,      // later directories
-  Utf8OrCp1252 // valid UTF-8 is taken as it is, anything else as CP1252
+  Cp437,        // 1990s directories
+  Mixed,        // CP437 frame bytes, CP1252 letters (D.99B .. D.01B)
+  Cp1252,       // later directories
+  Utf8OrCp1252  // valid UTF-8 is taken as it is, anything else as CP1252
 };
 
 std::string DecodeCp437(std::string_view bytes);

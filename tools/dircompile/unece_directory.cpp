@@ -19,7 +19,9 @@ std::string DropUsage(std::string_view text) {
   return s;
 }
 
-bool IsElementNo(std::string_view s) { return s.size() == 4 && IsDigits(s); }
+bool IsElementNo(std::string_view s) {
+  return s.size() == 4 && IsDigits(s);
+}
 
 bool IsCompositeCode(std::string_view s) {
   return s.size() == 4 && (s[0] == 'C' || s[0] == 'E' || s[0] == 'S') && IsDigits(s.substr(1));
@@ -65,7 +67,9 @@ constexpr std::size_t kElementCol = 5;  // EDED and UNCL: element number, labels
 constexpr std::size_t kTagCol = 7;      // EDCD and EDSD: composite or segment tag, labels
 constexpr std::size_t kCodeTextCol = 11;
 
-bool IsStatus(std::string_view s) { return s == "M" || s == "C"; }
+bool IsStatus(std::string_view s) {
+  return s == "M" || s == "C";
+}
 
 // Tag and name of an entry's first line: change indicators before tagCol, the tag,
 // then the name.
@@ -85,7 +89,8 @@ std::optional<tHeader> ReadHeader(const std::vector<std::string>& lines, int& ro
   if (end != tagLen) return std::nullopt;
   tHeader h{std::string(rest.substr(0, tagLen)), Trim(rest.substr(tagLen))};
   auto goesOn = [tagCol](std::string_view next) {
-    return !IsBlank(next) && next.size() > tagCol && next[tagCol] == ' ' && IsIndicatorPrefix(next.substr(0, tagCol + 1));
+    return !IsBlank(next) && next.size() > tagCol && next[tagCol] == ' ' &&
+           IsIndicatorPrefix(next.substr(0, tagCol + 1));
   };
   while (NextLineIf(lines, row, lastRow, goesOn)) {
     h.Name += ' ';
@@ -252,8 +257,9 @@ void ReadElements(const tTextFile& file, std::vector<sElement>& out) {
 }
 
 void ReadComposites(const tTextFile& file, std::vector<sComposite>& out) {
-  ForEachEntry(file, kTagCol, 4, IsCompositeCode, "expected a composite code in column 8",
-               [&](const tBlock& b, const tHeader& head, int row) { out.push_back(ReadComposite(file, b, head, row)); });
+  ForEachEntry(
+      file, kTagCol, 4, IsCompositeCode, "expected a composite code in column 8",
+      [&](const tBlock& b, const tHeader& head, int row) { out.push_back(ReadComposite(file, b, head, row)); });
 }
 
 void ReadSegments(const tTextFile& file, std::vector<sSegment>& out) {

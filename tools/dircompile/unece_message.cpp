@@ -51,8 +51,12 @@ struct tTableStyle {
 
 // CP437 line-art bytes.
 constexpr unsigned char kHorz = 0xC4, kVert = 0xB3;
-bool IsOpenCorner(unsigned char b) { return b == 0xBF || b == 0xDA; }         // ┐ ┌
-bool IsCloseCorner(unsigned char b) { return b == 0xD9 || b == 0xC1 || b == 0xC0; }  // ┘ ┴ └
+bool IsOpenCorner(unsigned char b) {
+  return b == 0xBF || b == 0xDA;
+}  // ┐ ┌
+bool IsCloseCorner(unsigned char b) {
+  return b == 0xD9 || b == 0xC1 || b == 0xC0;
+}  // ┘ ┴ └
 
 // Frame at the right of a table row. The corners stand in the column of the group
 // they open or close.
@@ -94,8 +98,12 @@ tFrame CutFrame(std::string_view& s, const tTableStyle& style) {
 }
 
 // Status column; one table has it in lower case.
-bool IsStatus(std::string_view s) { return s == "M" || s == "C" || s == "m" || s == "c"; }
-bool IsMandatory(std::string_view s) { return s == "M" || s == "m"; }
+bool IsStatus(std::string_view s) {
+  return s == "M" || s == "C" || s == "m" || s == "c";
+}
+bool IsMandatory(std::string_view s) {
+  return s == "M" || s == "m";
+}
 
 bool IsDashes(std::string_view w, const tTableStyle& style) {
   for (char c : w) {
@@ -214,7 +222,8 @@ class tTableReader {
       Fail(row, "segment group line without group number");
     }
     e.Group = ParseCount(row, number.substr(0, digits));
-    e.Description = std::string(words[k]) + " " + std::string(words[k + 1]) + " " + std::string(number.substr(0, digits));
+    e.Description =
+        std::string(words[k]) + " " + std::string(words[k + 1]) + " " + std::string(number.substr(0, digits));
     for (std::size_t j = k + 3; j < n - 2; ++j) {
       if (!IsDashes(words[j], Style)) Fail(row, "unexpected text in segment group line");
     }

@@ -45,7 +45,9 @@ bool IsAnyLabel(std::string_view line) {
          w.Text.starts_with("Function:");
 }
 
-bool IsStatusWord(std::string_view s) { return s == "M" || s == "C"; }
+bool IsStatusWord(std::string_view s) {
+  return s == "M" || s == "C";
+}
 
 // First line of an entry: tag and name; a long name goes on in the lines below that
 // are indented past the tag. row is left on the header's last line.

@@ -148,7 +148,14 @@ bool IsDigits(std::string_view s) {
 bool IsIndicatorPrefix(std::string_view s) {
   for (char c : s) {
     switch (c) {
-      case ' ': case '\t': case '+': case '*': case '#': case '|': case '-': case 'X':
+      case ' ':
+      case '\t':
+      case '+':
+      case '*':
+      case '#':
+      case '|':
+      case '-':
+      case 'X':
         break;
       default:
         return false;
@@ -181,7 +188,9 @@ std::string ReadParagraph(const std::vector<std::string>& lines, int& row, int l
   return text;
 }
 
-void Fail(const tTextFile& file, int row, const std::string& what) { throw tSourceError(file.Name, row + 1, what); }
+void Fail(const tTextFile& file, int row, const std::string& what) {
+  throw tSourceError(file.Name, row + 1, what);
+}
 
 int FirstTextRow(const std::vector<std::string>& lines, int row, int last) {
   while (row <= last && IsBlank(lines[static_cast<std::size_t>(row)])) ++row;
@@ -195,7 +204,9 @@ bool NextIndentedLine(const std::vector<std::string>& lines, int& row, int last,
   return true;
 }
 
-bool IsPositionLine(std::string_view line) { return line.size() > 3 && IsDigits(line.substr(0, 3)) && line[3] == ' '; }
+bool IsPositionLine(std::string_view line) {
+  return line.size() > 3 && IsDigits(line.substr(0, 3)) && line[3] == ' ';
+}
 
 sSegmentEntry SegmentEntryOf(const tPosition& pos) {
   sSegmentEntry entry;

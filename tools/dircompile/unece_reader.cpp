@@ -33,7 +33,9 @@ bool SplitReleaseName(const std::string& name, int& year, std::string& revision)
 }
 
 // Releases ordered in time: D.99B < D.00A < ... < D.24A.
-int ReleaseOrder(int year, const std::string& revision) { return (year >= 90 ? 1900 + year : 2000 + year) * 26 + (revision[0] - 'A'); }
+int ReleaseOrder(int year, const std::string& revision) {
+  return (year >= 90 ? 1900 + year : 2000 + year) * 26 + (revision[0] - 'A');
+}
 
 std::string ReadFileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -190,8 +192,7 @@ sRelease ReadUneceRelease(const std::filesystem::path& releaseDir, const std::st
   }
   // Line art of the frames is CP437 up to D.01B, letters CP1252; later files are
   // CP1252 or (D.24A code lists) UTF-8.
-  eSourceEncoding enc =
-      order <= ReleaseOrder(1, "B") ? eSourceEncoding::Mixed : eSourceEncoding::Utf8OrCp1252;
+  eSourceEncoding enc = order <= ReleaseOrder(1, "B") ? eSourceEncoding::Mixed : eSourceEncoding::Utf8OrCp1252;
 
   auto readText = [&](const std::string& prefix) { return ReadTextFile(FindFile(releaseDir, prefix, false), enc, r); };
   unece::ReadElements(readText("EDED"), r.Elements);

@@ -43,8 +43,8 @@ struct sRecordUse {
   std::string_view Record;  // empty for a group line
   bool Mandatory;
   int Max;
-  int Depth = 0;                      // 0 at top level, one more inside each group
-  std::string_view GroupName = {};    // for a group line
+  int Depth = 0;                    // 0 at top level, one more inside each group
+  std::string_view GroupName = {};  // for a group line
 };
 
 struct sStandard {
@@ -245,8 +245,12 @@ class tVdaReader {
 
 }  // namespace
 
-sRelease ReadVdaRelease(const std::filesystem::path& vdaDir) { return ReadVdaRelease(FolderFiles(vdaDir)); }
+sRelease ReadVdaRelease(const std::filesystem::path& vdaDir) {
+  return ReadVdaRelease(FolderFiles(vdaDir));
+}
 
-sRelease ReadVdaRelease(const tSourceFiles& files) { return tVdaReader(files).Read(); }
+sRelease ReadVdaRelease(const tSourceFiles& files) {
+  return tVdaReader(files).Read();
+}
 
 }  // namespace velmora::dircompile
