@@ -14,6 +14,7 @@
 #include "message/interchange.h"
 #include "support/data_file_suite.h"
 #include "support/findings.h"
+#include "support/sample_path.h"
 
 using namespace velmora::message;
 using velmora::test::Findings;
@@ -387,7 +388,7 @@ TEST_F(SampleVerdicts, ChosenFiles) {
        {"4 DTM: C507.2380\tValue Lörém ïpsü does not have the length of format 106 (MMDD)"},
        {}},
       // UNA with other delimiters: a syntax 3 UNB with an eight-digit date; UNT states 22 segments for 20.
-      {"david-blackwood__edifact_rails/spec/test_files/seperate_lines_different_special_characters.edi",
+      {"david-blackwood__edifact_rails/.../seperate_lines_different_special_characters.edi",
        A,
        UTF8,
        kInvalid,
@@ -435,7 +436,7 @@ TEST_F(SampleVerdicts, ChosenFiles) {
     SCOPED_TRACE(v.file);
     tInterchange ic(db, "");
     ic.Encoding_Load = v.load;
-    ic.LoadFromFile((root / v.file).string());
+    ic.LoadFromFile(velmora::test::SamplePath(root, v.file).string());
     ic.Validate();
     EXPECT_EQ(ic.Encoding_Load, v.used);
     if (v.outcome != kOpen) {

@@ -14,6 +14,7 @@
 
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
+#include "support/sample_path.h"
 
 using namespace velmora::message;
 namespace fs = std::filesystem;
@@ -154,14 +155,14 @@ TEST(SaveRoundTrip, SamplesAreWrittenBackAsRead) {
       // Service string advice with other delimiters.
       {"Apfelfrisch__Edifact/tests/data/custom-una.txt"},
       {"BerryWorksSoftware__edireader/src/test/resources/edifact/tiny-syntaxVariants-UNOA.edi"},
-      {"david-blackwood__edifact_rails/spec/test_files/seperate_lines_different_special_characters.edi"},
+      {"david-blackwood__edifact_rails/.../seperate_lines_different_special_characters.edi"},
       {"EdiFabric__EDIFACT.NET/UnitTests.Edifact/Edi/Edifact_INVOIC_D00A_NonDefaultSeparators.txt"},
       {"anatoli308__edifacts/edi_files/SCRIPT/PharmacyRequest.txt"},
       {"ballerina-platform__module-ballerina-edi/ballerina/tests/resources/ignore_segments/message.edi"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const fs::path path = root / c.path;
+    const fs::path path = velmora::test::SamplePath(root, c.path);
     ASSERT_TRUE(fs::exists(path));
     ExpectRoundTrip(FileBytes(path), c.encoding);
   }
