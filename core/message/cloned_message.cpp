@@ -31,57 +31,62 @@ int tClonedMessageEntry::Max() const {
 
 // ---- tClonedShape
 
-tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDefinition(from) {
-  if (!from) return;
-  for (const auto& e : from->Entries)
-    if (e.Segment && e.Mandatory && e.Segment->Tag() == "UNS") ++MandatoryUNS;
-  // Built as linked nodes first (sections are inserted in between), then numbered.
-  struct tTmp {
-    const edifact::tMessageEntry* ME = nullptr;
-    std::string Description;
-    tTmp* Parent = nullptr;
-    std::vector<tTmp*> Childs;
-    int Level = 0;
-    int Index = 0;
-  };
-  const std::size_t n = from->Entries.size();
-  std::vector<std::unique_ptr<tTmp>> nodes;
+namespace {
+
+// The shape is drafted as linked nodes first, since section nodes are inserted in between,
+// and numbered when complete.
+struct tDraftNode {
+  const edifact::tMessageEntry* ME = nullptr;
+  std::string Description;
+  tDraftNode* Parent = nullptr;
+  std::vector<tDraftNode*> Childs;
+  int Level = 0;
+  int Index = 0;
+};
+using tDraft = std::vector<std::unique_ptr<tDraftNode>>;
+
+// One node per table entry, linked to its parent entry.
+tDraft DraftEntries(const edifact::tMessageDefinition& from) {
+  const std::size_t n = from.Entries.size();
+  tDraft nodes;
   nodes.reserve(n + 4);
-  for (const auto& me : from->Entries) {
-    auto node = std::make_unique<tTmp>();
+  for (const auto& me : from.Entries) {
+    auto node = std::make_unique<tDraftNode>();
     node->ME = &me;
     node->Level = me.Level;
     node->Description = me.Name();
     nodes.push_back(std::move(node));
   }
   for (std::size_t i = 0; i < n; ++i) {
-    const auto& me = from->Entries[i];
+    const auto& me = from.Entries[i];
     if (me.fParent >= 0 && static_cast<std::size_t>(me.fParent) < n) {
-      tTmp* parent = nodes[static_cast<std::size_t>(me.fParent)].get();
+      tDraftNode* parent = nodes[static_cast<std::size_t>(me.fParent)].get();
       nodes[i]->Parent = parent;
       parent->Childs.push_back(nodes[i].get());
     }
   }
+  return nodes;
+}
 
-  // Section nodes, each inserted before the first node of its section; from the first
-  // section node on, every node of a section is one level deeper.
-  //
-  // Sections of tables that mark none (most of the older ones, and all without UNS): the
-  // header runs up to the first top-level UNS; with two, the first opens the detail and the
-  // second the summary; a single UNS stands alone in the detail and opens the summary after
-  // it (so that matching, which takes the sections by position, reaches the rows after a
-  // UNS+S). In a table that marks some, an unmarked entry belongs to the section before it.
-  std::vector<int> effective(n, 0);
+// The section (1 header, 2 detail, 3 summary) of every entry. Tables that mark none (most of
+// the older ones, and all without UNS): the header runs up to the first top-level UNS; with
+// two, the first opens the detail and the second the summary; a single UNS stands alone in
+// the detail and opens the summary after it (so that matching, which takes the sections by
+// position, reaches the rows after a UNS+S). In a table that marks some, an unmarked entry
+// belongs to the section before it.
+std::vector<int> EntrySections(const edifact::tMessageDefinition& from) {
+  const std::size_t n = from.Entries.size();
+  std::vector<int> sections(n, 0);
   bool marked = false;
-  for (const auto& me : from->Entries) marked = marked || (me.Section != edifact::tMessageSection::undef);
+  for (const auto& me : from.Entries) marked = marked || (me.Section != edifact::tMessageSection::undef);
   std::vector<std::size_t> uns;
   if (!marked)
     for (std::size_t i = 0; i < n; ++i) {
-      const auto& me = from->Entries[i];
+      const auto& me = from.Entries[i];
       if (me.Level == 0 && me.Segment && me.Segment->Tag() == "UNS") uns.push_back(i);
     }
   for (std::size_t i = 0, current = 1; i < n; ++i) {
-    int sec = static_cast<int>(from->Entries[i].Section);
+    int sec = static_cast<int>(from.Entries[i].Section);
     if (!marked) {
       sec = 1;
       if (uns.size() == 1) sec = i < uns[0] ? 1 : i == uns[0] ? 2 : 3;
@@ -90,17 +95,25 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
       sec = static_cast<int>(current);
     }
     current = static_cast<std::size_t>(sec);
-    effective[i] = sec;
+    sections[i] = sec;
   }
-  tTmp* sections[4] = {};
+  return sections;
+}
+
+// Inserts each section node before the first node of its section and puts the top-level
+// entries under it; from the first section node on, every node is one level deeper. Then
+// the message's root above the sections, at the front.
+void InsertSectionsAndRoot(const edifact::tMessageDefinition& from, tDraft& nodes) {
+  const std::vector<int> effective = EntrySections(from);
+  tDraftNode* sections[4] = {};
   static const char* const kSectionNames[4] = {"", "Header", "Detail", "Summary"};
   bool anySection = false;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    tTmp* node = nodes[i].get();
+    tDraftNode* node = nodes[i].get();
     if (!node->ME) continue;  // a section node just inserted
-    const int sec = effective[static_cast<std::size_t>(node->ME - from->Entries.data())];
+    const int sec = effective[static_cast<std::size_t>(node->ME - from.Entries.data())];
     if (!sections[sec]) {
-      auto sn = std::make_unique<tTmp>();
+      auto sn = std::make_unique<tDraftNode>();
       sn->Description = kSectionNames[sec];
       sections[sec] = sn.get();
       nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(i), std::move(sn));
@@ -114,8 +127,8 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
     if (anySection) node->Level += 1;
   }
 
-  auto root = std::make_unique<tTmp>();
-  root->Description = from->Name();
+  auto root = std::make_unique<tDraftNode>();
+  root->Description = from.Name();
   root->Level = -1;
   for (int sec = 1; sec <= 3; ++sec) {
     if (!sections[sec]) continue;
@@ -123,12 +136,15 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
     root->Childs.push_back(sections[sec]);
   }
   nodes.insert(nodes.begin(), std::move(root));
+}
 
-  for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->Index = static_cast<int>(i);
-  Nodes.resize(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const tTmp& t = *nodes[i];
-    tNode& s = Nodes[i];
+// The finished nodes, numbered in draft order, with their links as positions.
+std::vector<tClonedShape::tNode> NumberedNodes(const tDraft& draft) {
+  for (std::size_t i = 0; i < draft.size(); ++i) draft[i]->Index = static_cast<int>(i);
+  std::vector<tClonedShape::tNode> nodes(draft.size());
+  for (std::size_t i = 0; i < draft.size(); ++i) {
+    const tDraftNode& t = *draft[i];
+    tClonedShape::tNode& s = nodes[i];
     s.ME = t.ME;
     s.Description = t.Description;
     s.Parent = t.Parent ? t.Parent->Index : -1;
@@ -136,15 +152,27 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
     s.Max = t.ME ? t.ME->Max : 1;
     for (std::size_t k = 0; k < t.Childs.size(); ++k) {
       s.Childs.push_back(t.Childs[k]->Index);
-      Nodes[static_cast<std::size_t>(t.Childs[k]->Index)].ChildIndex = static_cast<int>(k);
+      nodes[static_cast<std::size_t>(t.Childs[k]->Index)].ChildIndex = static_cast<int>(k);
     }
   }
-  // Subtree ends: pre-order, so a subtree runs up to the next node at its level or above.
-  for (std::size_t i = Nodes.size(); i-- > 0;) {
+  // In pre-order a subtree runs up to the next node at its level or above.
+  for (std::size_t i = nodes.size(); i-- > 0;) {
     std::size_t end = i + 1;
-    while (end < Nodes.size() && Nodes[end].Level > Nodes[i].Level) end = static_cast<std::size_t>(Nodes[end].End);
-    Nodes[i].End = static_cast<int>(end);
+    while (end < nodes.size() && nodes[end].Level > nodes[i].Level) end = static_cast<std::size_t>(nodes[end].End);
+    nodes[i].End = static_cast<int>(end);
   }
+  return nodes;
+}
+
+}  // namespace
+
+tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDefinition(from) {
+  if (!from) return;
+  for (const auto& e : from->Entries)
+    if (e.Segment && e.Mandatory && e.Segment->Tag() == "UNS") ++MandatoryUNS;
+  tDraft draft = DraftEntries(*from);
+  InsertSectionsAndRoot(*from, draft);
+  Nodes = NumberedNodes(draft);
   NumberSegments();
 }
 
