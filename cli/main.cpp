@@ -10,6 +10,7 @@
 #include "edifact/edifact.h"
 #include "embedded_data.h"
 #include "rows_command.h"
+#include "table_command.h"
 
 using namespace velmora;
 
@@ -34,6 +35,15 @@ int Usage(std::ostream& out, int code) {
          "  rows [--encoding auto|ascii|utf8|ebcdic] FILE\n"
          "                                           print the rows of an interchange with level, cardinality,\n"
          "                                           message, tag, text and findings; exit 1 when invalid\n"
+         "  table DIR|--files-from - [--mask M] [--sub] [--since DATE] [--content TEXT] [--max N]\n"
+         "        [--type MSGTYPE] [--composite-groups C507,...] [--detail PATH [--pre none|first|all]\n"
+         "        [--post none|first|all]] [--max-instances N] [--filter EXPR] [--sort F1,F2:desc,...]\n"
+         "        [--group F,... --agg FIELD:count|min|max|sum|avg|sd,...] [--columns visible|all]\n"
+         "        [--format csv|tsv|jsonl|sqlite] [--out FILE] [--threads N]\n"
+         "                                           the messages of a folder as one table per message type,\n"
+         "                                           one record per message (--detail: per repetition of a\n"
+         "                                           segment group); exit 2 on a bad argument, a missing folder,\n"
+         "                                           a file that could not be read or a filter that does not parse\n"
          "options:\n"
          "  --data FILE   use this directory data file instead of the built-in one\n";
   return code;
@@ -42,6 +52,18 @@ int Usage(std::ostream& out, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The table command reads options of its own.
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--data" && i + 1 < argc) {
+      ++i;
+    } else if (a == "table") {
+      const std::string data = i > 2 && std::string(argv[1]) == "--data" ? argv[2] : "";
+      return cli::RunTable(std::vector<std::string>(argv + i + 1, argv + argc), data, std::cin, std::cout, std::cerr);
+    } else {
+      break;
+    }
+  }
   std::string dataFile, release, encoding = "auto", rules = "all";
   cli::tCheckOptions check;
   std::vector<std::string> args;

@@ -1,0 +1,340 @@
+// Detail tables: one record per repetition of a chosen segment group inside each message
+// record, with the values of the repeating segment, its siblings, the segments of enclosing
+// groups (pre) and of nested groups (post).
+
+#include <algorithm>
+#include <set>
+
+#include "edifact/element_definition.h"
+#include "edifact/message_definition.h"
+#include "edifact/segment_definition.h"
+#include "folder/message_tables.h"
+#include "message/cloned_segment.h"
+#include "message/interchange.h"
+#include "message/message.h"
+
+namespace velmora::folder {
+
+using tabrix::TTabrixFieldInfo;
+using tabrix::TTabrixFieldTypes;
+
+namespace {
+
+// The names of the entry's enclosing groups from the outermost down and its own, joined by "/".
+std::string NamePath(const edifact::tMessageEntry* me) {
+  std::vector<const edifact::tMessageEntry*> chain;
+  for (const edifact::tMessageEntry* p = me; p; p = p->Parent()) chain.push_back(p);
+  std::string s;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!s.empty()) s += "/";
+    s += (*it)->Name();
+  }
+  return s;
+}
+
+// "name", else the first free of "name_2" … "name_99" (the last when none is).
+std::string UniqueFieldName(const tabrix::TTabrixFieldInfoList& fields, const std::string& name) {
+  if (!fields.ByName(name, true)) return name;
+  for (int i = 2; i < 99; ++i) {
+    std::string candidate = name + "_" + std::to_string(i);
+    if (!fields.ByName(candidate, true)) return candidate;
+  }
+  return name + "_99";
+}
+
+}  // namespace
+
+void tRefDetailField::BuildPath() {
+  fPath = std::string("d_/") + SectionName(fME->Section);
+  fPath += "/" + NamePath(fME);
+  if (!fSelector.empty()) fPath += "[" + fSelector + "]";
+  if (fInstance >= 2) fPath += "_" + std::to_string(fInstance);
+}
+
+tRefDetailStruct::tRefDetailStruct() : fFieldInfos(std::make_unique<tabrix::TTabrixFieldInfoList>()) {}
+tRefDetailStruct::~tRefDetailStruct() = default;
+
+tRefDetailField* tRefDetailStruct::Exists(const edifact::tMessageEntry* aME, const std::string& aSelector,
+                                          int aInstance) const {
+  for (const auto& b : fItems) {
+    if (b->fME != aME) continue;
+    if (!b->fSelector.empty() && !aSelector.empty() && b->fSelector != aSelector) continue;
+    if (b->fInstance != 0 && b->fInstance != aInstance) continue;
+    return b.get();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<tRefDetailField> tRefDetailStruct::createNew(const edifact::tMessageEntry* aMe,
+                                                             const std::string& aSelector, int aInstance,
+                                                             tRefDetailKind aKind) const {
+  auto b = std::make_unique<tRefDetailField>();
+  b->fME = aMe;
+  b->fSelector = aSelector;
+  b->fInstance = aInstance;
+  b->fKind = aKind;
+  b->BuildPath();
+  return b;
+}
+
+void tRefDetailStruct::AddCompositeGroups(const std::vector<tRefCompositeGroup*>& groups) {
+  for (tRefCompositeGroup* g : groups)
+    if (std::find(fRefCompositeGroups.begin(), fRefCompositeGroups.end(), g) == fRefCompositeGroups.end())
+      fRefCompositeGroups.push_back(g);
+}
+
+std::string tTabrix_Messages_Details::DetailPath(const edifact::tMessageEntry* entry) {
+  if (entry->Max < 2 && entry->Parent()) entry = entry->Parent();
+  const std::string section = SectionName(entry->Section);
+  return (section == "?" ? "" : section + "/") + NamePath(entry);
+}
+
+void tTabrix_Messages_Details::Details_Generate() {
+  fAvailableDetailPath.clear();
+  fRefDetails.clear();
+  for (const auto& r : fRef_Mains) r->fRefDetails.clear();
+  std::set<std::string> offered;
+  for (const auto& ref : fRef_Mains) {
+    const edifact::tMessageEntry* me = ref->fME;
+    if (!me) continue;
+    if (!(me->Max > 1 || (me->Parent() && me->Parent()->Max > 1))) continue;
+    const std::string path = DetailPath(me);
+    if (!offered.insert(path).second) continue;
+    fAvailableDetailPath.push_back(path);
+    if (const tPar_Detail* par = fParameter.fDetails.Lookup(path)) {
+      CreateRefDetailStruct(ref.get(), par);
+      fRefDetails.back()->fPath = path;
+    }
+  }
+  std::stable_sort(fRefDetails.begin(), fRefDetails.end(),
+                   [](const auto& a, const auto& b) { return a->fParameter->fIdx < b->fParameter->fIdx; });
+}
+
+void tTabrix_Messages_Details::AppendBlock(tRefDetailStruct& s, std::unique_ptr<tRefDetailField> block,
+                                           tRefMain* ref) {
+  block->fRefMain = ref;
+  auto attach = [&s](tRefMain* r) {
+    if (std::find(r->fRefDetails.begin(), r->fRefDetails.end(), &s) == r->fRefDetails.end()) r->fRefDetails.push_back(&s);
+  };
+  if (ref) attach(ref);
+  // A block without selector takes the rows of every selector: all their references lead here,
+  // or the rows of the second line item (LIN+2, another selector than LIN+1) would be lost.
+  if (block->fSelector.empty())
+    for (const auto& r : fRef_Mains)
+      if (r->fME == block->fME) attach(r.get());
+  s.fItems.push_back(std::move(block));
+}
+
+void tTabrix_Messages_Details::CreateRefDetailStruct(tRefMain* ref, const tPar_Detail* par) {
+  auto s = std::make_unique<tRefDetailStruct>();
+  s->fME = ref->fME;
+  s->fParameter = par;
+  tRefDetailStruct& st = *s;
+  fRefDetails.push_back(std::move(s));
+  AddPreFields(st);
+  AddCurrentFields(st);
+  AddPostFields(st, st.fME->Parent(), st.fME->Level);
+}
+
+std::vector<const edifact::tMessageEntry*> tTabrix_Messages_Details::ChildrenOf(
+    const edifact::tMessageEntry* group) const {
+  std::vector<const edifact::tMessageEntry*> out;
+  if (group) {
+    for (const edifact::tMessageEntry* c : group->Childs()) out.push_back(c);
+  } else if (const edifact::tMessageDefinition* def = Definition()) {
+    for (const edifact::tMessageEntry& e : def->Entries)
+      if (e.fParent < 0) out.push_back(&e);
+  }
+  return out;
+}
+
+const edifact::tMessageDefinition* tTabrix_Messages_Details::Definition() const {
+  const tTabrix_Message* first = First();
+  return first && first->msg() ? first->msg()->ClonedMessageDefinition->MessageDefinition : nullptr;
+}
+
+void tTabrix_Messages_Details::AddPreFields(tRefDetailStruct& s) {
+  const tPar_DetailMode mode = s.fParameter->fModePre;
+  const edifact::tMessageEntry* parent = s.fME->Parent();
+  if (mode == md_None || !parent) return;
+  // The levels from the grandparent out to the message (nullptr); outer levels come first.
+  std::vector<const edifact::tMessageEntry*> chain;
+  for (const edifact::tMessageEntry* a = parent->Parent();; a = a->Parent()) {
+    chain.push_back(a);
+    if (!a) break;
+  }
+  for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
+    bool first = true;
+    for (const edifact::tMessageEntry* c : ChildrenOf(*level)) {
+      if (!c->Segment || c->Level >= s.fME->Level) continue;
+      if (!(mode == md_All || first)) continue;
+      tRefMain* ref = fRef_Mains.GetFirst(c);
+      if (!ref) continue;
+      for (int k = 1; k <= ref->fMax.fMaxRowsInstance; ++k) AppendBlock(s, s.createNew(c, "", k, rdk_Pre), ref);
+      first = false;
+    }
+  }
+}
+
+void tTabrix_Messages_Details::AddCurrentFields(tRefDetailStruct& s) {
+  const bool vda = IsVDA();
+  for (const edifact::tMessageEntry* c : ChildrenOf(s.fME->Parent())) {
+    if (!c->Segment || c->Level != s.fME->Level) continue;
+    tRefMain* ref = fRef_Mains.GetFirst(c);
+    if (!ref) continue;
+    const tRefDetailKind kind = c->Index < s.fME->Index ? rdk_Pre : c->Index > s.fME->Index ? rdk_Post : rdk_Current;
+    std::vector<tRefMain*> bySelector;
+    if (c->Max >= 2 && !vda)
+      for (const auto& r : fRef_Mains)
+        if (r->fME == c) bySelector.push_back(r.get());  // in selector order
+    if (bySelector.size() > 1) {
+      for (tRefMain* r : bySelector) AppendBlock(s, s.createNew(c, r->fSelector, 0, kind), r);
+    } else {
+      AppendBlock(s, s.createNew(c, "", 0, kind), ref);
+    }
+  }
+}
+
+void tTabrix_Messages_Details::AddPostFields(tRefDetailStruct& s, const edifact::tMessageEntry* group, int level) {
+  const tPar_DetailMode mode = s.fParameter->fModePost;
+  if (mode == md_None) return;
+  bool first = true;
+  for (const edifact::tMessageEntry* c : ChildrenOf(group)) {
+    if (c->IsGroup()) {
+      AddPostFields(s, c, level);
+      continue;
+    }
+    if (!c->Segment || c->Level <= level) continue;
+    if (!(mode == md_All || first)) continue;
+    tRefMain* ref = fRef_Mains.GetFirst(c);
+    if (!ref) continue;
+    AppendBlock(s, s.createNew(c, "", 0, rdk_Post), ref);
+    first = false;
+  }
+}
+
+void tTabrix_Messages_Details::CreateDetailLists() {
+  tabrix::TTabrixDetailInfoList& di = *DetailInfo();
+  di.ClearData();
+  for (std::size_t i = 0; i < fRefDetails.size(); ++i) {
+    tRefDetailStruct& s = *fRefDetails[i];
+    s.fidx = static_cast<int>(i);
+    s.fSectionInfo = tMsgRecSectionInfo();
+    s.fFieldInfos = std::make_unique<tabrix::TTabrixFieldInfoList>();
+    di.Add(s.fPath, i == 0, tabrix::TTabrixDetailTypes::aMasterDetail);
+  }
+  for (tTabrix_Message* rec : fList) {
+    rec->fDetails.clear();
+    for (const auto& s : fRefDetails)
+      rec->fDetails.push_back(std::make_unique<tMsgRecList>(&s->fSectionInfo, s->fFieldInfos.get()));
+  }
+}
+
+void tTabrix_Messages_Details::AttachDetailCompositeGroups() {
+  for (const auto& s : fRefDetails)
+    for (const auto& b : s->fItems)
+      if (b->fRefMain) s->AddCompositeGroups(b->fRefMain->fRefCompositeGroups);
+}
+
+void tTabrix_Messages_Details::CreateDetailFields() {
+  for (const auto& sp : fRefDetails) {
+    tRefDetailStruct& s = *sp;
+    tabrix::TTabrixFieldInfoList& fields = *s.fFieldInfos;
+    s.fSectionInfo.fSectionDeltas.clear();
+    for (std::size_t i = 0; i < s.fItems.size(); ++i) {
+      tRefDetailField& b = *s.fItems[i];
+      b.fIdxInFields = fields.Count();
+      s.fSectionInfo.fSectionDeltas.push_back(fields.Count());
+      const auto section = static_cast<std::int32_t>(i);
+      auto add = [&](const std::string& name, const std::string& alias) {
+        fields.Add(std::make_unique<TTabrixFieldInfo>(UniqueFieldName(fields, name), TTabrixFieldTypes::aString, false,
+                                                      false, 0, section, 0, 0, 2, alias));
+      };
+      for (const edifact::tSegmentEntry& se : b.fME->Segment->Entries) {
+        if (se.Composite) {
+          const std::string code = se.Composite->Code();
+          for (const edifact::tCompositeElement& ce : se.Composite->Components)
+            if (ce.Element) add(b.fPath + "/" + code + "/" + ce.Element->NoStr(), code + "." + ce.Element->Name());
+        } else if (se.Element) {
+          add(b.fPath + "/" + se.Element->NoStr(), se.Element->Name());
+        }
+      }
+      fields.SetSectionName(section, b.fPath);
+    }
+    s.fIdxLastRef = -1;
+  }
+}
+
+void tTabrix_Messages_Details::MarkFiltered() {
+  tTabrix_Messages_CompositeGroup::MarkFiltered();
+  if (fRefDetails.empty()) return;
+  int lo = fRefDetails.front()->fME->Index, hi = lo;
+  for (const auto& s : fRefDetails) {
+    lo = std::min<int>(lo, s->fME->Index);
+    hi = std::max<int>(hi, s->fME->Index);
+  }
+  for (const auto& r : fRef_Mains)
+    if (!r->fFiltered && r->fME && r->fME->Index >= lo && r->fME->Index <= hi) r->fFiltered = true;
+}
+
+void tTabrix_Messages_Details::StartRecord(tTabrix_Message&) {
+  // A message without an enclosing segment must not show the previous message's values.
+  for (const auto& s : fRefDetails) {
+    s->fIdxLastRef = -1;
+    for (const auto& b : s->fItems) b->fCurrentRef = nullptr;
+  }
+}
+
+void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
+                                           const message::tClonedSegmentDefinition&) {
+  if (ref->fRefDetails.empty() || !row->ClonedMessageEntry || !ref->fME) return;
+  const edifact::tMessageEntry* e = ref->fME;
+  const int k = row->VisInfo.Loops.empty() ? 1 : row->VisInfo.Loops[row->VisInfo.Loops.size() - 1];
+  const std::string selector = row->MessageSelector();
+  for (tRefDetailStruct* s : ref->fRefDetails) {
+    tRefDetailField* b = s->Exists(e, selector, k);
+    if (!b) continue;
+    if (b->fKind == rdk_Pre) {
+      b->fCurrentRef = row;
+      continue;
+    }
+    tMsgRecList& list = *rec.fDetails[static_cast<std::size_t>(s->fidx)];
+    const bool continues = s->fIdxLastRef != -1 && b->fIdxInFields >= s->fIdxLastRef && list.Count() > 0;
+    if (!continues) {
+      auto* r = new tMsgRec(&s->fSectionInfo);
+      r->fValues.assign(static_cast<std::size_t>(s->fFieldInfos->Count()), std::string());
+      list.Add(r);
+      for (const auto& pre : s->fItems)
+        if (pre->fCurrentRef) FillDetailValues(*s, *pre, *r, pre->fCurrentRef);
+    }
+    FillDetailValues(*s, *b, *list.Last(), row);
+  }
+}
+
+void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, tMsgRec& rec,
+                                                message::tTextRow* row) {
+  const message::tClonedSegmentDefinition* values = ValuesOf(row);
+  if (!values) return;
+  const bool vda = row->Interchange && row->Interchange->IsVDA;
+  std::size_t pos = static_cast<std::size_t>(b.fIdxInFields);
+  auto put = [&](std::string text) {
+    if (pos >= rec.fValues.size()) return;
+    if (!text.empty()) (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
+    rec.fValues[pos++] = std::move(text);
+  };
+  for (const message::tClonedSegmentEntry& e : values->Entries) {
+    if (e.ClonedComposite) {
+      for (const auto& c : e.ClonedComposite->Elements) put(c->Text);
+    } else if (e.ClonedElement) {
+      std::string t = e.ClonedElement->Text;
+      if (vda) {
+        const auto a = t.find_first_not_of(' '), z = t.find_last_not_of(' ');
+        t = a == std::string::npos ? std::string() : t.substr(a, z - a + 1);
+      }
+      put(std::move(t));
+    }
+  }
+  s.fIdxLastRef = static_cast<int>(pos);
+}
+
+}  // namespace velmora::folder

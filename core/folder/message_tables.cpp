@@ -1,0 +1,652 @@
+#include "folder/message_tables.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "edifact/composite_definition.h"
+#include "edifact/edifact.h"
+#include "edifact/element_definition.h"
+#include "edifact/message_definition.h"
+#include "edifact/segment_definition.h"
+#include "message/cloned_message.h"
+#include "message/cloned_segment.h"
+#include "message/interchange.h"
+#include "message/message.h"
+
+namespace velmora::folder {
+
+using tabrix::TTabrixFieldInfo;
+using tabrix::TTabrixFieldTypes;
+using tabrix::tVariant;
+
+namespace {
+
+// The names of the entry's enclosing groups from the outermost down, each followed by "/".
+std::string AncestorPath(const edifact::tMessageEntry* me) {
+  std::vector<const edifact::tMessageEntry*> up;
+  for (const edifact::tMessageEntry* p = me->Parent(); p; p = p->Parent()) up.push_back(p);
+  std::string s;
+  for (auto it = up.rbegin(); it != up.rend(); ++it) s += (*it)->Name() + "/";
+  return s;
+}
+
+int LastLoop(const message::tTextRow* row) {
+  const auto& loops = row->VisInfo.Loops;
+  return loops.empty() ? 1 : loops[loops.size() - 1];
+}
+
+}  // namespace
+
+const char* SectionName(edifact::tMessageSection s) {
+  switch (s) {
+    case edifact::tMessageSection::Header:
+      return "Header";
+    case edifact::tMessageSection::Detail:
+      return "Detail";
+    case edifact::tMessageSection::Summary:
+      return "Summary";
+    default:
+      return "?";
+  }
+}
+
+// ---- parameters
+
+void tPar_CompositeGroups::AddByCode(const std::string& aCode, tPar_CompositeGroupType aType) {
+  auto g = std::make_unique<tpar_CompositeGroup>();
+  g->fTyp = aType;
+  g->fStringCode = aCode;
+  g->fCode = edifact::tCompositeDefinition::StrToCompCode(aCode);
+  fItems.push_back(std::move(g));
+}
+
+void tPar_CompositeGroups::DelByCode(const std::string& aCode) {
+  std::erase_if(fItems, [&](const auto& g) { return g->fStringCode == aCode; });
+}
+
+void tPar_CompositeGroups::Assign(const tPar_CompositeGroups& from) {
+  fItems.clear();
+  for (const auto& g : from.fItems) AddByCode(g->fStringCode, g->fTyp);
+}
+
+void tPar_CompositeGroups::SetCompositeGroups(const std::string& AsDelimitedString) {
+  fItems.clear();
+  std::string code;
+  auto flush = [&] {
+    if (code.size() > 3) AddByCode(code, cgtHead);
+    code.clear();
+  };
+  for (char c : AsDelimitedString) {
+    if ((c >= '0' && c <= '9') || c == 'C' || c == 'E' || c == 'S')
+      code += c;
+    else
+      flush();
+  }
+  flush();
+}
+
+void tPar_CompositeGroups::LookupComposites(const edifact::tCompositeDirectory& cd) {
+  for (auto& g : fItems) {
+    g->fCD = cd.GetComposite(g->fCode);
+    g->fSelector_CE = nullptr;
+    if (!g->fCD) continue;
+    for (const edifact::tCompositeElement& ce : g->fCD->Components)
+      if (ce.Element && !ce.Element->CodeLists.empty()) {
+        g->fSelector_CE = &ce;
+        break;
+      }
+  }
+}
+
+tpar_CompositeGroup* tPar_CompositeGroups::byComposite(const edifact::tCompositeDefinition* search) const {
+  for (const auto& g : fItems)
+    if (g->fCD == search) return g.get();
+  return nullptr;
+}
+
+tpar_CompositeGroup* tPar_CompositeGroups::byCode(const std::string& aCode) const {
+  for (const auto& g : fItems)
+    if (g->fStringCode == aCode) return g.get();
+  return nullptr;
+}
+
+tPar_Detail* tPar_Details::AddDetail(const std::string& aPath, tPar_DetailMode aModePre, tPar_DetailMode aModePost,
+                                     int aMaxInstances) {
+  auto d = std::make_unique<tPar_Detail>();
+  d->fPath = aPath;
+  d->fModePre = aModePre;
+  d->fModePost = aModePost;
+  d->fMaxInstances = aMaxInstances;
+  d->fIdx = Count();
+  fItems.push_back(std::move(d));
+  return fItems.back().get();
+}
+
+tPar_Detail* tPar_Details::Lookup(const std::string& aPath) const {
+  for (const auto& d : fItems)
+    if (d->fPath == aPath) return d.get();
+  return nullptr;
+}
+
+void tPar_Details::Assign(const tPar_Details& from) {
+  fItems.clear();
+  for (const auto& d : from.fItems) AddDetail(d->fPath, d->fModePre, d->fModePost)->fIdx = d->fIdx;
+}
+
+void tTabrix_Messages_Parameter::Assign(const tTabrix_Messages_Parameter& from) {
+  fMessageType = from.fMessageType;
+  fCompositeGroups.Assign(from.fCompositeGroups);
+  fDetails.Assign(from.fDetails);
+  fFilterMEDuplicates = from.fFilterMEDuplicates;
+  fMaxInstances = from.fMaxInstances;
+}
+
+bool tTabrix_Messages_Parameter::Filter_InMeDuplicate(const edifact::tMessageEntry* cme, std::string& reason) const {
+  if (!cme) return false;
+  const std::string name = cme->Name();
+  if (std::find(fFilterMEDuplicates.begin(), fFilterMEDuplicates.end(), name) == fFilterMEDuplicates.end())
+    return false;
+  reason = name;
+  return true;
+}
+
+// ---- records
+
+tMsgRec::~tMsgRec() = default;
+
+const std::string* tMsgRec::ValueOf(std::int32_t s, std::int32_t f) const {
+  if (!fRef || s < 0 || static_cast<std::size_t>(s) >= fRef->fSectionDeltas.size() || f < 0) return nullptr;
+  const std::size_t pos = static_cast<std::size_t>(fRef->fSectionDeltas[static_cast<std::size_t>(s)]) +
+                          static_cast<std::size_t>(f);
+  return pos < fValues.size() ? &fValues[pos] : nullptr;
+}
+
+tVariant tMsgRec::GetValue(std::int64_t idx) const {
+  const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
+  const std::string* v = ValueOf(c.Section, c.Field);
+  return v ? tVariant(*v) : tVariant::Null();
+}
+
+bool tMsgRec::GetValueView(std::int64_t idx, tabrix::tCellView& out) const {
+  const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
+  const std::string* v = ValueOf(c.Section, c.Field);
+  if (v)
+    out.SetString(*v);
+  else
+    out.SetNull();
+  return true;
+}
+
+tabrix::tTabrixListBase* tMsgRec::GetDetail(std::int16_t i) const {
+  return i >= 0 && static_cast<std::size_t>(i) < fDetails.size() ? fDetails[static_cast<std::size_t>(i)].get()
+                                                                 : nullptr;
+}
+
+void tTabrix_Message::SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int32_t aSection,
+                                   const std::string& aPraefix) {
+  tFileEntry::SetFieldInfo(aFieldInfo, aSection, "");
+  aFieldInfo.Add(std::make_unique<TTabrixFieldInfo>(aPraefix + "Description", TTabrixFieldTypes::aString,
+                                                    aSection == 0, false, 0, aSection + 1));
+  aFieldInfo.SetSectionName(aSection + 1, "Message");
+}
+
+tVariant tTabrix_Message::GetValue(std::int64_t idx) const {
+  const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
+  if (c.Section == 0) return fFE ? fFE->GetValue(idx) : tVariant::Null();
+  if (c.Section == 1) return c.Field == 0 && fMessage ? tVariant(fDescription) : tVariant::Null();
+  const std::string* v = ValueOf(c.Section - 2, c.Field);
+  return v ? tVariant(*v) : tVariant::Null();
+}
+
+bool tTabrix_Message::GetValueView(std::int64_t idx, tabrix::tCellView& out) const {
+  const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
+  if (c.Section == 0) return false;
+  const std::string* v = c.Section == 1 ? (c.Field == 0 && fMessage ? &fDescription : nullptr)
+                                        : ValueOf(c.Section - 2, c.Field);
+  if (v)
+    out.SetString(*v);
+  else
+    out.SetNull();
+  return true;
+}
+
+// ---- statistics and references
+
+bool tMaxRows::HasDuplicateSelector() const {
+  std::vector<std::string> s = fSelectors;
+  std::sort(s.begin(), s.end());
+  return std::adjacent_find(s.begin(), s.end()) != s.end();
+}
+
+void tMaxRows::Calc(const message::tMessage* msg) {
+  if (fCurrent > 1 && HasDuplicateSelector()) ++fMessagesWithMultipleRows;
+  if (fMaxRowsMessage < fCurrent) {
+    fMaxRowsMessage = fCurrent;
+    fRefMessage = msg;
+  }
+}
+
+const edifact::tSegmentDefinition* tRefMain::Segment() const { return fME ? fME->Segment : fSD; }
+
+void tRefMain::BuildPath() {
+  std::string section, tags;
+  if (fME) {
+    section = SectionName(fME->Section);
+    tags = AncestorPath(fME) + fME->Name();
+  } else {
+    section = "Interchange";
+    tags = fSD ? fSD->Tag() : std::string();
+  }
+  fPath = "m_/" + section + "/" + tags;
+  if (!fSelector.empty()) fPath += "[" + fSelector + "]";
+}
+
+namespace {
+// The order of tRefMains: entry, selector (ordinal), segment.
+int CompareKey(const tRefMain& r, const edifact::tMessageEntry* me, const std::string& sel,
+               const edifact::tSegmentDefinition* sd) {
+  if (r.fME != me) return std::less<const void*>()(r.fME, me) ? -1 : 1;
+  if (const int c = r.fSelector.compare(sel)) return c < 0 ? -1 : 1;
+  if (r.fSD != sd) return std::less<const void*>()(r.fSD, sd) ? -1 : 1;
+  return 0;
+}
+}  // namespace
+
+tRefMain* tRefMains::Get(const edifact::tMessageEntry* aME, const std::string& aSelector,
+                         const edifact::tSegmentDefinition* aSD) const {
+  auto it = std::lower_bound(fItems.begin(), fItems.end(), 0, [&](const auto& r, int) {
+    return CompareKey(*r, aME, aSelector, aSD) < 0;
+  });
+  return it != fItems.end() && CompareKey(**it, aME, aSelector, aSD) == 0 ? it->get() : nullptr;
+}
+
+tRefMain* tRefMains::GetOrCreate(const edifact::tMessageEntry* aME, const std::string& aSelector,
+                                 const edifact::tSegmentDefinition* aSD) {
+  auto it = std::lower_bound(fItems.begin(), fItems.end(), 0, [&](const auto& r, int) {
+    return CompareKey(*r, aME, aSelector, aSD) < 0;
+  });
+  if (it != fItems.end() && CompareKey(**it, aME, aSelector, aSD) == 0) return it->get();
+  auto r = std::make_unique<tRefMain>();
+  r->fME = aME;
+  r->fSelector = aSelector;
+  r->fSD = aSD;
+  r->fIsSelector = !aSelector.empty();
+  r->BuildPath();
+  return fItems.insert(it, std::move(r))->get();
+}
+
+tRefMain* tRefMains::GetFirst(const edifact::tMessageEntry* aME) const {
+  for (const auto& r : fItems)
+    if (r->fME == aME) return r.get();
+  return nullptr;
+}
+
+void tRefMains::CalcAll(const message::tMessage* msg) {
+  for (auto& r : fItems) r->fMax.Calc(msg);
+}
+
+void tRefMains::ResetAll() {
+  for (auto& r : fItems) r->fMax.ResetMessage();
+}
+
+int tRefMains::MaxSort() const {
+  int m = 0;
+  for (const auto& r : fItems) m = std::max(m, r->fSort);
+  return m;
+}
+
+// ---- columns
+
+namespace {
+int CompareField(const tMsgField& f, const std::string& path, const edifact::tSegmentEntry* se,
+                 const edifact::tCompositeElement* ce) {
+  if (const int c = f.fPath.compare(path)) return c < 0 ? -1 : 1;
+  if (f.fSE != se) return std::less<const void*>()(f.fSE, se) ? -1 : 1;
+  if (f.fCE != ce) return std::less<const void*>()(f.fCE, ce) ? -1 : 1;
+  return 0;
+}
+}  // namespace
+
+tMsgField* tMsgFields::Add(std::unique_ptr<tMsgField> f) {
+  fItems.push_back(std::move(f));
+  return fItems.back().get();
+}
+
+tMsgField* tMsgFields::Get(const std::string& aPath, const edifact::tSegmentEntry* aSE,
+                           const edifact::tCompositeElement* aCE) const {
+  auto it = std::lower_bound(fSorted.begin(), fSorted.end(), 0,
+                             [&](const tMsgField* f, int) { return CompareField(*f, aPath, aSE, aCE) < 0; });
+  return it != fSorted.end() && CompareField(**it, aPath, aSE, aCE) == 0 ? *it : nullptr;
+}
+
+int tMsgFields::CountSameFieldPath(const tMsgField& f) const {
+  int n = 0;
+  for (auto it = fItems.rbegin(); it != fItems.rend() && (*it)->fPath == f.fPath; ++it)
+    if ((*it)->fFieldPath == f.fFieldPath) ++n;
+  return n;
+}
+
+void tMsgFields::Renumber() {
+  fSorted.clear();
+  for (std::size_t i = 0; i < fItems.size(); ++i) {
+    fItems[i]->fOrder = static_cast<int>(i);
+    fSorted.push_back(fItems[i].get());
+  }
+  std::stable_sort(fSorted.begin(), fSorted.end(), [](const tMsgField* a, const tMsgField* b) {
+    return CompareField(*a, b->fPath, b->fSE, b->fCE) < 0;
+  });
+}
+
+// ---- the master table
+
+bool tTabrix_Messages_Main::IsVDA() const {
+  const tTabrix_Message* first = First();
+  return first && first->msg() && first->msg()->Interchange && first->msg()->Interchange->IsVDA;
+}
+
+const message::tClonedSegmentDefinition* tTabrix_Messages_Main::ValuesOf(message::tTextRow* row) {
+  if (!row || !row->Segment) return nullptr;
+  auto& copy = fValues[row->Segment];
+  if (!copy) {
+    copy = std::make_unique<message::tClonedSegmentDefinition>(row->Segment, row);
+    copy->WithLookupText = false;
+  }
+  copy->MessageRow = row;
+  copy->Refill();
+  return copy.get();
+}
+
+void tTabrix_Messages_Main::CollectRefMains() {
+  fRef_Mains.ClearData();
+  fHeaderRef = fTrailerRef = nullptr;
+  if (fList.empty()) return;
+  auto countOnce = [](tRefMain* r) {
+    r->fMax.fCurrent += 1;
+    r->fMax.fMaxRowsMessage += 1;
+    r->fMax.fMaxRowsInstance += 1;
+  };
+  const message::tInterchange* ic0 = First()->msg()->Interchange;
+  if (ic0->UNB && ic0->UNB->Segment) {
+    fHeaderRef = fRef_Mains.GetOrCreate(nullptr, "", ic0->UNB->Segment);
+    fHeaderRef->fSort = -1;
+    countOnce(fHeaderRef);
+  }
+  for (tTabrix_Message* rec : fList) {
+    message::tMessage* m = rec->msg();
+    rec->fDescription = m->Description();
+    rec->fRowRefs.assign(static_cast<std::size_t>(m->Rows.Count()), nullptr);
+    fRef_Mains.ResetAll();
+    message::tClonedMessageDefinition& tree = *m->ClonedMessageDefinition;
+    for (int i = 0; i < tree.Count(); ++i) {
+      const message::tClonedMessageEntry* node = tree[i];
+      if (!node->ME || !node->ME->Segment || node->MessageRows.Empty()) continue;
+      tRefMain* last = nullptr;
+      const int perLoop = node->TextRowsPerLoop.MaxChildCount();
+      for (message::tTextRow* row : node->MessageRows) {
+        const std::string selector = row->MessageSelector();
+        tRefMain* ref = fRef_Mains.GetOrCreate(node->ME, selector, nullptr);
+        ref->fSort = row->ME_Index(true);
+        ref->fMax.fCurrent += 1;
+        ref->fMax.fSelectors.push_back(selector);
+        ref->fMax.fMaxRowsInstance = std::max(ref->fMax.fMaxRowsInstance, perLoop);
+        if (row->MessageIdx >= 0 && static_cast<std::size_t>(row->MessageIdx) < rec->fRowRefs.size())
+          rec->fRowRefs[static_cast<std::size_t>(row->MessageIdx)] = ref;
+        last = ref;
+      }
+      CheckDuplicateEntry(*rec, last, node->ME);
+    }
+    if (!rec->fInvalid) fRef_Mains.CalcAll(m);
+  }
+  if (ic0->UNZ && ic0->UNZ->Segment) {
+    const int sort = fRef_Mains.MaxSort() + 1;
+    fTrailerRef = fRef_Mains.GetOrCreate(nullptr, "", ic0->UNZ->Segment);
+    countOnce(fTrailerRef);
+    fTrailerRef->fSort = sort;
+  }
+  DeleteInvalidMessages();
+}
+
+void tTabrix_Messages_Main::CheckDuplicateEntry(tTabrix_Message& rec, tRefMain* ref,
+                                                const edifact::tMessageEntry* me) {
+  std::string reason;
+  if (!ref || ref->fMax.fCurrent <= 1 || !fParameter.Filter_InMeDuplicate(me, reason)) return;
+  rec.fInvalid = true;
+  fFilterWarnings += "Multiple MEs not allowed. msg: " + (rec.fe() ? rec.fe()->PathFilename() : std::string()) + "\r\n";
+  ref->fMax.fCurrent = 1;
+}
+
+void tTabrix_Messages_Main::DeleteInvalidMessages() {
+  for (std::int64_t i = Count() - 1; i >= 0; --i) {
+    tTabrix_Message* rec = GetItem(i);
+    if (!rec->fInvalid) continue;
+    Delete(i);
+    delete rec;
+  }
+}
+
+void tTabrix_Messages_Main::MarkFiltered() {
+  for (const auto& r : fRef_Mains) r->fFiltered = r->fMax.fMaxRowsInstance > fParameter.fMaxInstances;
+}
+
+void tTabrix_Messages_Main::CreateMasterFields() {
+  fMasterFields.ClearData();
+  std::vector<tRefMain*> refs;
+  for (const auto& r : fRef_Mains) refs.push_back(r.get());
+  std::stable_sort(refs.begin(), refs.end(), [](const tRefMain* a, const tRefMain* b) {
+    if (a->fSort != b->fSort) return a->fSort < b->fSort;
+    return a->fSelector < b->fSelector;
+  });
+  MarkFiltered();
+  for (const tRefMain* r : refs) {
+    if (r->fFiltered || !r->Segment()) continue;
+    for (int k = 1; k <= r->fMax.fMaxRowsInstance; ++k)
+      AddSegmentFields(r->Segment(), k >= 2 ? r->fPath + "_" + std::to_string(k) : r->fPath);
+  }
+}
+
+void tTabrix_Messages_Main::AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath) {
+  auto add = [&](const edifact::tSegmentEntry& se, const edifact::tCompositeElement* ce, std::string fieldPath,
+                 std::string alias) {
+    auto f = std::make_unique<tMsgField>();
+    f->fPath = blockPath;
+    f->fSegPath = blockPath;
+    f->fSE = &se;
+    f->fCE = ce;
+    f->fFieldPath = std::move(fieldPath);
+    f->fInstance = fMasterFields.CountSameFieldPath(*f);
+    f->fNameAndInstancePath = f->fFieldPath;
+    if (f->fInstance > 0) f->fNameAndInstancePath += "_" + std::to_string(f->fInstance + 1);
+    f->fAlias = std::move(alias);
+    fMasterFields.Add(std::move(f));
+  };
+  for (const edifact::tSegmentEntry& se : sd->Entries) {
+    if (se.Composite) {
+      const std::string code = se.Composite->Code();
+      for (const edifact::tCompositeElement& ce : se.Composite->Components) {
+        if (!ce.Element) continue;
+        add(se, &ce, blockPath + "/" + code + "/" + ce.Element->NoStr(), code + "." + ce.Element->Name());
+      }
+    } else if (se.Element) {
+      add(se, nullptr, blockPath + "/" + se.Element->NoStr(), se.Element->Name());
+    }
+  }
+}
+
+void tTabrix_Messages_Main::FillValues() {
+  const std::size_t columns = static_cast<std::size_t>(fMasterFields.Count());
+  for (tTabrix_Message* rec : fList) {
+    StartRecord(*rec);
+    rec->fValues.assign(columns, std::string());
+    message::tMessage* m = rec->msg();
+    for (message::tTextRow* row : m->Rows) {
+      if (row->MessageIdx < 0 || static_cast<std::size_t>(row->MessageIdx) >= rec->fRowRefs.size()) continue;
+      if (tRefMain* ref = rec->fRowRefs[static_cast<std::size_t>(row->MessageIdx)]) FillRow(*rec, row, ref);
+    }
+    if (fHeaderRef && m->Interchange->UNB) FillRow(*rec, m->Interchange->UNB, fHeaderRef);
+    if (fTrailerRef && m->Interchange->UNZ) FillRow(*rec, m->Interchange->UNZ, fTrailerRef);
+  }
+}
+
+void tTabrix_Messages_Main::FillRow(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref) {
+  const message::tClonedSegmentDefinition* values = ValuesOf(row);
+  if (!values) return;
+  if (!ref->fFiltered) FillMainValues(rec, row, ref, *values);
+  FillCompositeGroupValues(rec, ref, *values);
+  FillDetails(rec, row, ref, *values);
+}
+
+void tTabrix_Messages_Main::FillMainValues(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
+                                           const message::tClonedSegmentDefinition& values) {
+  const int k = LastLoop(row);
+  const std::string block = k > 1 ? ref->fPath + "_" + std::to_string(k) : ref->fPath;
+  auto put = [&](const edifact::tSegmentEntry* se, const edifact::tCompositeElement* ce, const std::string& text) {
+    if (text.empty()) return;
+    tMsgField* f = fMasterFields.Get(block, se, ce);
+    if (!f) return;
+    ++f->fNoOfValues;
+    rec.fValues[static_cast<std::size_t>(f->fOrder)] = text;
+  };
+  for (const message::tClonedSegmentEntry& e : values.Entries) {
+    if (e.ClonedComposite) {
+      for (const auto& c : e.ClonedComposite->Elements) put(e.SegmentEntry, c->FromCompositeElement, c->Text);
+    } else if (e.ClonedElement) {
+      put(e.SegmentEntry, nullptr, e.ClonedElement->Text);
+    }
+  }
+}
+
+void tTabrix_Messages_Main::CreateTabrixFields() {
+  tabrix::TTabrixFieldInfoList& fi = *FieldInfo();
+  fi.ClearData();
+  tTabrix_Message::SetFieldInfo(fi, 0, "");
+  const int threshold = static_cast<int>(Count() / 3) * 2;
+  std::vector<const tMsgField*> ordered;
+  for (const auto& f : fMasterFields) ordered.push_back(f.get());
+  std::sort(ordered.begin(), ordered.end(), [](const tMsgField* a, const tMsgField* b) { return a->fOrder < b->fOrder; });
+  fSectionInfo.fSectionDeltas.clear();
+  const std::string* previous = nullptr;
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    const tMsgField* f = ordered[i];
+    if (!previous || *previous != f->fPath) {
+      fSectionInfo.fSectionDeltas.push_back(static_cast<int>(i));
+      fi.SetSectionName(static_cast<std::int32_t>(fSectionInfo.fSectionDeltas.size() + 1), f->fSegPath);
+    }
+    previous = &f->fPath;
+    const auto section = static_cast<std::int32_t>(fSectionInfo.fSectionDeltas.size() + 1);
+    fi.Add(std::make_unique<TTabrixFieldInfo>(f->fNameAndInstancePath, TTabrixFieldTypes::aString,
+                                              f->fNoOfValues > threshold, false, 0, section, 0, 0, 2, f->fAlias));
+  }
+}
+
+void tTabrix_Messages::CalcFields() {
+  CollectRefMains();
+  const tTabrix_Message* first = First();
+  if (first && first->msg() && first->msg()->Release) {
+    CreateRefCompositeGroups();
+    CollectAvailableCompositeGroups();
+    AttachCompositeGroups();
+    CollectDistinctValues();
+  } else {
+    fRefCompositeGroups.clear();
+    fAvailableCompositeGroups.clear();
+  }
+  Details_Generate();
+  CreateDetailLists();
+  AttachDetailCompositeGroups();
+  CreateDetailFields();
+  CreateMasterFields();
+  CreateCompositeGroupFields();
+  fMasterFields.Renumber();
+  FillValues();
+  CreateTabrixFields();
+}
+
+// ---- the cache
+
+tEDIFACTCache::tEDIFACTCache() = default;
+
+tEDIFACTCache::~tEDIFACTCache() { ClearData(); }
+
+void tEDIFACTCache::ClearData() {
+  fTabrixGroupList.clear();
+  fMsgGroupList.clear();
+  for (std::int64_t i = 0; i < Items().Count(); ++i) Items().GetItem(i)->SetRefObject(nullptr);
+  fInterchanges.clear();
+  tCache::ClearData();
+}
+
+void tEDIFACTCache::CreateMessages(edifact::tEDIFact* aEdiFact, int Threads) {
+  fEdiFact = aEdiFact;
+  fTabrixGroupList.clear();
+  fMsgGroupList.clear();
+  ParseFiles(Threads);
+  BuildTables();
+}
+
+void tEDIFACTCache::ParseFiles(int threads) {
+  const std::size_t n = static_cast<std::size_t>(Items().Count());
+  fInterchanges.clear();
+  fInterchanges.resize(n);
+  std::atomic<std::size_t> next{0}, done{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < n; i = next++) {
+      tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
+      auto ic = std::make_unique<message::tInterchange>(fEdiFact, fe->PathFilename());
+      ic->RowLinesInMessages = false;
+      try {
+        ic->ParseDecoded(fe->Text());
+        ic->Validate();
+      } catch (const std::exception&) {
+        // A file that does not parse keeps what was read of it: only its messages are used.
+      }
+      fInterchanges[i] = std::move(ic);
+      ++done;
+    }
+  };
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), std::max<std::size_t>(n, 1)));
+  {
+    std::vector<std::jthread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  if (OnParseUpdate) OnParseUpdate(static_cast<int>(done.load()), static_cast<int>(n));
+
+  std::map<std::string, tMsgGroup*> byIdent;
+  for (std::size_t i = 0; i < n; ++i) {
+    tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
+    message::tInterchange* ic = fInterchanges[i].get();
+    fe->SetRefObject(ic);
+    for (const auto& g : ic->Groups)
+      for (const auto& m : g->Messages) {
+        if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
+        const std::string ident = m->Description();
+        tMsgGroup*& group = byIdent[ident];
+        if (!group) {
+          fMsgGroupList.push_back(std::make_unique<tMsgGroup>());
+          group = fMsgGroupList.back().get();
+          group->Ident = ident;
+        }
+        group->Messages.push_back(m.get());
+        group->Files.push_back(fe);
+      }
+  }
+}
+
+void tEDIFACTCache::BuildTables() {
+  for (const auto& group : fMsgGroupList) {
+    auto table = std::make_unique<tTabrix_Messages>();
+    table->SetMessageGroup(&group->Messages);
+    for (std::size_t i = 0; i < group->Messages.size(); ++i)
+      table->Add(new tTabrix_Message(group->Messages[i], group->Files[i], &table->SectionInfo()));
+    auto byType = ParameterByType.find(group->Ident);
+    table->Parameter().Assign(byType != ParameterByType.end() ? byType->second : fParameter);
+    table->Parameter().fMessageType = group->Ident;
+    table->CalcFields();
+    fTabrixGroupList.push_back(std::move(table));
+  }
+  if (OnMessagesCreated) OnMessagesCreated();
+}
+
+}  // namespace velmora::folder

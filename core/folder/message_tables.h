@@ -1,0 +1,499 @@
+#pragma once
+
+// The messages of a folder as tables: one table per message type with one record per
+// message and one column per data element position of its segments; composite groups
+// (the values of one composite spread over columns named by its qualifier) and detail
+// tables (one record per repetition of a chosen segment group inside each message record).
+//
+// Ownership: the cache owns the file entries and the interchanges parsed from them; the tables
+// own their records, references, columns and detail structures; records borrow their message
+// and file entry, so tables are cleared before or together with the cache.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "folder/file_cache.h"
+#include "tabrix/field_info.h"
+#include "tabrix/object_base.h"
+#include "tabrix/object_list.h"
+
+namespace velmora::edifact {
+enum class tMessageSection : std::uint8_t;
+class tEDIFact;
+class tCompositeDefinition;
+class tMessageEntry;
+class tMessageDefinition;
+class tSegmentDefinition;
+struct tCompositeElement;
+struct tSegmentEntry;
+class tCompositeDirectory;
+}  // namespace velmora::edifact
+
+namespace velmora::message {
+class tInterchange;
+class tMessage;
+class tTextRow;
+class tClonedSegmentDefinition;
+}  // namespace velmora::message
+
+namespace velmora::folder {
+
+enum tPar_CompositeGroupType { cgtHead, cgtDetail, cgtAll };
+enum tPar_DetailMode { md_None, md_First, md_All };
+enum tRefDetailKind { rdk_Pre, rdk_Post, rdk_Current };
+
+// "Header", "Detail", "Summary", or "?" for an entry of no section.
+const char* SectionName(edifact::tMessageSection s);
+
+// ---- parameters of a table
+
+struct tpar_CompositeGroup {
+  tPar_CompositeGroupType fTyp = cgtHead;
+  int fCode = -1;
+  std::string fStringCode;                                     // "C507"
+  const edifact::tCompositeDefinition* fCD = nullptr;          // borrowed; per release
+  const edifact::tCompositeElement* fSelector_CE = nullptr;    // borrowed; the qualifying component
+};
+
+class tPar_CompositeGroups {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  tpar_CompositeGroup& operator[](int i) const { return *fItems[static_cast<std::size_t>(i)]; }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+  void AddByCode(const std::string& aCode, tPar_CompositeGroupType aType);
+  // Removes every group with that code.
+  void DelByCode(const std::string& aCode);
+  void Assign(const tPar_CompositeGroups& from);
+  void ClearData() { fItems.clear(); }
+  // Digits and the letters C, E and S make a code; any other character ends it; codes longer
+  // than three characters are added (cgtHead).
+  void SetCompositeGroups(const std::string& AsDelimitedString);
+  // Each group's definition and qualifying component in the composite directory given.
+  void LookupComposites(const edifact::tCompositeDirectory& cd);
+  tpar_CompositeGroup* byComposite(const edifact::tCompositeDefinition* search) const;
+  // The first group with that code, else nullptr.
+  tpar_CompositeGroup* byCode(const std::string& aCode) const;
+
+ private:
+  std::vector<std::unique_ptr<tpar_CompositeGroup>> fItems;
+};
+
+struct tPar_Detail {
+  std::string fPath;
+  tPar_DetailMode fModePre = md_None;
+  tPar_DetailMode fModePost = md_None;
+  int fMaxInstances = 2;
+  int fIdx = 0;
+};
+
+class tPar_Details {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  tPar_Detail& operator[](int i) const { return *fItems[static_cast<std::size_t>(i)]; }
+  tPar_Detail* AddDetail(const std::string& aPath, tPar_DetailMode aModePre, tPar_DetailMode aModePost,
+                         int aMaxInstances = 2);
+  tPar_Detail* Lookup(const std::string& aPath) const;
+  // Path, modes and index; each detail's own fMaxInstances keeps its default.
+  void Assign(const tPar_Details& from);
+  void ClearData() { fItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<tPar_Detail>> fItems;
+};
+
+class tTabrix_Messages_Parameter {
+ public:
+  tPar_CompositeGroups fCompositeGroups;
+  tPar_Details fDetails;
+  std::string fMessageType;
+  std::vector<std::string> fFilterMEDuplicates;  // names of entries that may occur once a message
+  int fMaxInstances = 2;                          // most column blocks a segment gets
+
+  void Assign(const tTabrix_Messages_Parameter& from);
+  // True when the entry's name is one of fFilterMEDuplicates; reason names it.
+  bool Filter_InMeDuplicate(const edifact::tMessageEntry* cme, std::string& reason) const;
+};
+
+// ---- records
+
+struct tMsgRecSectionInfo {
+  std::vector<int> fSectionDeltas;  // first value position of each section
+};
+
+class tMsgRecList;
+
+class tMsgRec : public tabrix::tTabrixObjectBase {
+ public:
+  tMsgRec() = default;
+  explicit tMsgRec(const tMsgRecSectionInfo* aRef) : fRef(aRef) {}
+  ~tMsgRec() override;
+
+  static std::string ClassName() { return "tMsgRec"; }
+  tabrix::tVariant GetValue(std::int64_t idx) const override;
+  bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
+  tabrix::tTabrixListBase* GetDetail(std::int16_t i) const override;
+
+  std::vector<std::string> fValues;
+  const tMsgRecSectionInfo* fRef = nullptr;           // borrowed, shared by the table's records
+  std::vector<std::unique_ptr<tMsgRecList>> fDetails;  // by detail number
+
+ protected:
+  // The value of field f of the stored section s; nullptr when there is none.
+  const std::string* ValueOf(std::int32_t s, std::int32_t f) const;
+};
+
+// The records of one detail table of one message record. Its field list is the detail
+// structure's (borrowed).
+class tMsgRecList : public tabrix::tTabrixObjectList<tMsgRec> {
+ public:
+  tMsgRecList(const tMsgRecSectionInfo* aSectionInfo, tabrix::TTabrixFieldInfoList* aFieldInfo)
+      : fSectionInfo(aSectionInfo), fBorrowedFieldInfo(aFieldInfo) {}
+  ~tMsgRecList() override { ClearData(); }
+  std::string ClassName() const override { return "tMsgRecList"; }
+  tabrix::TTabrixFieldInfoList* GetFieldInfo() const override { return fBorrowedFieldInfo; }
+
+  const tMsgRecSectionInfo* fSectionInfo;
+
+ private:
+  tabrix::TTabrixFieldInfoList* fBorrowedFieldInfo;
+};
+
+class tRefMain;
+
+// One message: section 0 its file, section 1 its description, then the generic values.
+class tTabrix_Message : public tMsgRec {
+ public:
+  tTabrix_Message() = default;
+  tTabrix_Message(message::tMessage* aMsg, tFileEntry* aFE, const tMsgRecSectionInfo* aRef)
+      : tMsgRec(aRef), fMessage(aMsg), fFE(aFE) {}
+
+  static std::string ClassName() { return "tTabrix_Message"; }
+  static void SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int32_t aSection,
+                           const std::string& aPraefix);
+  tabrix::tVariant GetValue(std::int64_t idx) const override;
+  bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
+
+  message::tMessage* msg() const { return fMessage; }
+  tFileEntry* fe() const { return fFE; }
+
+  message::tMessage* fMessage = nullptr;  // borrowed from the cached interchange
+  tFileEntry* fFE = nullptr;              // borrowed from the cache
+  bool fInvalid = false;
+  // The segment reference of each row of the message, by its MessageIdx.
+  std::vector<tRefMain*> fRowRefs;
+
+ private:
+  std::string fDescription;  // the message's description, kept for views
+  friend class tTabrix_Messages_Main;
+};
+
+// ---- segment references and columns
+
+class tMaxRows {
+ public:
+  int fMaxRowsMessage = 0;
+  int fMaxRowsInstance = 0;
+  const message::tMessage* fRefMessage = nullptr;
+  int fMessagesWithMultipleRows = 0;
+  int fCurrent = 0;
+  std::vector<std::string> fSelectors;
+
+  int MaxRows() const { return fMaxRowsMessage; }
+  void ResetMessage() {
+    fCurrent = 0;
+    fSelectors.clear();
+  }
+  bool HasDuplicateSelector() const;
+  void Calc(const message::tMessage* msg);
+};
+
+class tRefCompositeGroup;
+class tRefDetailStruct;
+
+class tRefMain {
+ public:
+  std::string fPath;
+  const edifact::tMessageEntry* fME = nullptr;     // borrowed; nullptr for UNB and UNZ
+  const edifact::tSegmentDefinition* fSD = nullptr;  // borrowed; used without entry
+  bool fIsSelector = false;
+  std::string fSelector;
+  tMaxRows fMax;
+  int fSort = 0;
+  std::vector<tRefCompositeGroup*> fRefCompositeGroups;  // borrowed
+  std::vector<tRefDetailStruct*> fRefDetails;            // borrowed
+  bool fFiltered = false;
+  int fInstance = 0;
+
+  const std::string& path() const { return fPath; }
+  const edifact::tSegmentDefinition* Segment() const;
+  void BuildPath();
+};
+
+class tRefMains {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  tRefMain* operator[](int i) const { return fItems[static_cast<std::size_t>(i)].get(); }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+  tRefMain* GetOrCreate(const edifact::tMessageEntry* aME, const std::string& aSelector,
+                        const edifact::tSegmentDefinition* aSD);
+  tRefMain* Get(const edifact::tMessageEntry* aME, const std::string& aSelector,
+                const edifact::tSegmentDefinition* aSD) const;
+  tRefMain* GetFirst(const edifact::tMessageEntry* aME) const;
+  void CalcAll(const message::tMessage* msg);
+  void ResetAll();
+  int MaxSort() const;
+  void ClearData() { fItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<tRefMain>> fItems;  // sorted by entry, selector, segment
+};
+
+class tMsgField {
+ public:
+  std::string fPath;
+  const edifact::tSegmentEntry* fSE = nullptr;
+  const edifact::tCompositeElement* fCE = nullptr;
+  std::string fSelector;
+  int fInstance = 0;
+  int fNoOfValues = 0;
+  std::string fNameAndInstancePath;
+  std::string fAlias;
+  std::string fFieldPath;
+  std::string fSegPath;
+  int fOrder = 0;
+
+  const std::string& NamePath() const { return fNameAndInstancePath; }
+};
+
+// Columns in creation order; after Renumber also found by path, segment entry and component.
+class tMsgFields {
+ public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  tMsgField* operator[](int i) const { return fItems[static_cast<std::size_t>(i)].get(); }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+  tMsgField* Add(std::unique_ptr<tMsgField> f);
+  tMsgField* Get(const std::string& aPath, const edifact::tSegmentEntry* aSE,
+                 const edifact::tCompositeElement* aCE) const;
+  // Walking back from the end while the columns have f's path: those with f's field path.
+  int CountSameFieldPath(const tMsgField& f) const;
+  // fOrder = position in creation order; then the look-up order is built.
+  void Renumber();
+  void ClearData() {
+    fItems.clear();
+    fSorted.clear();
+  }
+
+ private:
+  std::vector<std::unique_ptr<tMsgField>> fItems;
+  std::vector<tMsgField*> fSorted;
+};
+
+// ---- composite groups and detail structures
+
+class tRefCompositeGroup {
+ public:
+  tpar_CompositeGroup* fPar_CompositeGroup = nullptr;  // borrowed from the table's parameters
+  std::set<std::string> fDistinctValues;
+  // Columns by (component, qualifier); they are also in the master columns.
+  std::map<std::pair<const edifact::tCompositeElement*, std::string>, tMsgField*> fMsgFields;
+};
+
+class tRefDetailField {
+ public:
+  std::string fPath;
+  const edifact::tMessageEntry* fME = nullptr;
+  int fIdxInFields = 0;
+  std::string fSelector;
+  int fInstance = 0;
+  message::tTextRow* fCurrentRef = nullptr;
+  tRefMain* fRefMain = nullptr;
+  tRefDetailKind fKind = rdk_Current;
+
+  void BuildPath();
+};
+
+class tRefDetailStruct {
+ public:
+  tRefDetailStruct();
+  ~tRefDetailStruct();
+
+  std::vector<std::unique_ptr<tRefDetailField>> fItems;  // the blocks in column order
+  const edifact::tMessageEntry* fME = nullptr;
+  const tPar_Detail* fParameter = nullptr;
+  std::string fPath;
+  int fidx = 0;
+  tMsgRecSectionInfo fSectionInfo;
+  std::unique_ptr<tabrix::TTabrixFieldInfoList> fFieldInfos;
+  int fIdxLastRef = -1;
+  std::vector<tRefCompositeGroup*> fRefCompositeGroups;
+
+  const std::string& Path() const { return fPath; }
+  tRefDetailField* Exists(const edifact::tMessageEntry* aME, const std::string& aSelector, int aInstance) const;
+  std::unique_ptr<tRefDetailField> createNew(const edifact::tMessageEntry* aMe, const std::string& aSelector,
+                                             int aInstance, tRefDetailKind aKind) const;
+  void AddCompositeGroups(const std::vector<tRefCompositeGroup*>& groups);
+};
+
+// ---- the tables
+
+class tTabrix_Messages_Base : public tabrix::tTabrixObjectList<tTabrix_Message> {
+ public:
+  ~tTabrix_Messages_Base() override { ClearData(); }
+  std::string ClassName() const override { return "tTabrix_Messages"; }
+
+  std::vector<message::tMessage*>* MessageGroup() const { return fMessageGroup; }
+  void SetMessageGroup(std::vector<message::tMessage*>* v) { fMessageGroup = v; }
+  tTabrix_Messages_Parameter& Parameter() { return fParameter; }
+  const tMsgFields& MasterFields() const { return fMasterFields; }
+  const tMsgRecSectionInfo& SectionInfo() const { return fSectionInfo; }
+  const std::string& FilterWarnings() const { return fFilterWarnings; }
+
+ protected:
+  std::vector<message::tMessage*>* fMessageGroup = nullptr;  // borrowed
+  tMsgFields fMasterFields;
+  tTabrix_Messages_Parameter fParameter;
+  tMsgRecSectionInfo fSectionInfo;
+  std::string fFilterWarnings;
+};
+
+class tTabrix_Messages_Main : public tTabrix_Messages_Base {
+ public:
+  const tRefMains& RefMains() const { return fRef_Mains; }
+  tRefMain* HeaderRef() const { return fHeaderRef; }
+  tRefMain* TrailerRef() const { return fTrailerRef; }
+
+ protected:
+  void CollectRefMains();
+  void CheckDuplicateEntry(tTabrix_Message& rec, tRefMain* ref, const edifact::tMessageEntry* me);
+  void DeleteInvalidMessages();
+  virtual void MarkFiltered();
+  void CreateMasterFields();
+  void AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath);
+  void FillValues();
+  void FillRow(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref);
+  void FillMainValues(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
+                      const message::tClonedSegmentDefinition& values);
+  virtual void FillCompositeGroupValues(tTabrix_Message&, tRefMain*, const message::tClonedSegmentDefinition&) {}
+  virtual void FillDetails(tTabrix_Message&, message::tTextRow*, tRefMain*,
+                           const message::tClonedSegmentDefinition&) {}
+  // Called before the rows of a record are filled.
+  virtual void StartRecord(tTabrix_Message&) {}
+  void CreateTabrixFields();
+  // The element values of a row, filled into a working copy kept per segment.
+  const message::tClonedSegmentDefinition* ValuesOf(message::tTextRow* row);
+  bool IsVDA() const;
+
+  tRefMains fRef_Mains;
+  tRefMain* fHeaderRef = nullptr;   // borrowed from fRef_Mains
+  tRefMain* fTrailerRef = nullptr;  // borrowed from fRef_Mains
+
+ private:
+  std::unordered_map<const edifact::tSegmentDefinition*, std::unique_ptr<message::tClonedSegmentDefinition>> fValues;
+};
+
+class tTabrix_Messages_CompositeGroup : public tTabrix_Messages_Main {
+ public:
+  // Composite codes found in three or more segment references, with that number.
+  const std::map<std::string, int>& AvailableCompositeGroups() const { return fAvailableCompositeGroups; }
+  int RefCompositeGroupCount() const { return static_cast<int>(fRefCompositeGroups.size()); }
+  const tRefCompositeGroup& RefCompositeGroup(int i) const { return *fRefCompositeGroups[static_cast<std::size_t>(i)]; }
+
+ protected:
+  void CreateRefCompositeGroups();
+  void CollectAvailableCompositeGroups();
+  void AttachCompositeGroups();
+  void CollectDistinctValues();
+  void CreateCompositeGroupFields();
+  void FillCompositeGroupValues(tTabrix_Message& rec, tRefMain* ref,
+                                const message::tClonedSegmentDefinition& values) override;
+
+  std::vector<std::unique_ptr<tRefCompositeGroup>> fRefCompositeGroups;
+  std::map<std::string, int> fAvailableCompositeGroups;
+};
+
+class tTabrix_Messages_Details : public tTabrix_Messages_CompositeGroup {
+ public:
+  const std::vector<std::string>& AvailableDetailPath() const { return fAvailableDetailPath; }
+  int RefDetailCount() const { return static_cast<int>(fRefDetails.size()); }
+  const tRefDetailStruct& RefDetail(int i) const { return *fRefDetails[static_cast<std::size_t>(i)]; }
+  // The repeating structure a detail table is about, as the parameters name it.
+  static std::string DetailPath(const edifact::tMessageEntry* entry);
+
+ protected:
+  void Details_Generate();
+  void CreateRefDetailStruct(tRefMain* ref, const tPar_Detail* par);
+  void AddPreFields(tRefDetailStruct& s);
+  void AddCurrentFields(tRefDetailStruct& s);
+  void AddPostFields(tRefDetailStruct& s, const edifact::tMessageEntry* group, int level);
+  void AppendBlock(tRefDetailStruct& s, std::unique_ptr<tRefDetailField> block, tRefMain* ref);
+  // The entries directly inside group; the message's top level for nullptr.
+  std::vector<const edifact::tMessageEntry*> ChildrenOf(const edifact::tMessageEntry* group) const;
+  const edifact::tMessageDefinition* Definition() const;
+  void CreateDetailLists();
+  void AttachDetailCompositeGroups();
+  void CreateDetailFields();
+  void MarkFiltered() override;
+  void StartRecord(tTabrix_Message& rec) override;
+  void FillDetails(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
+                   const message::tClonedSegmentDefinition& values) override;
+  void FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, tMsgRec& rec, message::tTextRow* row);
+
+  std::vector<std::unique_ptr<tRefDetailStruct>> fRefDetails;
+  std::vector<std::string> fAvailableDetailPath;
+};
+
+class tTabrix_Messages : public tTabrix_Messages_Details {
+ public:
+  // Computes the table from its records and parameters.
+  virtual void CalcFields();
+};
+
+// ---- the cache of parsed files
+
+struct tMsgGroup {
+  std::string Ident;  // the messages' description ("ORDERS D.96A")
+  std::vector<message::tMessage*> Messages;
+  std::vector<tFileEntry*> Files;  // the file of each message
+};
+
+class tEDIFACTCache : public tCache {
+ public:
+  tEDIFACTCache();
+  ~tEDIFACTCache() override;
+
+  // Parses every cached file on up to Threads threads (0: one per processor) with the shared
+  // database, then builds the tables. The tables are the same whatever the number of threads.
+  void CreateMessages(edifact::tEDIFact* aEdiFact, int Threads = 0);
+  // Releases the interchanges, the file entries, the message groups' messages and the tables.
+  void ClearData() override;
+
+  const std::vector<std::unique_ptr<tMsgGroup>>& MessageGroupList() const { return fMsgGroupList; }
+  const std::vector<std::unique_ptr<tTabrix_Messages>>& TabrixGroupList() const { return fTabrixGroupList; }
+  tTabrix_Messages_Parameter& Parameter() { return fParameter; }
+  // Parameters for a message type only; the template otherwise.
+  std::map<std::string, tTabrix_Messages_Parameter> ParameterByType;
+  std::function<void()> OnMessagesCreated;
+  // Called with (files parsed, files) while parsing; from the calling thread.
+  std::function<void(int, int)> OnParseUpdate;
+
+ private:
+  void ParseFiles(int threads);
+  void BuildTables();
+
+  std::vector<std::unique_ptr<message::tInterchange>> fInterchanges;  // by entry position
+  std::vector<std::unique_ptr<tMsgGroup>> fMsgGroupList;
+  std::vector<std::unique_ptr<tTabrix_Messages>> fTabrixGroupList;
+  edifact::tEDIFact* fEdiFact = nullptr;  // borrowed
+  tTabrix_Messages_Parameter fParameter;
+};
+
+}  // namespace velmora::folder

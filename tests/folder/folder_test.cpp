@@ -1,0 +1,336 @@
+// The folder cache and the message tables, on small folders written by the tests and on the
+// sample corpus.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "edifact/edifact.h"
+#include "embedded_data.h"
+#include "folder/file_cache.h"
+#include "folder/message_tables.h"
+#include "folder/table_export.h"
+#include "message/ebcdic_converter.h"
+
+namespace fs = std::filesystem;
+using namespace velmora::folder;
+
+namespace {
+
+class tTempDir {
+ public:
+  tTempDir() {
+    fPath = fs::temp_directory_path() / ("velmora-folder-" + std::to_string(::getpid()) + "-" + std::to_string(++fCount));
+    fs::remove_all(fPath);
+    fs::create_directories(fPath);
+  }
+  ~tTempDir() { fs::remove_all(fPath); }
+  const fs::path& Path() const { return fPath; }
+  fs::path Write(const std::string& name, const std::string& bytes) const {
+    const fs::path p = fPath / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+ private:
+  fs::path fPath;
+  static inline int fCount = 0;
+};
+
+velmora::edifact::tEDIFact& Database() {
+  static velmora::edifact::tEDIFact* db = [] {
+    auto* d = new velmora::edifact::tEDIFact;
+    d->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), velmora::EmbeddedDataReleaseStarts(),
+                              velmora::EmbeddedDataTexts());
+    return d;
+  }();
+  return *db;
+}
+
+// An ORDERS D.96A with the header segments and line items given.
+std::string Orders(const std::string& ref, const std::string& header, const std::vector<std::string>& lines) {
+  std::string body = "BGM+220+" + ref + "+9'" + header + "NAD+BY+4000000000001::9'";
+  int segments = 3 + static_cast<int>(std::count(header.begin(), header.end(), '\''));
+  int n = 0;
+  for (const std::string& line : lines) {
+    ++n;
+    body += "LIN+" + std::to_string(n) + "++" + line + ":EN'QTY+21:" + std::to_string(n * 10) + ":PCE'";
+    segments += 2;
+  }
+  body += "UNS+S'";
+  segments += 2;  // UNS, UNT
+  return "UNA:+.? 'UNB+UNOC:3+SENDER+RECEIVER+240318:1200+" + ref + "'UNH+1+ORDERS:D:96A:UN'" + body + "UNT+" +
+         std::to_string(segments) + "+1'UNZ+1+" + ref + "'";
+}
+
+std::string Csv(const tTableOutput& t) {
+  std::ostringstream s;
+  WriteCsv(t, s);
+  return s.str();
+}
+
+const tTabrix_Messages* TableOf(const tEDIFACTCache& cache, const std::string& ident) {
+  for (const auto& t : cache.TabrixGroupList())
+    if (t->Parameter().fMessageType == ident) return t.get();
+  return nullptr;
+}
+
+const velmora::tabrix::TTabrixFieldInfo* Field(const velmora::tabrix::tTabrixListBase& list, const std::string& name) {
+  return list.FieldInfo()->ByName(name, true);
+}
+
+// ---- the file cache
+
+TEST(FileCache, LimitsContentFilterAndProgress) {
+  tTempDir dir;
+  for (int i = 0; i < 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%02d.EDI", i);
+    dir.Write(name, i % 7 == 0 ? "UNA:+.? 'NEEDLE'" : "UNA:+.? 'UNB'");
+  }
+  dir.Write("notes.txt", "NEEDLE");
+  tCache cache;
+  std::vector<std::pair<int, int>> calls;
+  cache.OnScanUpdate = [&](int at, int of) { calls.emplace_back(at, of); };
+
+  cache.ScanDirectory(dir.Path().string(), "*.edi", false, 0, "", 5);
+  EXPECT_EQ(cache.Count(), 5);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), std::make_pair(20, 20));
+
+  calls.clear();
+  cache.ScanDirectory(dir.Path().string(), "*.edi", false, 0, "NEEDLE", 0);
+  EXPECT_EQ(cache.Count(), 3);  // F00, F07, F14
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 20}, {10, 20}, {20, 20}}));
+  EXPECT_EQ(cache.Items().GetItem(0)->Format(), "EDIFACT");
+}
+
+TEST(FileCache, FormatsFromTheFirstLine) {
+  tTempDir dir;
+  const std::string vda = "51101ABC\r\n51201XYZ\r\n";
+  dir.Write("a_unb.edi", "UNB+UNOC:3+A+B+240318:1200+1'");
+  dir.Write("b_una.edi", "una:+.? 'UNB+UNOC:3'");
+  dir.Write("c_vda.txt", vda);
+  dir.Write("d_ebcdic.txt", velmora::message::tEBCDICConverter::FromASCII(vda));
+  dir.Write("e_empty.txt", "");
+  dir.Write("f_text.txt", "hello");
+  tCache cache;
+  cache.ScanDirectory(dir.Path().string(), "*", false, 0, "", 0);
+  std::map<std::string, std::string> formats;
+  std::map<std::string, std::string> firstLines;
+  for (const tFileEntry* e : cache.Items()) {
+    formats[e->Filename()] = e->Format();
+    if (!e->Data().empty()) firstLines[e->Filename()] = e->Data().front();
+  }
+  EXPECT_EQ(formats, (std::map<std::string, std::string>{{"a_unb.edi", "?"},
+                                                         {"b_una.edi", "EDIFACT"},
+                                                         {"c_vda.txt", "VDA"},
+                                                         {"d_ebcdic.txt", "EBCDIC VDA"},
+                                                         {"e_empty.txt", "?"},
+                                                         {"f_text.txt", "?"}}));
+  EXPECT_EQ(firstLines["d_ebcdic.txt"], "51101ABC");
+}
+
+TEST(FileCache, NewestFirstEqualTimesByPathAndSinceFilter) {
+  tTempDir dir;
+  const auto t = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {"b.edi", "a.edi", "c.edi"}) fs::last_write_time(dir.Write(name, "UNA:+.? '"), t);
+  fs::last_write_time(dir.Write("new.edi", "UNA:+.? '"), t + std::chrono::minutes(30));
+  tCache cache;
+  cache.ScanDirectory(dir.Path().string(), "*.edi", false, 0, "", 0);
+  std::vector<std::string> order;
+  for (const tFileEntry* e : cache.Items()) order.push_back(e->Filename());
+  EXPECT_EQ(order, (std::vector<std::string>{"new.edi", "a.edi", "b.edi", "c.edi"}));
+
+  const double since = cache.Items().GetItem(1)->LastWriteTime();
+  cache.ScanDirectory(dir.Path().string(), "*.edi", false, since, "", 0);
+  EXPECT_EQ(cache.Count(), 1);
+}
+
+TEST(FileCache, UnreadableFilesEndTheScanOrAreSkipped) {
+  tTempDir dir;
+  const std::string good = dir.Write("good.edi", "UNA:+.? '").string();
+  const std::vector<std::string> paths = {good, (dir.Path() / "gone.edi").string(), good};
+  tCache cache;
+  EXPECT_THROW(cache.ScanFiles(paths, 0, "", 0), tFolderError);
+  EXPECT_EQ(cache.Count(), 1);  // read before the failure
+
+  std::vector<std::string> skipped;
+  cache.OnSkipped = [&](const std::string& path, const std::string&) { skipped.push_back(path); };
+  cache.ScanFiles(paths, 0, "", 0);
+  EXPECT_EQ(cache.Count(), 2);
+  EXPECT_EQ(skipped, std::vector<std::string>{paths[1]});
+  EXPECT_THROW(cache.ScanDirectory((dir.Path() / "missing").string(), "*", false, 0, "", 0), tFolderError);
+}
+
+TEST(FileCache, MaskWildcards) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"ORDERS.EDI", "*.edi", true}, {"orders.edi", "*.EDI", true}, {"a.edi.bak", "*.edi", false},
+      {"ab.txt", "a?.txt", true},    {"a.txt", "a?.txt", false},    {"x", "*", true},
+      {"abcabd", "*abd", true},      {"", "*", true}};
+  for (const auto& [name, mask, expected] : cases) EXPECT_EQ(MatchesMask(name, mask), expected) << name << " " << mask;
+}
+
+// ---- the message tables
+
+TEST(CompositeGroupCodes, FromText) {
+  tPar_CompositeGroups g;
+  g.SetCompositeGroups("C507;C506,E");
+  ASSERT_EQ(g.Count(), 2);
+  EXPECT_EQ(g[0].fStringCode, "C507");
+  EXPECT_EQ(g[1].fStringCode, "C506");
+  g.SetCompositeGroups("C50");
+  EXPECT_EQ(g.Count(), 0);
+}
+
+class MessageTables : public ::testing::Test {
+ protected:
+  // Ten orders: DTM+137 in all, DTM+2 in seven, DTM+63 in six; the fourth has four FTX
+  // in its header; the last has no DTM+137 and one line less.
+  void SetUp() override {
+    for (int i = 0; i < 10; ++i) {
+      std::string header;
+      if (i != 9) header += "DTM+137:2024031" + std::to_string(i) + ":102'";
+      if (i < 7) header += "DTM+2:20240401:102'";
+      if (i < 6) header += "DTM+63:20240402:102'";
+      if (i == 3) header += "FTX+AAI+++one'FTX+AAI+++two'FTX+AAI+++three'FTX+AAI+++four'";
+      std::vector<std::string> lines = {"4000000000109", "4000000000116"};
+      if (i == 9) lines.pop_back();
+      fDir.Write("order" + std::to_string(i) + ".edi", Orders("PO" + std::to_string(i), header, lines));
+    }
+  }
+  void Build(tEDIFACTCache& cache, int threads = 1) {
+    cache.ScanDirectory(fDir.Path().string(), "*.edi", false, 0, "", 0);
+    cache.CreateMessages(&Database(), threads);
+  }
+  tTempDir fDir;
+};
+
+TEST_F(MessageTables, ColumnsVisibilityAndFilteredSegments) {
+  tEDIFACTCache cache;
+  cache.Parameter().fMaxInstances = 3;  // three DTM a message get their blocks
+  Build(cache);
+  ASSERT_EQ(cache.TabrixGroupList().size(), 1u);
+  const tTabrix_Messages& t = *TableOf(cache, "ORDERS D.96A");
+  EXPECT_EQ(t.Count(), 10);
+  // Threshold (10 div 3) × 2 = 6: seven values are shown, six are not.
+  // DTM+2 is the second DTM of its message, DTM+63 the third: their values are in those blocks.
+  const auto* in7 = Field(t, "m_/Header/DTM[2]_2/C507/2380");
+  const auto* in6 = Field(t, "m_/Header/DTM[63]_3/C507/2380");
+  ASSERT_TRUE(in7 && in6);
+  EXPECT_TRUE(in7->DefaultVisible());
+  EXPECT_FALSE(in6->DefaultVisible());
+  // Four FTX in one repetition with at most three blocks: no FTX columns at all.
+  for (const auto* f : *t.FieldInfo()) EXPECT_EQ(f->DisplayName().find("/FTX"), std::string::npos) << f->DisplayName();
+  // The line items are told apart by their number (the LIN selector).
+  EXPECT_TRUE(Field(t, "m_/Detail/SG25/LIN[1]/1082"));
+  EXPECT_TRUE(Field(t, "m_/Detail/SG25/LIN[2]/1082"));
+  // Values by record: the description, a value of the second line.
+  const auto* lin2 = Field(t, "m_/Detail/SG25/LIN[2]/C212/7140");
+  int withSecond = 0;
+  for (std::int64_t r = 0; r < t.Count(); ++r) {
+    EXPECT_EQ(t.GetValue(r, Field(t, "Description")->Col().ToIdx()).AsString(), "ORDERS D.96A");
+    const auto v = t.GetValue(r, lin2->Col().ToIdx());
+    if (v.IsString() && v.AsString() == "4000000000116") ++withSecond;
+  }
+  EXPECT_EQ(withSecond, 9);
+}
+
+TEST_F(MessageTables, RepeatedEntryLeavesTheMessageOutWithAWarning) {
+  tEDIFACTCache cache;
+  cache.Parameter().fFilterMEDuplicates = {"FTX"};
+  Build(cache);
+  const tTabrix_Messages& t = *TableOf(cache, "ORDERS D.96A");
+  EXPECT_EQ(t.Count(), 9);
+  EXPECT_EQ(t.FilterWarnings(), "Multiple MEs not allowed. msg: " + (fDir.Path() / "order3.edi").string() + "\r\n");
+}
+
+TEST_F(MessageTables, CompositeGroupsByQualifierInTextOrder) {
+  tEDIFACTCache cache;
+  cache.Parameter().fCompositeGroups.SetCompositeGroups("C507");
+  Build(cache);
+  const tTabrix_Messages& t = *TableOf(cache, "ORDERS D.96A");
+  EXPECT_TRUE(t.AvailableCompositeGroups().count("C507"));   // DTM in the header, SG25 and more
+  EXPECT_FALSE(t.AvailableCompositeGroups().count("C002"));  // BGM only
+  std::vector<std::string> group;
+  for (const auto* f : *t.FieldInfo())
+    if (f->DisplayName().rfind("g_C507[", 0) == 0) group.push_back(f->DisplayName());
+  EXPECT_EQ(group, (std::vector<std::string>{"g_C507[137]_2380", "g_C507[137]_2379", "g_C507[2]_2380",
+                                             "g_C507[2]_2379", "g_C507[63]_2380", "g_C507[63]_2379"}));
+  const auto idx = Field(t, "g_C507[137]_2380")->Col().ToIdx();
+  std::set<std::string> dates;
+  for (std::int64_t r = 0; r < t.Count(); ++r) dates.insert(velmora::tabrix::VariantToText(t.GetValue(r, idx)));
+  EXPECT_EQ(dates.size(), 10u);  // nine dates and one empty cell
+}
+
+TEST_F(MessageTables, DetailTablePerLineItemWithoutValuesOfTheMessageBefore) {
+  for (auto mode : {md_First, md_All}) {
+    tEDIFACTCache cache;
+    cache.Parameter().fDetails.AddDetail("Detail/SG25", mode, md_All);
+    Build(cache);
+    const tTabrix_Messages& t = *TableOf(cache, "ORDERS D.96A");
+    ASSERT_EQ(t.RefDetailCount(), 1);
+    const tRefDetailStruct& s = t.RefDetail(0);
+    const auto* dtm = s.fFieldInfos->ByName("d_/Header/DTM/C507/2380", true);
+    EXPECT_EQ(dtm != nullptr, mode == md_All);
+    // Both masters keep their detail columns out of the master table.
+    EXPECT_FALSE(Field(t, "m_/Detail/SG25/LIN[1]/1082"));
+    int records = 0;
+    for (std::int64_t r = 0; r < t.Count(); ++r) {
+      const auto* details = t.GetItem(r)->GetDetail(0);
+      ASSERT_TRUE(details);
+      records += static_cast<int>(details->Count());
+      const bool last = t.GetItem(r)->fe()->Filename() == "order9.edi";
+      for (std::int64_t k = 0; k < details->Count(); ++k) {
+        const auto lin = details->GetValue(k, s.fFieldInfos->ByName("d_/Detail/SG25/LIN/1082", true)->Col().ToIdx());
+        EXPECT_EQ(lin.AsString(), std::to_string(k + 1));
+        if (dtm) {
+          // order9 has no DTM+137: nothing of order8's may show in its lines.
+          const std::string date = details->GetValue(k, dtm->Col().ToIdx()).AsString();
+          EXPECT_EQ(date.empty(), last) << date;
+        }
+      }
+    }
+    EXPECT_EQ(records, 19);
+  }
+}
+
+TEST(MessageTablesOnSamples, ParallelAndSequentialGiveTheSameTables) {
+  auto tables = [](int threads) {
+    tEDIFACTCache cache;
+    cache.ScanDirectory(VELMORA_SAMPLES, "*", true, 0, "", 0);
+    cache.CreateMessages(&Database(), threads);
+    std::string all;
+    int records = 0;
+    for (const auto& t : cache.TabrixGroupList()) {
+      all += "# " + t->Parameter().fMessageType + "\n" + Csv(ListOutput(t->Parameter().fMessageType, *t, true));
+      records += static_cast<int>(t->Count());
+    }
+    return std::make_tuple(all, cache.TabrixGroupList().size(), records);
+  };
+  const auto [one, tables1, records1] = tables(1);
+  const auto [four, tables4, records4] = tables(4);
+  EXPECT_EQ(one, four);
+  EXPECT_GE(tables1, 50u);
+  EXPECT_GE(records1, 400);
+  EXPECT_EQ(tables1, tables4);
+  EXPECT_EQ(records1, records4);
+}
+
+TEST(TableExport, CsvQuotesOnlyWhatNeedsIt) {
+  tTableOutput t;
+  t.Columns = {"a", "b,c"};
+  t.Rows = 2;
+  const std::vector<std::vector<std::string>> cells = {{"plain", "x\"y"}, {"line\nbreak", ""}};
+  t.Cell = [&](std::int64_t r, std::size_t c) { return cells[static_cast<std::size_t>(r)][c]; };
+  EXPECT_EQ(Csv(t), "a,\"b,c\"\r\nplain,\"x\"\"y\"\r\n\"line\nbreak\",\r\n");
+  std::ostringstream tsv, jsonl;
+  WriteTsv(t, tsv);
+  WriteJsonLines(t, jsonl);
+  EXPECT_EQ(tsv.str(), "a\tb,c\nplain\tx\"y\nline\\nbreak\t\n");
+  EXPECT_EQ(jsonl.str(), "{\"a\":\"plain\",\"b,c\":\"x\\\"y\"}\n{\"a\":\"line\\nbreak\",\"b,c\":\"\"}\n");
+}
+
+}  // namespace
