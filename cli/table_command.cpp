@@ -81,8 +81,8 @@ folder::tPar_DetailMode ToMode(const std::string& option, const std::string& v) 
 double ToDateTime(const std::string& v) {
   tabrix::rDateTimeParts p;
   char sep = 0;
-  const int n = std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &p.Year, &p.Month, &p.Day, &sep, &p.Hour,
-                            &p.Minute, &p.Second);
+  const int n = std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &p.Year, &p.Month, &p.Day, &sep, &p.Hour, &p.Minute,
+                            &p.Second);
   double d = 0;
   if ((n == 3 || ((n == 6 || n == 7) && (sep == 'T' || sep == ' '))) && tabrix::TryEncodeDateTime(p, d)) return d;
   throw tArgumentError("--since wants a date as 2026-12-01 or 2026-12-01T08:30, not \"" + v + "\"");
@@ -222,7 +222,8 @@ void Prepare(tPrepared& p, folder::tTabrix_Messages& table, const tTableOptions&
     const folder::tRefDetailStruct& s = table.RefDetail(index);
     p.Details = std::make_unique<folder::tMsgRecList>(&s.fSectionInfo, s.fFieldInfos.get());
     for (std::int64_t r = 0; r < table.Count(); ++r)
-      if (auto* records = static_cast<folder::tMsgRecList*>(table.GetItem(r)->GetDetail(static_cast<std::int16_t>(index))))
+      if (auto* records =
+              static_cast<folder::tMsgRecList*>(table.GetItem(r)->GetDetail(static_cast<std::int16_t>(index))))
         for (std::int64_t k = 0; k < records->Count(); ++k) p.Details->Add(records->GetItem(k));
     p.Name += " " + o.Detail;
     list = p.Details.get();

@@ -110,11 +110,11 @@ void tTabrix_Messages_Details::Details_Generate() {
                    [](const auto& a, const auto& b) { return a->fParameter->fIdx < b->fParameter->fIdx; });
 }
 
-void tTabrix_Messages_Details::AppendBlock(tRefDetailStruct& s, std::unique_ptr<tRefDetailField> block,
-                                           tRefMain* ref) {
+void tTabrix_Messages_Details::AppendBlock(tRefDetailStruct& s, std::unique_ptr<tRefDetailField> block, tRefMain* ref) {
   block->fRefMain = ref;
   auto attach = [&s](tRefMain* r) {
-    if (std::find(r->fRefDetails.begin(), r->fRefDetails.end(), &s) == r->fRefDetails.end()) r->fRefDetails.push_back(&s);
+    if (std::find(r->fRefDetails.begin(), r->fRefDetails.end(), &s) == r->fRefDetails.end())
+      r->fRefDetails.push_back(&s);
   };
   if (ref) attach(ref);
   // A block without selector takes the rows of every selector: all their references lead here,

@@ -59,9 +59,13 @@ double WriteTimeOf(const std::string& path) {
   return FileTimeToDateTime(ns / 1000000000, ns % 1000000000);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 // Orders UTF-8 texts as their UTF-16 code units would be ordered: as code points, except
 // that characters above U+FFFF (surrogate pairs) come before U+E000..U+FFFF.
@@ -113,8 +117,9 @@ void tFileEntry::SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int
       {"Filename", "Dateiname", TTabrixFieldTypes::aString, 2, true},
       {"Path", "Pfad", TTabrixFieldTypes::aString, 0, false},
       {"Filedate", "Quelldatum", TTabrixFieldTypes::aDatetime, 0, true},
-      {"Filesize", "Gr\xC3\xB6\xC3\x9F"
-                   "e",
+      {"Filesize",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e",
        TTabrixFieldTypes::aInteger, 0, false},
       {"Archive", "Archiv", TTabrixFieldTypes::aBoolean, 0, false},
   };
@@ -266,9 +271,13 @@ double FileTimeToDateTime(std::int64_t secondsSinceEpoch, std::int64_t nanosecon
 
 tCache::tCache() : fFileEntries(std::make_unique<tFileEntries>()) {}
 
-tCache::~tCache() { fFileEntries->ClearData(); }
+tCache::~tCache() {
+  fFileEntries->ClearData();
+}
 
-void tCache::ClearData() { fFileEntries->ClearData(); }
+void tCache::ClearData() {
+  fFileEntries->ClearData();
+}
 
 void tCache::Add(tFileEntry* aFileEntry) {
   std::int64_t at = 0;

@@ -157,8 +157,8 @@ tMsgRec::~tMsgRec() = default;
 
 const std::string* tMsgRec::ValueOf(std::int32_t s, std::int32_t f) const {
   if (!fRef || s < 0 || static_cast<std::size_t>(s) >= fRef->fSectionDeltas.size() || f < 0) return nullptr;
-  const std::size_t pos = static_cast<std::size_t>(fRef->fSectionDeltas[static_cast<std::size_t>(s)]) +
-                          static_cast<std::size_t>(f);
+  const std::size_t pos =
+      static_cast<std::size_t>(fRef->fSectionDeltas[static_cast<std::size_t>(s)]) + static_cast<std::size_t>(f);
   return pos < fValues.size() ? &fValues[pos] : nullptr;
 }
 
@@ -186,8 +186,8 @@ tabrix::tTabrixListBase* tMsgRec::GetDetail(std::int16_t i) const {
 void tTabrix_Message::SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int32_t aSection,
                                    const std::string& aPraefix) {
   tFileEntry::SetFieldInfo(aFieldInfo, aSection, "");
-  aFieldInfo.Add(std::make_unique<TTabrixFieldInfo>(aPraefix + "Description", TTabrixFieldTypes::aString,
-                                                    aSection == 0, false, 0, aSection + 1));
+  aFieldInfo.Add(std::make_unique<TTabrixFieldInfo>(aPraefix + "Description", TTabrixFieldTypes::aString, aSection == 0,
+                                                    false, 0, aSection + 1));
   aFieldInfo.SetSectionName(aSection + 1, "Message");
 }
 
@@ -202,8 +202,8 @@ tVariant tTabrix_Message::GetValue(std::int64_t idx) const {
 bool tTabrix_Message::GetValueView(std::int64_t idx, tabrix::tCellView& out) const {
   const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
   if (c.Section == 0) return false;
-  const std::string* v = c.Section == 1 ? (c.Field == 0 && fMessage ? &fDescription : nullptr)
-                                        : ValueOf(c.Section - 2, c.Field);
+  const std::string* v =
+      c.Section == 1 ? (c.Field == 0 && fMessage ? &fDescription : nullptr) : ValueOf(c.Section - 2, c.Field);
   if (v)
     out.SetString(*v);
   else
@@ -227,7 +227,9 @@ void tMaxRows::Calc(const message::tMessage* msg) {
   }
 }
 
-const edifact::tSegmentDefinition* tRefMain::Segment() const { return fME ? fME->Segment : fSD; }
+const edifact::tSegmentDefinition* tRefMain::Segment() const {
+  return fME ? fME->Segment : fSD;
+}
 
 void tRefMain::BuildPath() {
   std::string section, tags;
@@ -255,17 +257,15 @@ int CompareKey(const tRefMain& r, const edifact::tMessageEntry* me, const std::s
 
 tRefMain* tRefMains::Get(const edifact::tMessageEntry* aME, const std::string& aSelector,
                          const edifact::tSegmentDefinition* aSD) const {
-  auto it = std::lower_bound(fItems.begin(), fItems.end(), 0, [&](const auto& r, int) {
-    return CompareKey(*r, aME, aSelector, aSD) < 0;
-  });
+  auto it = std::lower_bound(fItems.begin(), fItems.end(), 0,
+                             [&](const auto& r, int) { return CompareKey(*r, aME, aSelector, aSD) < 0; });
   return it != fItems.end() && CompareKey(**it, aME, aSelector, aSD) == 0 ? it->get() : nullptr;
 }
 
 tRefMain* tRefMains::GetOrCreate(const edifact::tMessageEntry* aME, const std::string& aSelector,
                                  const edifact::tSegmentDefinition* aSD) {
-  auto it = std::lower_bound(fItems.begin(), fItems.end(), 0, [&](const auto& r, int) {
-    return CompareKey(*r, aME, aSelector, aSD) < 0;
-  });
+  auto it = std::lower_bound(fItems.begin(), fItems.end(), 0,
+                             [&](const auto& r, int) { return CompareKey(*r, aME, aSelector, aSD) < 0; });
   if (it != fItems.end() && CompareKey(**it, aME, aSelector, aSD) == 0) return it->get();
   auto r = std::make_unique<tRefMain>();
   r->fME = aME;
@@ -377,9 +377,10 @@ void tTabrix_Messages_Main::CollectRefMains() {
     rec->fDescription = m->Description();
     rec->fRowRefs.assign(static_cast<std::size_t>(m->Rows.Count()), nullptr);
     fRef_Mains.ResetAll();
-    message::tClonedMessageDefinition& tree = *m->ClonedMessageDefinition;
-    for (int i = 0; i < tree.Count(); ++i) {
-      const message::tClonedMessageEntry* node = tree[i];
+    // The nodes matching made, in list order: those with rows (asking for the others would
+    // make every node of the table for every message).
+    for (const auto& made : m->ClonedMessageDefinition->Made()) {
+      const message::tClonedMessageEntry* node = made.get();
       if (!node->ME || !node->ME->Segment || node->MessageRows.Empty()) continue;
       tRefMain* last = nullptr;
       const int perLoop = node->TextRowsPerLoop.MaxChildCount();
@@ -407,8 +408,7 @@ void tTabrix_Messages_Main::CollectRefMains() {
   DeleteInvalidMessages();
 }
 
-void tTabrix_Messages_Main::CheckDuplicateEntry(tTabrix_Message& rec, tRefMain* ref,
-                                                const edifact::tMessageEntry* me) {
+void tTabrix_Messages_Main::CheckDuplicateEntry(tTabrix_Message& rec, tRefMain* ref, const edifact::tMessageEntry* me) {
   std::string reason;
   if (!ref || ref->fMax.fCurrent <= 1 || !fParameter.Filter_InMeDuplicate(me, reason)) return;
   rec.fInvalid = true;
@@ -523,7 +523,8 @@ void tTabrix_Messages_Main::CreateTabrixFields() {
   const int threshold = static_cast<int>(Count() / 3) * 2;
   std::vector<const tMsgField*> ordered;
   for (const auto& f : fMasterFields) ordered.push_back(f.get());
-  std::sort(ordered.begin(), ordered.end(), [](const tMsgField* a, const tMsgField* b) { return a->fOrder < b->fOrder; });
+  std::sort(ordered.begin(), ordered.end(),
+            [](const tMsgField* a, const tMsgField* b) { return a->fOrder < b->fOrder; });
   fSectionInfo.fSectionDeltas.clear();
   const std::string* previous = nullptr;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -566,7 +567,9 @@ void tTabrix_Messages::CalcFields() {
 
 tEDIFACTCache::tEDIFACTCache() = default;
 
-tEDIFACTCache::~tEDIFACTCache() { ClearData(); }
+tEDIFACTCache::~tEDIFACTCache() {
+  ClearData();
+}
 
 void tEDIFACTCache::ClearData() {
   fTabrixGroupList.clear();

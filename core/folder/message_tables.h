@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "folder/file_cache.h"
+#include "message/cloned_segment.h"
 #include "tabrix/field_info.h"
 #include "tabrix/object_base.h"
 #include "tabrix/object_list.h"
@@ -56,9 +57,9 @@ const char* SectionName(edifact::tMessageSection s);
 struct tpar_CompositeGroup {
   tPar_CompositeGroupType fTyp = cgtHead;
   int fCode = -1;
-  std::string fStringCode;                                     // "C507"
-  const edifact::tCompositeDefinition* fCD = nullptr;          // borrowed; per release
-  const edifact::tCompositeElement* fSelector_CE = nullptr;    // borrowed; the qualifying component
+  std::string fStringCode;                                   // "C507"
+  const edifact::tCompositeDefinition* fCD = nullptr;        // borrowed; per release
+  const edifact::tCompositeElement* fSelector_CE = nullptr;  // borrowed; the qualifying component
 };
 
 class tPar_CompositeGroups {
@@ -114,7 +115,7 @@ class tTabrix_Messages_Parameter {
   tPar_Details fDetails;
   std::string fMessageType;
   std::vector<std::string> fFilterMEDuplicates;  // names of entries that may occur once a message
-  int fMaxInstances = 2;                          // most column blocks a segment gets
+  int fMaxInstances = 2;                         // most column blocks a segment gets
 
   void Assign(const tTabrix_Messages_Parameter& from);
   // True when the entry's name is one of fFilterMEDuplicates; reason names it.
@@ -141,7 +142,7 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
   tabrix::tTabrixListBase* GetDetail(std::int16_t i) const override;
 
   std::vector<std::string> fValues;
-  const tMsgRecSectionInfo* fRef = nullptr;           // borrowed, shared by the table's records
+  const tMsgRecSectionInfo* fRef = nullptr;            // borrowed, shared by the table's records
   std::vector<std::unique_ptr<tMsgRecList>> fDetails;  // by detail number
 
  protected:
@@ -220,7 +221,7 @@ class tRefDetailStruct;
 class tRefMain {
  public:
   std::string fPath;
-  const edifact::tMessageEntry* fME = nullptr;     // borrowed; nullptr for UNB and UNZ
+  const edifact::tMessageEntry* fME = nullptr;       // borrowed; nullptr for UNB and UNZ
   const edifact::tSegmentDefinition* fSD = nullptr;  // borrowed; used without entry
   bool fIsSelector = false;
   std::string fSelector;
@@ -383,8 +384,7 @@ class tTabrix_Messages_Main : public tTabrix_Messages_Base {
   void FillMainValues(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
                       const message::tClonedSegmentDefinition& values);
   virtual void FillCompositeGroupValues(tTabrix_Message&, tRefMain*, const message::tClonedSegmentDefinition&) {}
-  virtual void FillDetails(tTabrix_Message&, message::tTextRow*, tRefMain*,
-                           const message::tClonedSegmentDefinition&) {}
+  virtual void FillDetails(tTabrix_Message&, message::tTextRow*, tRefMain*, const message::tClonedSegmentDefinition&) {}
   // Called before the rows of a record are filled.
   virtual void StartRecord(tTabrix_Message&) {}
   void CreateTabrixFields();

@@ -2,13 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
-#include <unistd.h>
 
+#include "tabrix/date_time.h"
 #include "tabrix/field_info.h"
 #include "tabrix/list_base.h"
 #include "tabrix/variant.h"
@@ -33,7 +34,12 @@ tTableOutput ListOutput(const std::string& name, const tabrix::tTabrixListBase& 
       for (const tabrix::TTabrixFieldInfo* f : fields) take(f);
   }
   t.Cell = [&list, idx = std::move(idx)](std::int64_t row, std::size_t column) {
-    return tabrix::VariantToText(list.GetValue(row, idx[column]));
+    const tabrix::tVariant v = list.GetValue(row, idx[column]);
+    tabrix::rDateTimeParts p;
+    // Times as ISO 8601, which every tool reading the output understands.
+    if (v.Kind() == tabrix::tVariantKind::vkDateTime && tabrix::DecodeDateTime(v.AsDateTime(), p))
+      return tabrix::FormatDateTimePattern("yyyy-mm-ddThh:nn:ss", p, tabrix::rLocaleInfo::Default());
+    return tabrix::VariantToText(v);
   };
   return t;
 }
@@ -183,9 +189,13 @@ void InsertTable(tDatabase& db, const tTableOutput& t) {
 
 }  // namespace
 
-void WriteCsv(const tTableOutput& t, std::ostream& out) { WriteSeparated(t, out, ',', "\r\n", CsvField); }
+void WriteCsv(const tTableOutput& t, std::ostream& out) {
+  WriteSeparated(t, out, ',', "\r\n", CsvField);
+}
 
-void WriteTsv(const tTableOutput& t, std::ostream& out) { WriteSeparated(t, out, '\t', "\n", TsvField); }
+void WriteTsv(const tTableOutput& t, std::ostream& out) {
+  WriteSeparated(t, out, '\t', "\n", TsvField);
+}
 
 void WriteJsonLines(const tTableOutput& t, std::ostream& out) {
   for (std::int64_t r = 0; r < t.Rows; ++r) {

@@ -22,7 +22,8 @@ namespace {
 class tTempDir {
  public:
   tTempDir() {
-    fPath = fs::temp_directory_path() / ("velmora-folder-" + std::to_string(::getpid()) + "-" + std::to_string(++fCount));
+    fPath =
+        fs::temp_directory_path() / ("velmora-folder-" + std::to_string(::getpid()) + "-" + std::to_string(++fCount));
     fs::remove_all(fPath);
     fs::create_directories(fPath);
   }
@@ -167,8 +168,9 @@ TEST(FileCache, UnreadableFilesEndTheScanOrAreSkipped) {
 
 TEST(FileCache, MaskWildcards) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"ORDERS.EDI", "*.edi", true}, {"orders.edi", "*.EDI", true}, {"a.edi.bak", "*.edi", false},
-      {"ab.txt", "a?.txt", true},    {"a.txt", "a?.txt", false},    {"x", "*", true},
+      {"ORDERS.EDI", "*.edi", true}, {"orders.edi", "*.EDI", true},
+      {"a.edi.bak", "*.edi", false}, {"ab.txt", "a?.txt", true},
+      {"a.txt", "a?.txt", false},    {"x", "*", true},
       {"abcabd", "*abd", true},      {"", "*", true}};
   for (const auto& [name, mask, expected] : cases) EXPECT_EQ(MatchesMask(name, mask), expected) << name << " " << mask;
 }
@@ -257,8 +259,8 @@ TEST_F(MessageTables, CompositeGroupsByQualifierInTextOrder) {
   std::vector<std::string> group;
   for (const auto* f : *t.FieldInfo())
     if (f->DisplayName().rfind("g_C507[", 0) == 0) group.push_back(f->DisplayName());
-  EXPECT_EQ(group, (std::vector<std::string>{"g_C507[137]_2380", "g_C507[137]_2379", "g_C507[2]_2380",
-                                             "g_C507[2]_2379", "g_C507[63]_2380", "g_C507[63]_2379"}));
+  EXPECT_EQ(group, (std::vector<std::string>{"g_C507[137]_2380", "g_C507[137]_2379", "g_C507[2]_2380", "g_C507[2]_2379",
+                                             "g_C507[63]_2380", "g_C507[63]_2379"}));
   const auto idx = Field(t, "g_C507[137]_2380")->Col().ToIdx();
   std::set<std::string> dates;
   for (std::int64_t r = 0; r < t.Count(); ++r) dates.insert(velmora::tabrix::VariantToText(t.GetValue(r, idx)));

@@ -1,0 +1,217 @@
+// The folder analysis on a folder of 10,000 small interchanges (about 5 KB each: ORDERS and
+// INVOIC of D.96A and D.01B by turns), side by side in one run:
+// - BM_ReadFolder: reading every file once (the floor any tool pays);
+// - BM_CliTable: velmora-cli table on the folder, CSV to /dev/null, as a process of its own;
+// - BM_CliCheck: velmora-cli check on the same files;
+// and the table building alone (after parsing) for 1,000, 10,000 and 100,000 messages, which
+// should grow linearly (BM_BuildTable/N). Peak RSS of the processes is read by /usr/bin/time.
+//   build/release/bench/velmora_folder_bench
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "edifact/edifact.h"
+#include "embedded_data.h"
+#include "folder/message_tables.h"
+#include "message/interchange.h"
+#include "ratio_reporter.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One interchange of about 5 KB: header, parties, line items until the size is reached.
+std::string SmallInterchange(int n) {
+  const bool invoice = n % 2 == 1;
+  const char* release = (n / 2) % 2 ? "01B" : "96A";
+  const std::string ref = std::to_string(100000 + n);
+  std::string m = std::string("UNH+1+") + (invoice ? "INVOIC" : "ORDERS") + ":D:" + release + ":UN'";
+  m += std::string("BGM+") + (invoice ? "380" : "220") + "+" + ref + "+9'DTM+137:20241" + std::to_string(n % 10) +
+       "01:102'";
+  m += "NAD+BY+4000000000001::9++Buyer GmbH+Street 1+City++1000" + std::to_string(n % 7) + "+DE'";
+  m += "NAD+SU+4000000000002::9++Supplier AG+Road 2+Town++20000+DE'";
+  int segments = 5;
+  for (int line = 1; m.size() < 4700; ++line) {
+    m += "LIN+" + std::to_string(line) + "++40000000" + std::to_string(10000 + line) + ":EN'";
+    m += "PIA+1+ART-" + std::to_string(line * 7 + n % 13) + ":SA'";
+    m += "IMD+F++:::Article " + std::to_string(line) + " description text'";
+    m += "QTY+" + std::string(invoice ? "47" : "21") + ":" + std::to_string(line * 3 + n % 5) + ":PCE'";
+    m += "PRI+AAA:" + std::to_string(line % 9 + 1) + ".50'";
+    segments += 5;
+  }
+  m += "UNS+S'";
+  segments += 2;
+  m += "UNT+" + std::to_string(segments) + "+1'";
+  return "UNA:+.? 'UNB+UNOC:3+SENDER+RECEIVER+241201:1200+" + ref + "'" + m + "UNZ+1+" + ref + "'";
+}
+
+struct tFolder {
+  std::string Path;
+  std::vector<std::string> Files;
+  std::uint64_t Bytes = 0;
+};
+
+const tFolder& Folder() {
+  static tFolder folder = [] {
+    tFolder f;
+    f.Path = (fs::temp_directory_path() / ("velmora_folder_" + std::to_string(::getpid()))).string();
+    fs::create_directories(f.Path);
+    for (int i = 0; i < 10000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/ic%05d.edi", i);
+      const std::string data = SmallInterchange(i);
+      std::ofstream(f.Path + name, std::ios::binary) << data;
+      f.Files.push_back(f.Path + name);
+      f.Bytes += data.size();
+    }
+    return f;
+  }();
+  return folder;
+}
+
+void BM_ReadFolder(benchmark::State& state) {
+  const tFolder& f = Folder();
+  std::vector<char> buffer(1 << 16);
+  for (auto _ : state) {
+    std::uint64_t total = 0;
+    for (const std::string& path : f.Files) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::uint64_t>(n);
+      ::close(fd);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(f.Bytes) * state.iterations());
+  state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(f.Files.size()) * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+}
+
+// Runs velmora-cli with args, output to /dev/null; returns false when it failed.
+bool RunCli(benchmark::State& state, std::vector<std::string> args) {
+  const std::string peakFile = Folder().Path + ".peak";
+  long peakKb = 0;
+  for (auto _ : state) {
+    std::vector<std::string> full = {"/usr/bin/time", "-f", "%M", "-o", peakFile, VELMORA_CLI};
+    full.insert(full.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : full) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      state.SkipWithError("velmora-cli could not be started");
+      return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    long kb = 0;
+    if (std::FILE* f = std::fopen(peakFile.c_str(), "r")) {
+      if (std::fscanf(f, "%ld", &kb) != 1) kb = 0;
+      std::fclose(f);
+    }
+    peakKb = std::max(peakKb, kb);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+      state.SkipWithError("velmora-cli failed");
+      return false;
+    }
+  }
+  std::remove(peakFile.c_str());
+  const tFolder& f = Folder();
+  state.SetBytesProcessed(static_cast<std::int64_t>(f.Bytes) * state.iterations());
+  state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(f.Files.size()) * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+  state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
+  state.counters["rss_per_folder"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(f.Bytes);
+  return true;
+}
+
+void BM_CliTable(benchmark::State& state) { RunCli(state, {"table", Folder().Path, "--format", "csv"}); }
+
+void BM_CliCheck(benchmark::State& state) {
+  std::vector<std::string> args = {"check"};
+  args.insert(args.end(), Folder().Files.begin(), Folder().Files.end());
+  RunCli(state, args);
+}
+
+velmora::edifact::tEDIFact& Database() {
+  static velmora::edifact::tEDIFact db;
+  static bool loaded = false;
+  if (!loaded) {
+    db.LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), velmora::EmbeddedDataReleaseStarts(),
+                              velmora::EmbeddedDataTexts());
+    loaded = true;
+  }
+  return db;
+}
+
+// The table of n ORDERS D.96A messages of one interchange, parsed beforehand.
+void BM_BuildTable(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "UNA:+.? 'UNB+UNOC:3+SENDER+RECEIVER+241201:1200+1'";
+  for (int i = 0; i < n; ++i) {
+    const std::string ref = std::to_string(i + 1);
+    text += "UNH+" + ref + "+ORDERS:D:96A:UN'BGM+220+PO" + ref + "+9'DTM+137:20241201:102'NAD+BY+" +
+            std::to_string(4000000000000 + i % 100) + "::9'LIN+1++4000000000109:EN'QTY+21:" + std::to_string(i % 50) +
+            ":PCE'LIN+2++4000000000116:EN'QTY+21:5:PCE'UNS+S'UNT+10+" + ref + "'";
+  }
+  text += "UNZ+" + std::to_string(n) + "+1'";
+  velmora::message::tInterchange ic(&Database(), "bench.edi");
+  ic.RowLinesInMessages = false;
+  ic.ParseDecoded(text);
+  ic.Validate();
+  std::vector<velmora::message::tMessage*> messages;
+  for (const auto& g : ic.Groups)
+    for (const auto& m : g->Messages) messages.push_back(m.get());
+  velmora::folder::tFileEntry fe;
+  for (auto _ : state) {
+    velmora::folder::tTabrix_Messages table;
+    for (velmora::message::tMessage* m : messages)
+      table.Add(new velmora::folder::tTabrix_Message(m, &fe, &table.SectionInfo()));
+    table.CalcFields();
+    benchmark::DoNotOptimize(table.Count());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(n) * state.iterations());
+  state.counters["us_per_message"] =
+      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ReadFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CliTable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CliCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BuildTable)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  velmora::bench::tRatioReporter reporter;
+  reporter.Add("BM_CliTable/iterations:3/manual_time", "BM_ReadFolder/iterations:3");
+  reporter.Add("BM_CliCheck/iterations:3/manual_time", "BM_ReadFolder/iterations:3");
+  reporter.Add("BM_CliTable/iterations:3/manual_time", "BM_CliCheck/iterations:3/manual_time");
+  reporter.Add("BM_BuildTable/10000/iterations:1", "BM_BuildTable/1000/iterations:1");
+  reporter.Add("BM_BuildTable/100000/iterations:1", "BM_BuildTable/10000/iterations:1");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  fs::remove_all(Folder().Path);
+  return 0;
+}
