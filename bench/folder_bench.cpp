@@ -95,8 +95,8 @@ void BM_ReadFolder(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(f.Bytes) * state.iterations());
-  state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(f.Files.size()) * state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["files_per_s"] =
+      benchmark::Counter(static_cast<double>(f.Files.size()) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // Runs velmora-cli with args, output to /dev/null; returns false when it failed.
@@ -137,14 +137,16 @@ bool RunCli(benchmark::State& state, std::vector<std::string> args) {
   std::remove(peakFile.c_str());
   const tFolder& f = Folder();
   state.SetBytesProcessed(static_cast<std::int64_t>(f.Bytes) * state.iterations());
-  state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(f.Files.size()) * state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["files_per_s"] =
+      benchmark::Counter(static_cast<double>(f.Files.size()) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
   state.counters["rss_per_folder"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(f.Bytes);
   return true;
 }
 
-void BM_CliTable(benchmark::State& state) { RunCli(state, {"table", Folder().Path, "--format", "csv"}); }
+void BM_CliTable(benchmark::State& state) {
+  RunCli(state, {"table", Folder().Path, "--format", "csv"});
+}
 
 void BM_CliCheck(benchmark::State& state) {
   std::vector<std::string> args = {"check"};

@@ -39,11 +39,12 @@ int Usage(std::ostream& out, int code) {
          "        [--type MSGTYPE] [--composite-groups C507,...] [--detail PATH [--pre none|first|all]\n"
          "        [--post none|first|all]] [--max-instances N] [--filter EXPR] [--sort F1,F2:desc,...]\n"
          "        [--group F,... --agg FIELD:count|min|max|sum|avg|sd,...] [--columns visible|all]\n"
-         "        [--format csv|tsv|jsonl|sqlite] [--out FILE] [--threads N]\n"
+         "        [--format csv|tsv|jsonl|sqlite] [--out FILE] [--threads N] [--max-size MB]\n"
          "                                           the messages of a folder as one table per message type,\n"
          "                                           one record per message (--detail: per repetition of a\n"
          "                                           segment group); exit 2 on a bad argument, a missing folder,\n"
-         "                                           a file that could not be read or a filter that does not parse\n"
+         "                                           a file that could not be read or a filter that does not parse;\n"
+         "                                           files above --max-size MB (default 100) are not read\n"
          "options:\n"
          "  --data FILE   use this directory data file instead of the built-in one\n";
   return code;

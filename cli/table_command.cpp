@@ -45,6 +45,7 @@ struct tTableOptions {
   std::string Format = "csv";
   std::string Out;
   int Threads = 0;
+  int MaxSizeMB = 100;
 };
 
 struct tArgumentError : std::runtime_error {
@@ -150,6 +151,8 @@ tTableOptions ParseOptions(const std::vector<std::string>& args) {
         throw tArgumentError("--format wants csv, tsv, jsonl or sqlite, not \"" + o.Format + "\"");
     } else if (a == "--out") {
       o.Out = value();
+    } else if (a == "--max-size") {
+      o.MaxSizeMB = ToInt(a, value());
     } else if (a == "--threads") {
       o.Threads = ToInt(a, value());
     } else if (a == "--files-from") {
@@ -332,6 +335,7 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
   try {
     folder::tEDIFACTCache cache;
     tProgress progress(err);
+    cache.MaxFileSize = static_cast<std::uint64_t>(o.MaxSizeMB) * 1000000;
     cache.OnScanUpdate = [&](int at, int of) { progress.Show("reading", at, of); };
     cache.OnParseUpdate = [&](int at, int of) { progress.Show("parsing", at, of); };
     cache.OnSkipped = [&](const std::string& path, const std::string& error) {

@@ -288,6 +288,13 @@ void tCache::Add(tFileEntry* aFileEntry) {
 std::unique_ptr<tFileEntry> tCache::ReadListed(const std::string& path) {
   const double t = WriteTimeOf(path);
   if (fFilterWriteTime != 0 && !(t > fFilterWriteTime)) return nullptr;
+  if (MaxFileSize != 0) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > MaxFileSize)
+      throw tFolderError(std::to_string(size / 1000000) + " MB, more than the " +
+                         std::to_string(MaxFileSize / 1000000) + " MB a file may have here");
+  }
   const std::string bytes = ReadBytes(path);
   auto entry = std::make_unique<tFileEntry>();
   entry->Data() = edifact::SplitLines(edifact::DecodeTextFile(bytes));

@@ -121,6 +121,9 @@ class tCache {
 
   tCacheOnScanUpdate OnScanUpdate;
   tCacheOnSkipped OnSkipped;
+  // Files larger than this many bytes are not read but fail as unreadable ones do (0: any
+  // size): a file is held in memory many times over once parsed.
+  std::uint64_t MaxFileSize = 0;
   double FilterWriteTime() const { return fFilterWriteTime; }
   const std::string& FilterContent() const { return fFilterContent; }
   int FilterMax() const { return fFilterMax; }

@@ -66,4 +66,19 @@ expect_2 "no detail" "$cli" table "$dir/in" --detail SG99
 printf '%s\n' "$dir/in/plain.edi" "$dir/in/gone.edi" | expect_2 "skipped $dir/in/gone.edi" "$cli" table --files-from -
 # A failed write leaves no file behind and says so.
 expect_2 "Cannot write" "$cli" table "$dir/in" --out "$dir/no/such/folder/t.csv"
+
+# Hostile folders: a link loop, a file too large to hold, something that is no file; the
+# other files are tabled, each problem is named, and the run ends.
+mkdir -p "$dir/hostile/sub"
+cp "$dir/in/plain.edi" "$dir/hostile/sub/a.edi"
+ln -s .. "$dir/hostile/sub/loop"
+truncate -s 200MB "$dir/hostile/big.edi"
+mkfifo "$dir/hostile/pipe.edi"
+mkdir "$dir/hostile/folder.edi"
+rc=0
+timeout 60 "$cli" table "$dir/hostile" --sub --format csv >"$dir/h.csv" 2>"$dir/h.err" || rc=$?
+[ "$rc" = 2 ] || { echo "hostile folder: exit $rc"; cat "$dir/h.err"; exit 1; }
+grep -q "skipped $dir/hostile/big.edi: 200 MB, more than the 100 MB" "$dir/h.err" || { cat "$dir/h.err"; exit 1; }
+[ "$(grep -c . "$dir/h.err")" = 1 ] || { cat "$dir/h.err"; exit 1; }
+grep -q '^a.edi,' "$dir/h.csv" || { cat "$dir/h.csv"; exit 1; }
 echo "table: all passed"
