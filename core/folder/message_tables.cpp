@@ -597,12 +597,14 @@ void tEDIFACTCache::ParseFiles(int threads) {
       tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
       auto ic = std::make_unique<message::tInterchange>(fEdiFact, fe->PathFilename());
       ic->RowLinesInMessages = false;
+      ic->Shapes = &fShapes;
       try {
         ic->ParseDecoded(fe->Text());
         ic->Validate();
       } catch (const std::exception&) {
         // A file that does not parse keeps what was read of it: only its messages are used.
       }
+      ic->ReleaseScratch();
       fInterchanges[i] = std::move(ic);
       ++done;
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "folder/file_cache.h"
+#include "message/cloned_message.h"
 #include "message/cloned_segment.h"
 #include "tabrix/field_info.h"
 #include "tabrix/object_base.h"
@@ -489,6 +490,7 @@ class tEDIFACTCache : public tCache {
   void ParseFiles(int threads);
   void BuildTables();
 
+  message::tShapeCache fShapes;  // shared by the interchanges, so declared before them
   std::vector<std::unique_ptr<message::tInterchange>> fInterchanges;  // by entry position
   std::vector<std::unique_ptr<tMsgGroup>> fMsgGroupList;
   std::vector<std::unique_ptr<tTabrix_Messages>> fTabrixGroupList;

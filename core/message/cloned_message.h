@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "message/text_row.h"
@@ -64,6 +66,22 @@ class tClonedShape {
   std::vector<const edifact::tSegmentDefinition*> fSegments;  // borrowed; sorted by address
   std::size_t fWords = 0;                                     // of each node's bits in fReach
   std::vector<std::uint64_t> fReach;
+};
+
+// One shape per message definition for interchanges held side by side (the files of a folder):
+// they share it instead of each making its own. Safe from several threads.
+class tShapeCache {
+ public:
+  std::shared_ptr<const tClonedShape> Get(const edifact::tMessageDefinition* md) {
+    std::lock_guard lock(fMutex);
+    auto& shape = fShapes[md];
+    if (!shape) shape = std::make_shared<const tClonedShape>(md);
+    return shape;
+  }
+
+ private:
+  std::mutex fMutex;
+  std::unordered_map<const edifact::tMessageDefinition*, std::shared_ptr<const tClonedShape>> fShapes;
 };
 
 class tClonedMessageEntry {

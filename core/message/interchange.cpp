@@ -164,6 +164,14 @@ void tInterchange::Parse(std::string_view bytes) {
   EndParse();
 }
 
+void tInterchange::ReleaseScratch() {
+  fSharedSegments.clear();
+  fNodePool.clear();
+  fNodePool.shrink_to_fit();
+  fSpareMessages.clear();
+  fShapes.clear();  // the trees keep the shapes they use
+}
+
 void tInterchange::ParseDecoded(std::string_view text) {
   BeginParse({});
   ParseText(text);

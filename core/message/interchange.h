@@ -57,6 +57,13 @@ class tInterchange : public tVDAParser {
   int SyntaxVersion = 0;
   std::unique_ptr<tChanges> Changes;  // owned
 
+  // Where the working-tree shapes come from when set (borrowed; it must outlive the trees):
+  // interchanges held side by side share one shape per message definition.
+  tShapeCache* Shapes = nullptr;
+  // Gives back what validating keeps for the next validation (spare nodes and messages, the
+  // working copies of segments): for interchanges held, many at a time, once validated.
+  void ReleaseScratch();
+
   // Reading in windows, for files too large to keep whole: with OnWindow set, Parse hands
   // over its content at the first UNT after WindowRows rows have been read since the last
   // window, and at its end whatever is left. (About a thousand rows keep a window within the

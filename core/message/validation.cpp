@@ -531,9 +531,13 @@ void tInterchange::FindReleasesAndSegments() {
           lastType = msgType;
         }
         if (const auto* md = lastDefinition) {
-          auto& shape = fShapes[md];
-          if (!shape) shape = std::make_shared<const tClonedShape>(md);
-          m->ClonedMessageDefinition->CopyFrom(shape);
+          if (Shapes) {
+            m->ClonedMessageDefinition->CopyFrom(Shapes->Get(md));
+          } else {
+            auto& shape = fShapes[md];
+            if (!shape) shape = std::make_shared<const tClonedShape>(md);
+            m->ClonedMessageDefinition->CopyFrom(shape);
+          }
           // Made again from the pool when the message is matched, after the one before gave its nodes back.
           if (!TreeHeld(*m)) m->ClonedMessageDefinition->ReleaseNodes();
         } else if (!Rules.Classic && !IsVDA && !association.empty()) {
