@@ -38,6 +38,19 @@ got = sorted(r[0] for r in db.execute('SELECT "m_/Header/BGM/1004" FROM "ORDERS 
 assert got == ["PO1", "PO2", "PO3", "PO4", "PO5"], got
 PY
 
+# Our fixture folder against its hand-checked tables: the orders (without the file date, which
+# the checkout sets) and the invoice lines as a detail table.
+fixture="$(dirname "$0")/../folder/fixture"
+"$cli" table "$fixture" --type "ORDERS D.96A" --sort Filename --format csv | python3 -c '
+import csv, sys
+rows = list(csv.reader(sys.stdin))
+i = rows[0].index("Filedate")
+csv.writer(sys.stdout, lineterminator="\r\n").writerows(r[:i] + r[i + 1:] for r in rows)' >"$dir/orders.csv"
+diff "$fixture/orders.expected.csv" "$dir/orders.csv"
+"$cli" table "$fixture" --type "INVOIC D.96A" --detail Detail/SG25 --pre all --post all \
+  --sort 'd_/Header/BGM/1004,d_/Detail/SG25/LIN/1082' --format csv >"$dir/lines.csv"
+diff "$fixture/invoic_lines.expected.csv" "$dir/lines.csv"
+
 # A file list on standard input reads the same as the folder.
 find "$dir/in" -name '*.edi' ! -name '*line*' | "$cli" table --files-from - --format csv --columns all >"$dir/list.csv"
 [ "$(grep -c PO "$dir/list.csv")" -ge 4 ]
