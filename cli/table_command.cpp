@@ -376,8 +376,20 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
       return skipped ? 2 : 0;
     }
     std::vector<folder::tTableOutput> outputs;
-    for (const auto& p : prepared)
+    for (const auto& p : prepared) {
       outputs.push_back(folder::ListOutput(p->Name, *p->Shown, o.AllColumns || p->Groups != nullptr));
+      if (p->Details && !p->Groups) {
+        // Detail records name the file of their message first.
+        folder::tTableOutput& t = outputs.back();
+        t.Columns.insert(t.Columns.begin(), "Path");
+        auto* details = p->Details.get();
+        t.Cell = [details, cell = std::move(t.Cell)](std::int64_t row, std::size_t column) {
+          if (column > 0) return cell(row, column - 1);
+          const auto* master = static_cast<const folder::tTabrix_Message*>(details->GetItem(row)->fMaster);
+          return master && master->fe() ? tabrix::VariantToText(master->fe()->GetValue(2)) : std::string();
+        };
+      }
+    }
     if (o.Format == "sqlite") {
       folder::WriteSqlite(outputs, o.Out);
     } else if (!o.Out.empty()) {

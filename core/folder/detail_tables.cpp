@@ -302,6 +302,7 @@ void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, message::tTextR
     const bool continues = s->fIdxLastRef != -1 && b->fIdxInFields >= s->fIdxLastRef && list.Count() > 0;
     if (!continues) {
       auto* r = new tMsgRec(&s->fSectionInfo);
+      r->fMaster = &rec;
       r->fValues.assign(static_cast<std::size_t>(s->fFieldInfos->Count()), std::string());
       list.Add(r);
       for (const auto& pre : s->fItems)

@@ -145,6 +145,7 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
   std::vector<std::string> fValues;
   const tMsgRecSectionInfo* fRef = nullptr;            // borrowed, shared by the table's records
   std::vector<std::unique_ptr<tMsgRecList>> fDetails;  // by detail number
+  const tMsgRec* fMaster = nullptr;                    // a detail record's message record (borrowed)
 
  protected:
   // The value of field f of the stored section s; nullptr when there is none.

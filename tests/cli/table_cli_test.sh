@@ -3,7 +3,7 @@
 # JSON Lines output, an SQLite file with the same rows, file lists on standard input, and the
 # exit codes and messages of bad input.
 set -euo pipefail
-cli="$1"
+cli="$(realpath "$1")"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 order() {  # order REF FTX-TEXT
@@ -47,8 +47,8 @@ rows = list(csv.reader(sys.stdin))
 i = rows[0].index("Filedate")
 csv.writer(sys.stdout, lineterminator="\r\n").writerows(r[:i] + r[i + 1:] for r in rows)' >"$dir/orders.csv"
 diff "$fixture/orders.expected.csv" "$dir/orders.csv"
-"$cli" table "$fixture" --type "INVOIC D.96A" --detail Detail/SG25 --pre all --post all \
-  --sort 'd_/Header/BGM/1004,d_/Detail/SG25/LIN/1082' --format csv >"$dir/lines.csv"
+(cd "$fixture" && "$cli" table . --type "INVOIC D.96A" --detail Detail/SG25 --pre all --post all \
+  --sort 'd_/Header/BGM/1004,d_/Detail/SG25/LIN/1082' --format csv) >"$dir/lines.csv"
 diff "$fixture/invoic_lines.expected.csv" "$dir/lines.csv"
 
 # A file list on standard input reads the same as the folder.
