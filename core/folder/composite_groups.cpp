@@ -103,7 +103,7 @@ void tTabrix_Messages_CompositeGroup::FillCompositeGroupValues(tTabrix_Message& 
         auto it = g->fMsgFields.find({c->FromCompositeElement, qualifier});
         if (it == g->fMsgFields.end()) continue;
         ++it->second->fNoOfValues;
-        rec.fValues[static_cast<std::size_t>(it->second->fOrder)] = c->Text;
+        rec.PutValue(static_cast<std::size_t>(it->second->fOrder), c->Text);
       }
     }
   }

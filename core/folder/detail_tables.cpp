@@ -303,7 +303,7 @@ void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, message::tTextR
     if (!continues) {
       auto* r = new tMsgRec(&s->fSectionInfo);
       r->fMaster = &rec;
-      r->fValues.assign(static_cast<std::size_t>(s->fFieldInfos->Count()), std::string());
+      r->ResetValues(static_cast<std::size_t>(s->fFieldInfos->Count()));
       list.Add(r);
       for (const auto& pre : s->fItems)
         if (pre->fCurrentRef) FillDetailValues(*s, *pre, *r, pre->fCurrentRef);
@@ -319,9 +319,9 @@ void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefD
   const bool vda = row->Interchange && row->Interchange->IsVDA;
   std::size_t pos = static_cast<std::size_t>(b.fIdxInFields);
   auto put = [&](std::string text) {
-    if (pos >= rec.fValues.size()) return;
+    if (pos >= rec.ValueCount()) return;
     if (!text.empty()) (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
-    rec.fValues[pos++] = std::move(text);
+    rec.PutValue(pos++, text);
   };
   for (const message::tClonedSegmentEntry& e : values->Entries) {
     if (e.ClonedComposite) {

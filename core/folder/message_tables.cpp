@@ -155,22 +155,57 @@ bool tTabrix_Messages_Parameter::Filter_InMeDuplicate(const edifact::tMessageEnt
 
 tMsgRec::~tMsgRec() = default;
 
-const std::string* tMsgRec::ValueOf(std::int32_t s, std::int32_t f) const {
-  if (!fRef || s < 0 || static_cast<std::size_t>(s) >= fRef->fSectionDeltas.size() || f < 0) return nullptr;
-  const std::size_t pos =
-      static_cast<std::size_t>(fRef->fSectionDeltas[static_cast<std::size_t>(s)]) + static_cast<std::size_t>(f);
-  return pos < fValues.size() ? &fValues[pos] : nullptr;
+void tMsgRec::ResetValues(std::size_t n) {
+  fCells.clear();
+  fText.clear();
+  fSorted = true;
+  fValueCount = n;
+}
+
+void tMsgRec::PutValue(std::size_t pos, std::string_view text) {
+  if (pos >= fValueCount) return;
+  if (!fCells.empty() && fCells.back().Pos >= pos) fSorted = false;
+  fCells.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(fText.size()),
+                    static_cast<std::uint32_t>(text.size())});
+  fText += text;
+}
+
+void tMsgRec::SortCells() const {
+  // By position, the last write of a position kept.
+  std::stable_sort(fCells.begin(), fCells.end(), [](const tCell& a, const tCell& b) { return a.Pos < b.Pos; });
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < fCells.size(); ++i) {
+    if (i + 1 < fCells.size() && fCells[i + 1].Pos == fCells[i].Pos) continue;
+    fCells[out++] = fCells[i];
+  }
+  fCells.resize(out);
+  fSorted = true;
+}
+
+std::optional<std::string_view> tMsgRec::Value(std::size_t pos) const {
+  if (pos >= fValueCount) return std::nullopt;
+  if (!fSorted) SortCells();
+  auto it =
+      std::lower_bound(fCells.begin(), fCells.end(), pos, [](const tCell& c, std::size_t p) { return c.Pos < p; });
+  if (it == fCells.end() || it->Pos != pos) return std::string_view();
+  return std::string_view(fText).substr(it->Start, it->Length);
+}
+
+std::optional<std::string_view> tMsgRec::ValueOf(std::int32_t s, std::int32_t f) const {
+  if (!fRef || s < 0 || static_cast<std::size_t>(s) >= fRef->fSectionDeltas.size() || f < 0) return std::nullopt;
+  return Value(static_cast<std::size_t>(fRef->fSectionDeltas[static_cast<std::size_t>(s)]) +
+               static_cast<std::size_t>(f));
 }
 
 tVariant tMsgRec::GetValue(std::int64_t idx) const {
   const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
-  const std::string* v = ValueOf(c.Section, c.Field);
-  return v ? tVariant(*v) : tVariant::Null();
+  const auto v = ValueOf(c.Section, c.Field);
+  return v ? tVariant(std::string(*v)) : tVariant::Null();
 }
 
 bool tMsgRec::GetValueView(std::int64_t idx, tabrix::tCellView& out) const {
   const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
-  const std::string* v = ValueOf(c.Section, c.Field);
+  const auto v = ValueOf(c.Section, c.Field);
   if (v)
     out.SetString(*v);
   else
@@ -195,15 +230,16 @@ tVariant tTabrix_Message::GetValue(std::int64_t idx) const {
   const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
   if (c.Section == 0) return fFE ? fFE->GetValue(idx) : tVariant::Null();
   if (c.Section == 1) return c.Field == 0 && fMessage ? tVariant(fDescription) : tVariant::Null();
-  const std::string* v = ValueOf(c.Section - 2, c.Field);
-  return v ? tVariant(*v) : tVariant::Null();
+  const auto v = ValueOf(c.Section - 2, c.Field);
+  return v ? tVariant(std::string(*v)) : tVariant::Null();
 }
 
 bool tTabrix_Message::GetValueView(std::int64_t idx, tabrix::tCellView& out) const {
   const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
   if (c.Section == 0) return false;
-  const std::string* v =
-      c.Section == 1 ? (c.Field == 0 && fMessage ? &fDescription : nullptr) : ValueOf(c.Section - 2, c.Field);
+  const std::optional<std::string_view> v =
+      c.Section == 1 ? (c.Field == 0 && fMessage ? std::optional<std::string_view>(fDescription) : std::nullopt)
+                     : ValueOf(c.Section - 2, c.Field);
   if (v)
     out.SetString(*v);
   else
@@ -477,7 +513,7 @@ void tTabrix_Messages_Main::FillValues() {
   const std::size_t columns = static_cast<std::size_t>(fMasterFields.Count());
   for (tTabrix_Message* rec : fList) {
     StartRecord(*rec);
-    rec->fValues.assign(columns, std::string());
+    rec->ResetValues(columns);
     message::tMessage* m = rec->msg();
     for (message::tTextRow* row : m->Rows) {
       if (row->MessageIdx < 0 || static_cast<std::size_t>(row->MessageIdx) >= rec->fRowRefs.size()) continue;
@@ -505,7 +541,7 @@ void tTabrix_Messages_Main::FillMainValues(tTabrix_Message& rec, message::tTextR
     tMsgField* f = fMasterFields.Get(block, se, ce);
     if (!f) return;
     ++f->fNoOfValues;
-    rec.fValues[static_cast<std::size_t>(f->fOrder)] = text;
+    rec.PutValue(static_cast<std::size_t>(f->fOrder), text);
   };
   for (const message::tClonedSegmentEntry& e : values.Entries) {
     if (e.ClonedComposite) {

@@ -13,8 +13,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -142,14 +144,34 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
   bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
   tabrix::tTabrixListBase* GetDetail(std::int16_t i) const override;
 
-  std::vector<std::string> fValues;
+  // The values, one per column: ResetValues(n) makes n empty ones, PutValue(pos, text) fills
+  // one (the last write wins), Value(pos) reads it. Most columns of a record are empty, so only
+  // the filled ones take room: a table of 10,000 messages and 600 columns stays small.
+  void ResetValues(std::size_t n);
+  void PutValue(std::size_t pos, std::string_view text);
+  // Empty for an empty cell; nullopt for a position outside the record.
+  std::optional<std::string_view> Value(std::size_t pos) const;
+  std::size_t ValueCount() const { return fValueCount; }
+
   const tMsgRecSectionInfo* fRef = nullptr;            // borrowed, shared by the table's records
   std::vector<std::unique_ptr<tMsgRecList>> fDetails;  // by detail number
   const tMsgRec* fMaster = nullptr;                    // a detail record's message record (borrowed)
 
  protected:
-  // The value of field f of the stored section s; nullptr when there is none.
-  const std::string* ValueOf(std::int32_t s, std::int32_t f) const;
+  // The value of field f of the stored section s; nullopt when there is none.
+  std::optional<std::string_view> ValueOf(std::int32_t s, std::int32_t f) const;
+
+ private:
+  struct tCell {
+    std::uint32_t Pos;
+    std::uint32_t Start;  // in fText
+    std::uint32_t Length;
+  };
+  void SortCells() const;
+  mutable std::vector<tCell> fCells;  // filled cells; sorted by Pos (one per Pos) when fSorted
+  mutable bool fSorted = true;
+  std::string fText;
+  std::size_t fValueCount = 0;
 };
 
 // The records of one detail table of one message record. Its field list is the detail
