@@ -38,15 +38,51 @@ std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
-// The bytes of a file, read into memory mapped for them on large pages where the system has
-// them (faulting in small pages one by one costs more than the copy). The file is read, not
-// mapped: a file another program truncates meanwhile cannot take the reader down.
+// Smaller files are read into a string in one read, and nobody reads their releases ahead:
+// a thread would start later than checking them needs the releases.
+constexpr std::size_t kSmallFile = std::size_t{1} << 20;
+
+// True when path is a regular file smaller than kSmallFile.
+bool IsSmallFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) < kSmallFile;
+}
+
+// Reads size bytes from fd into at; false on a read error. Stops early at the file's end.
+bool ReadAll(int fd, char* at, std::size_t size, std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, at + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// True when fd has bytes beyond what was read: the file grew meanwhile.
+bool HasMore(int fd) {
+  char probe;
+  return ::read(fd, &probe, 1) > 0;
+}
+
+// The bytes of a file. A large one is read into memory mapped for it on large pages where the
+// system has them (faulting in small pages one by one costs more than the copy). The file is
+// read, not mapped: a file another program truncates meanwhile cannot take the reader down.
+// A small one is read into a string.
 class tFileBytes {
  public:
   explicit tFileBytes(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::size_t>(st.st_size) < kSmallFile) {
+      fRead.resize(static_cast<std::size_t>(st.st_size));
+      std::size_t got = 0;
+      // A file that grew meanwhile, or a read error: read the usual way.
+      fReadDone = ReadAll(fd, fRead.data(), fRead.size(), got) && !(got == fRead.size() && HasMore(fd));
+      fRead.resize(got);
+    } else if (fd >= 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
       const auto size = static_cast<std::size_t>(st.st_size);
       // Whole large pages: the mapping starts on one and ends with one.
       constexpr std::size_t kLarge = std::size_t{2} << 20;
@@ -61,24 +97,12 @@ class tFileBytes {
         ::madvise(start, capacity, MADV_HUGEPAGE);  // large pages where the system has them: few faults
         fMap = start;
         fCapacity = capacity;
-        char* at = start;
-        bool failed = false;
-        while (fSize < size) {
-          const ssize_t n = ::read(fd, at + fSize, size - fSize);
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) {
-            failed = n < 0;
-            break;
-          }
-          fSize += static_cast<std::size_t>(n);
-        }
-        char probe;
         // A file that grew meanwhile, or a read error: read the usual way.
-        if (failed || (fSize == size && ::read(fd, &probe, 1) > 0)) Release();
+        if (!ReadAll(fd, start, size, fSize) || (fSize == size && HasMore(fd))) Release();
       }
     }
     if (fd >= 0) ::close(fd);
-    if (!fMap) fRead = ReadBytes(path);
+    if (!fMap && !fReadDone) fRead = ReadBytes(path);
   }
   ~tFileBytes() { Release(); }
   tFileBytes(const tFileBytes&) = delete;
@@ -95,6 +119,7 @@ class tFileBytes {
   void* fMap = nullptr;
   std::size_t fSize = 0, fCapacity = 0;
   std::string fRead;
+  bool fReadDone = false;  // fRead holds the small file
 };
 
 // The segment terminator as the line finder skips it: a single byte, or none.
@@ -233,12 +258,17 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
                                      const std::function<void(int)>& onPass,
                                      const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
                                      const tDatabaseLoading& loading, const tCheckRules& rules,
-                                     const std::function<void(const tFindings&)>& envelope) {
-  std::thread ahead(ReadReleasesAhead, std::ref(db), std::cref(path), encoding, std::cref(loading));
+                                     const std::function<void(const tFindings&)>& envelope,
+                                     tCheckWorkspace* workspace) {
   // Beside reading and counting; checking waits for a release being read.
+  std::thread ahead;
+  if (!IsSmallFile(path))
+    ahead = std::thread(ReadReleasesAhead, std::ref(db), std::cref(path), encoding, std::cref(loading));
   struct tJoin {
     std::thread& Thread;
-    ~tJoin() { Thread.join(); }
+    ~tJoin() {
+      if (Thread.joinable()) Thread.join();
+    }
   } join{ahead};
   const tFileBytes file(path);
   const std::string_view bytes = file.View();
@@ -253,6 +283,7 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
   check.Encoding_Load = encoding;
   check.Rules = rules;
   check.RowLinesInMessages = false;  // what is printed comes from the findings
+  check.Workspace = workspace;
   // Per piece: the rows' lines are found in its text, on from the line it begins in.
   std::vector<std::optional<tLineFinder>> finders;
   std::vector<tRowLines> lines;
