@@ -27,14 +27,14 @@ struct tBatchResult {
 
 // A fixed pool of workers that takes the items in order, each worker pulling the next index
 // when it is done with one; the calling thread hands the results over in index order as soon
-// as each is there. A run of one item, or with one worker, starts no thread: it runs on the
-// calling thread.
+// as each is there, and is a worker itself while the next one is not. A run of one item, or
+// with one worker, starts no thread: it runs on the calling thread.
 //
-// Threads: job(index, worker) runs on a worker, at the same time as the jobs of other items;
-// worker (0 to Workers(count) - 1) names the worker, so that a job may keep state per worker
-// (one job at a time uses it). deliver(index, result) runs on the calling thread, one item
-// after the other in index order. At most Ahead items past the one delivered next are worked
-// on, so that results do not pile up behind a slow item.
+// Threads: job(index, worker) runs on a worker (the calling thread is worker 0), at the same
+// time as the jobs of other items; worker (0 to Workers(count) - 1) names the worker, so that
+// a job may keep state per worker (one job at a time uses it). deliver(index, result) runs on
+// the calling thread, one item after the other in index order. At most Ahead items past the
+// one delivered next are worked on, so that results do not pile up behind a slow item.
 class tFileBatch {
  public:
   // threads: the workers at most; 0: one per processor.
