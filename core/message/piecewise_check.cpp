@@ -229,8 +229,9 @@ class tPiecewiseRun {
   tPiecewiseRun(tPiecewiseCheck& check, std::string_view bytes,
                 std::vector<std::unique_ptr<tInterchange>>& interchanges)
       : fCheck(check), fBytes(bytes), fProbe(check.EDIFACT, check.Filename), fInterchanges(interchanges) {
-    fThreads = check.Threads > 0 ? check.Threads
-                                 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    // Asked once: the system reads a file for it every time.
+    static const int kProcessors = static_cast<int>(std::thread::hardware_concurrency());
+    fThreads = check.Threads > 0 ? check.Threads : std::clamp(kProcessors, 1, kMaxThreads);
   }
 
   // Decodes the bytes and cuts the text into pieces. Bytes that may be UTF-8 are taken as they
