@@ -369,6 +369,8 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
   // The files are checked on every processor, each worker on interchanges of its own kept
   // from file to file; what each file prints is written here in the files' order.
   tFileBatch batch(options.Threads);
+  // What a file prints is mostly small: a worker the system holds up leaves the others going.
+  batch.Ahead = 256;
   std::vector<std::unique_ptr<tCheckWorkspace>> workspaces(static_cast<std::size_t>(batch.Workers(files.size())));
   batch.Run<tFileOutput>(
       files.size(),
