@@ -56,12 +56,22 @@ TEST(CheckCommand, WaitsForTheDatabaseBeingLoaded) {
   std::promise<void> failing;
   failing.set_exception(std::make_exception_ptr(std::runtime_error("Datei-Version 1 erwartet, aber 7 gefunden!")));
   velmora::edifact::tEDIFact none;
+  const tDatabaseLoading failed = failing.get_future().share();
   try {
-    check(none, failing.get_future().share());
+    check(none, failed);
     ADD_FAILURE() << "no exception";
   } catch (const velmora::cli::tDatabaseUnavailable& e) {
     EXPECT_STREQ(e.what(), "Datei-Version 1 erwartet, aber 7 gefunden!");
   }
+  // Many files on several threads: the same, once, with nothing printed for any file.
+  tCheckOptions json;
+  json.Format = tCheckFormat::Json;
+  json.Threads = 3;
+  std::ostringstream out, err;
+  EXPECT_THROW(CheckFiles(none, std::vector<std::string>(50, file.string()), json, out, err, failed),
+               velmora::cli::tDatabaseUnavailable);
+  EXPECT_EQ(out.str(), "[\n");
+  EXPECT_EQ(err.str(), "");
   fs::remove(file);
 }
 
