@@ -78,4 +78,34 @@ std::string GenerateOrdersInterchange(std::size_t targetBytes, unsigned seed) {
   return out;
 }
 
+std::string GenerateSmallOrdersInterchange(int items, unsigned seed) {
+  std::mt19937 rnd(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rnd); };
+  static const char* const kCities[] = {"Berlin", "Hamburg", "Koeln", "Muenchen", "Wien", "Zuerich"};
+  const std::string ref = std::to_string(seed);
+  std::string out = "UNA:+.? '\n";
+  tWriter w(out);
+  w.Seg("UNB+UNOC:3+4012345000009:14+4098765000002:14+261215:1200+IC" + ref);
+  w.Reset();
+  w.Seg("UNH+1+ORDERS:D:96A:UN:EAN008");
+  w.Seg("BGM+220+PO" + ref + "+9");
+  w.Seg("DTM+137:20261215:102");
+  for (const char* role : {"BY", "SU"}) {
+    const char* city = kCities[pick(0, 5)];
+    w.Seg(std::string("NAD+") + role + "+40" + std::to_string(pick(10000000, 99999999)) + "00000::9++Company " + city +
+          "+Main street " + std::to_string(pick(1, 200)) + "+" + city + "++" + std::to_string(pick(10000, 99999)) +
+          "+DE");
+  }
+  w.Seg("CUX+2:EUR:9");
+  for (int i = 1; i <= items; ++i) {
+    w.Seg("LIN+" + std::to_string(i) + "++40" + std::to_string(pick(10000000, 99999999)) + "123:EN");
+    w.Seg("QTY+21:" + std::to_string(pick(1, 500)) + ":PCE");
+  }
+  w.Seg("UNS+S");
+  w.Seg("CNT+2:" + std::to_string(items));
+  w.Seg("UNT+" + std::to_string(w.Count() + 1) + "+1");
+  w.Seg("UNZ+1+IC" + ref);
+  return out;
+}
+
 }  // namespace velmora::bench

@@ -5,10 +5,12 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "json_text.h"
+#include "message/file_batch.h"
 #include "message/interchange.h"
 #include "message/interchange_file.h"
 #include "text_columns.h"
@@ -305,6 +307,48 @@ void SarifHeader(std::ostream& out) {
          "    \"results\": [";
 }
 
+// What checking one file prints: its findings (the SARIF results written as the log's first),
+// or why it could not be read.
+struct tFileOutput {
+  std::string Out;
+  bool Read = true;
+  std::string Error;  // why it was not read
+  bool Valid = true;
+};
+
+tFileOutput CheckFile(edifact::tEDIFact& db, const std::string& file, tEDIEncoding enc, const tCheckOptions& options,
+                      const tDatabaseLoading& loading, tCheckWorkspace& workspace) {
+  const bool json = options.Format == tCheckFormat::Json, sarif = options.Format == tCheckFormat::Sarif;
+  tFileOutput result;
+  std::ostringstream out;
+  try {
+    tFileReport report(file, json);
+    report.SetEncoding(CheckInterchangeWindows(
+        db, file, enc, [&](int pieces) { report.Restart(pieces); },
+        [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); }, loading,
+        options.Rules, [&](const tFindings& envelope) { report.AddEnvelope(envelope); }, &workspace));
+    const tLocatedList findings = report.Findings();
+    result.Valid = report.Valid(findings);
+    bool first = true;
+    if (json)
+      report.PrintJson(out, findings);
+    else if (sarif)
+      report.PrintSarifResults(out, findings, first);
+    else
+      report.PrintText(out, findings);
+  } catch (const tDatabaseUnavailable&) {
+    throw;  // no file can be checked: the caller reports it once
+  } catch (const std::exception& e) {
+    // This file is reported and skipped; the output stays whole and the other files are checked.
+    result.Read = false;
+    result.Error = e.what();
+    if (json)
+      out << "{\"path\": " << JsonQuoted(file) << ", \"read\": false, \"error\": " << JsonQuoted(e.what()) << "}";
+  }
+  result.Out = std::move(out).str();
+  return result;
+}
+
 }  // namespace
 
 int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, const tCheckOptions& options,
@@ -322,34 +366,35 @@ int CheckFiles(edifact::tEDIFact& db, const std::vector<std::string>& files, con
   std::vector<std::string> unread;  // SARIF: files that could not be read
   if (json) out << "[";
   if (sarif) SarifHeader(out);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string& file = files[i];
-    if (json) out << (i ? ",\n" : "\n");
-    try {
-      tFileReport report(file, json);
-      report.SetEncoding(CheckInterchangeWindows(
-          db, file, enc, [&](int pieces) { report.Restart(pieces); },
-          [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); },
-          loading, options.Rules, [&](const tFindings& envelope) { report.AddEnvelope(envelope); }));
-      const tLocatedList findings = report.Findings();
-      if (!report.Valid(findings) && result == 0) result = 1;
-      if (json)
-        report.PrintJson(out, findings);
-      else if (sarif)
-        report.PrintSarifResults(out, findings, firstResult);
-      else
-        report.PrintText(out, findings);
-    } catch (const tDatabaseUnavailable&) {
-      throw;  // no file can be checked: the caller reports it once
-    } catch (const std::exception& e) {
-      // This file is reported and skipped; the output stays whole and the other files are checked.
-      err << "velmora-cli: " << e.what() << "\n";
-      if (json)
-        out << "{\"path\": " << JsonQuoted(file) << ", \"read\": false, \"error\": " << JsonQuoted(e.what()) << "}";
-      if (sarif) unread.push_back(e.what());
-      result = 2;
-    }
-  }
+  // The files are checked on every processor, each worker on interchanges of its own kept
+  // from file to file; what each file prints is written here in the files' order.
+  tFileBatch batch(options.Threads);
+  // What a file prints is mostly small: a worker the system holds up leaves the others going.
+  batch.Ahead = 256;
+  std::vector<std::unique_ptr<tCheckWorkspace>> workspaces(static_cast<std::size_t>(batch.Workers(files.size())));
+  batch.Run<tFileOutput>(
+      files.size(),
+      [&](std::size_t i, int worker) {
+        std::unique_ptr<tCheckWorkspace>& workspace = workspaces[static_cast<std::size_t>(worker)];
+        if (!workspace) workspace = std::make_unique<tCheckWorkspace>();
+        const tDatabaseLoading mine = loading;  // a shared future is read through a copy per thread
+        return CheckFile(db, files[i], enc, options, mine, *workspace);
+      },
+      [&](std::size_t i, tBatchResult<tFileOutput>&& checked) {
+        if (json) out << (i ? ",\n" : "\n");
+        const tFileOutput& file = checked.Get();  // throws tDatabaseUnavailable
+        // The error first: err flushes out, and a file's error line comes before its JSON.
+        if (!file.Read) {
+          err << "velmora-cli: " << file.Error << "\n";
+          if (sarif) unread.push_back(file.Error);
+          result = 2;
+        } else if (!file.Valid && result == 0) {
+          result = 1;
+        }
+        if (sarif && !firstResult && !file.Out.empty()) out << ',';
+        out.write(file.Out.data(), static_cast<std::streamsize>(file.Out.size()));
+        if (sarif && !file.Out.empty()) firstResult = false;
+      });
   if (json) out << "\n]\n";
   if (sarif) {
     out << (firstResult ? "" : "\n    ")

@@ -15,6 +15,7 @@ namespace velmora::cli {
 // Read and checked by the core; the command line's names for them.
 using message::EncodingName;
 using message::EncodingOf;
+using message::tCheckWorkspace;
 using message::tDatabaseLoading;
 using message::tDatabaseUnavailable;
 
@@ -24,6 +25,7 @@ struct tCheckOptions {
   std::string Encoding = "auto";  // auto, ascii, utf8 or ebcdic
   tCheckFormat Format = tCheckFormat::Text;
   message::tCheckRules Rules;
+  int Threads = 0;  // files checked at the same time; 0: one per processor
 };
 
 // Prints the findings of every file in file order: as text one per line,

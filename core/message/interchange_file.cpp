@@ -38,63 +38,98 @@ std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
-// The bytes of a file, read into memory mapped for them on large pages where the system has
-// them (faulting in small pages one by one costs more than the copy). The file is read, not
-// mapped: a file another program truncates meanwhile cannot take the reader down.
+// Smaller files are read into a string in one read, and nobody reads their releases ahead:
+// a thread would start later than checking them needs the releases.
+constexpr std::size_t kSmallFile = std::size_t{1} << 20;
+
+// Reads from fd into at until it has enough bytes (or the file ends), asking for up to room
+// bytes; false on a read error.
+bool ReadAll(int fd, char* at, std::size_t enough, std::size_t room, std::size_t& got) {
+  got = 0;
+  while (got < enough) {
+    const ssize_t n = ::read(fd, at + got, room - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The bytes of a file: opened and its size looked at first, then read. A large one is read
+// into memory mapped for it on large pages where the system has them (faulting in small pages
+// one by one costs more than the copy). The file is read, not mapped: a file another program
+// truncates meanwhile cannot take the reader down. A small one is read into a string, asking
+// for one byte more than its size, which shows in the same call whether it grew meanwhile.
 class tFileBytes {
  public:
-  explicit tFileBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  explicit tFileBytes(const std::string& path) : fPath(path) {
+    fFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      const auto size = static_cast<std::size_t>(st.st_size);
-      // Whole large pages: the mapping starts on one and ends with one.
-      constexpr std::size_t kLarge = std::size_t{2} << 20;
-      const std::size_t capacity = (size + kLarge - 1) / kLarge * kLarge;
-      void* map = ::mmap(nullptr, capacity + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (map != MAP_FAILED) {
-        char* const raw = static_cast<char*>(map);
-        char* const start = raw + (kLarge - reinterpret_cast<std::uintptr_t>(raw) % kLarge) % kLarge;
-        if (start != raw) ::munmap(raw, static_cast<std::size_t>(start - raw));
-        if (start + capacity != raw + capacity + kLarge)
-          ::munmap(start + capacity, static_cast<std::size_t>(raw + capacity + kLarge - (start + capacity)));
-        ::madvise(start, capacity, MADV_HUGEPAGE);  // large pages where the system has them: few faults
-        fMap = start;
-        fCapacity = capacity;
-        char* at = start;
-        bool failed = false;
-        while (fSize < size) {
-          const ssize_t n = ::read(fd, at + fSize, size - fSize);
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) {
-            failed = n < 0;
-            break;
-          }
-          fSize += static_cast<std::size_t>(n);
-        }
-        char probe;
-        // A file that grew meanwhile, or a read error: read the usual way.
-        if (failed || (fSize == size && ::read(fd, &probe, 1) > 0)) Release();
-      }
-    }
-    if (fd >= 0) ::close(fd);
-    if (!fMap) fRead = ReadBytes(path);
+    if (fFd >= 0 && ::fstat(fFd, &st) == 0 && S_ISREG(st.st_mode)) fRegularSize = static_cast<std::size_t>(st.st_size);
   }
-  ~tFileBytes() { Release(); }
+  ~tFileBytes() {
+    Close();
+    Release();
+  }
   tFileBytes(const tFileBytes&) = delete;
   tFileBytes& operator=(const tFileBytes&) = delete;
+
+  // A regular file of less than kSmallFile bytes.
+  bool Small() const { return fRegularSize && *fRegularSize < kSmallFile; }
+
+  void Read() {
+    const std::size_t size = fRegularSize.value_or(0);
+    if (size > 0 && size < kSmallFile) {
+      fRead.resize(size + 1);
+      std::size_t got = 0;
+      // A file that grew meanwhile, or a read error: read the usual way.
+      fReadDone = ReadAll(fFd, fRead.data(), size, size + 1, got) && got <= size;
+      fRead.resize(got);
+    } else if (size > 0) {
+      ReadLarge(size);
+    }
+    Close();
+    if (!fMap && !fReadDone) fRead = ReadBytes(fPath);
+  }
 
   std::string_view View() const { return fMap ? std::string_view(static_cast<const char*>(fMap), fSize) : fRead; }
 
  private:
+  void ReadLarge(std::size_t size) {
+    // Whole large pages: the mapping starts on one and ends with one.
+    constexpr std::size_t kLarge = std::size_t{2} << 20;
+    const std::size_t capacity = (size + kLarge - 1) / kLarge * kLarge;
+    void* map = ::mmap(nullptr, capacity + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    char* const raw = static_cast<char*>(map);
+    char* const start = raw + (kLarge - reinterpret_cast<std::uintptr_t>(raw) % kLarge) % kLarge;
+    if (start != raw) ::munmap(raw, static_cast<std::size_t>(start - raw));
+    if (start + capacity != raw + capacity + kLarge)
+      ::munmap(start + capacity, static_cast<std::size_t>(raw + capacity + kLarge - (start + capacity)));
+    ::madvise(start, capacity, MADV_HUGEPAGE);  // large pages where the system has them: few faults
+    fMap = start;
+    fCapacity = capacity;
+    char probe;
+    // A file that grew meanwhile, or a read error: read the usual way.
+    if (!ReadAll(fFd, start, size, size, fSize) || (fSize == size && ::read(fFd, &probe, 1) > 0)) Release();
+  }
+  void Close() {
+    if (fFd >= 0) ::close(fFd);
+    fFd = -1;
+  }
   void Release() {
     if (fMap) ::munmap(fMap, fCapacity);
     fMap = nullptr;
     fSize = fCapacity = 0;
   }
+
+  std::string fPath;
+  int fFd = -1;
+  std::optional<std::size_t> fRegularSize;  // of a regular file
   void* fMap = nullptr;
   std::size_t fSize = 0, fCapacity = 0;
   std::string fRead;
+  bool fReadDone = false;  // fRead holds the small file
 };
 
 // The segment terminator as the line finder skips it: a single byte, or none.
@@ -233,14 +268,20 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
                                      const std::function<void(int)>& onPass,
                                      const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
                                      const tDatabaseLoading& loading, const tCheckRules& rules,
-                                     const std::function<void(const tFindings&)>& envelope) {
-  std::thread ahead(ReadReleasesAhead, std::ref(db), std::cref(path), encoding, std::cref(loading));
+                                     const std::function<void(const tFindings&)>& envelope,
+                                     tCheckWorkspace* workspace) {
+  tFileBytes file(path);
   // Beside reading and counting; checking waits for a release being read.
+  std::thread ahead;
+  if (!file.Small())
+    ahead = std::thread(ReadReleasesAhead, std::ref(db), std::cref(path), encoding, std::cref(loading));
   struct tJoin {
     std::thread& Thread;
-    ~tJoin() { Thread.join(); }
+    ~tJoin() {
+      if (Thread.joinable()) Thread.join();
+    }
   } join{ahead};
-  const tFileBytes file(path);
+  file.Read();
   const std::string_view bytes = file.View();
   if (loading.valid()) {
     try {
@@ -253,6 +294,7 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
   check.Encoding_Load = encoding;
   check.Rules = rules;
   check.RowLinesInMessages = false;  // what is printed comes from the findings
+  check.Workspace = workspace;
   // Per piece: the rows' lines are found in its text, on from the line it begins in.
   std::vector<std::optional<tLineFinder>> finders;
   std::vector<tRowLines> lines;

@@ -14,6 +14,7 @@
 
 #include "edifact/edifact.h"
 #include "message/interchange.h"
+#include "message/piecewise_check.h"
 
 namespace velmora::message {
 
@@ -107,11 +108,14 @@ class tDatabaseUnavailable : public std::exception {
 // turns them off for the whole file). Returns the encoding read; throws as
 // ReadInterchangeFile.
 // rules: the checks to run; envelope: gets the findings about the envelope of the whole
-// file (tPiecewiseCheck::Findings) after the last window.
+// file (tPiecewiseCheck::Findings) after the last window; workspace (borrowed): the
+// interchanges to validate on, kept for the next file (see tCheckWorkspace), made for db.
+// The releases of a file of a megabyte or more are read ahead on a thread of their own.
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
                                      const std::function<void(int)>& onPass,
                                      const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
                                      const tDatabaseLoading& loading = {}, const tCheckRules& rules = {},
-                                     const std::function<void(const tFindings&)>& envelope = {});
+                                     const std::function<void(const tFindings&)>& envelope = {},
+                                     tCheckWorkspace* workspace = nullptr);
 
 }  // namespace velmora::message

@@ -186,6 +186,9 @@ void ForEachPiece(int pieces, int threads, const std::function<void(int, int)>& 
 
 }  // namespace
 
+tCheckWorkspace::tCheckWorkspace() = default;
+tCheckWorkspace::~tCheckWorkspace() = default;
+
 tPiecewiseCheck::tPiecewiseCheck(edifact::tEDIFact* aEdifact, std::string aFilename)
     : EDIFACT(aEdifact), Filename(std::move(aFilename)) {}
 
@@ -223,10 +226,12 @@ class tPiecewiseRun {
  public:
   using tPiece = tPiecewiseCheck::tPiece;
 
-  tPiecewiseRun(tPiecewiseCheck& check, std::string_view bytes)
-      : fCheck(check), fBytes(bytes), fProbe(check.EDIFACT, check.Filename) {
-    fThreads = check.Threads > 0 ? check.Threads
-                                 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+  tPiecewiseRun(tPiecewiseCheck& check, std::string_view bytes,
+                std::vector<std::unique_ptr<tInterchange>>& interchanges)
+      : fCheck(check), fBytes(bytes), fProbe(check.EDIFACT, check.Filename), fInterchanges(interchanges) {
+    // Asked once: the system reads a file for it every time.
+    static const int kProcessors = static_cast<int>(std::thread::hardware_concurrency());
+    fThreads = check.Threads > 0 ? check.Threads : std::clamp(kProcessors, 1, kMaxThreads);
   }
 
   // Decodes the bytes and cuts the text into pieces. Bytes that may be UTF-8 are taken as they
@@ -236,7 +241,9 @@ class tPiecewiseRun {
   void Plan() {
     if (!PlanAs(false)) PlanAs(true);
     fCheck.Encoding_Load = fProbe.Encoding_Load;
-    fInterchanges.resize(static_cast<std::size_t>(std::max(1, fThreads)));
+    if (fInterchanges.size() < static_cast<std::size_t>(std::max(1, fThreads)))
+      fInterchanges.resize(static_cast<std::size_t>(std::max(1, fThreads)));
+    fPrepared.assign(fInterchanges.size(), 0);
     SeedSyntaxIdentifiers();
   }
 
@@ -291,7 +298,10 @@ class tPiecewiseRun {
   std::size_t fAdviceEnd = 0;
   bool fIsVda = false;
   std::vector<tPiece> fPieces;
-  std::vector<std::unique_ptr<tInterchange>> fInterchanges;
+  // Of the threads, made when first needed: the run's own or a workspace's (borrowed).
+  std::vector<std::unique_ptr<tInterchange>>& fInterchanges;
+  std::vector<char>
+      fPrepared;  // the interchange of the thread is set up for this file (one byte each: threads set them)
   std::vector<std::vector<tEnvelopeRow>> fEnvelopeRows;
   std::vector<int> fLastRows;
   std::vector<std::string> fSyntaxIdentifiers;
@@ -368,12 +378,16 @@ void tPiecewiseRun::SeedSyntaxIdentifiers() {
 }
 
 tInterchange& tPiecewiseRun::InterchangeOf(int thread) {
-  std::unique_ptr<tInterchange>& ic = fInterchanges[static_cast<std::size_t>(thread)];
-  if (!ic) {
-    ic = std::make_unique<tInterchange>(fCheck.EDIFACT, fCheck.Filename);
+  const auto t = static_cast<std::size_t>(thread);
+  std::unique_ptr<tInterchange>& ic = fInterchanges[t];
+  if (!ic) ic = std::make_unique<tInterchange>(fCheck.EDIFACT, fCheck.Filename);
+  // Once per file: an interchange of a workspace comes from another file's check.
+  if (!fPrepared[t]) {
+    ic->Filename = fCheck.Filename;
     ic->Encoding_Load = fCheck.Encoding_Load;
     ic->IsEBCDIC = fProbe.IsEBCDIC;
     ic->WindowRows = fCheck.WindowRows;
+    fPrepared[t] = 1;
   }
   return *ic;
 }
@@ -463,7 +477,8 @@ tFindings tPiecewiseRun::EnvelopeFindings(const tLayoutSkipped& layout) const {
 
 void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>& onPass,
                           const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
-  tPiecewiseRun run(*this, bytes);
+  std::vector<std::unique_ptr<tInterchange>> own;
+  tPiecewiseRun run(*this, bytes, Workspace ? Workspace->fInterchanges : own);
   run.Plan();
   // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
   if (!run.Pass(tInterchange::vcAlways, onPass, onWindow) && Rules.Classic)

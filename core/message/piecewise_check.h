@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,22 @@ class tEDIFact;
 }
 
 namespace velmora::message {
+
+// The interchanges a check validates on, kept from one check to the next: each keeps the
+// working copies of the definitions it met, its tree shapes and its spare rows, so that the
+// next file's check does not make them again. A check borrows a workspace for its run; one
+// workspace serves one check at a time (a thread that checks many files keeps one).
+class tCheckWorkspace {
+ public:
+  tCheckWorkspace();
+  ~tCheckWorkspace();
+  tCheckWorkspace(const tCheckWorkspace&) = delete;
+  tCheckWorkspace& operator=(const tCheckWorkspace&) = delete;
+
+ private:
+  friend class tPiecewiseCheck;
+  std::vector<std::unique_ptr<tInterchange>> fInterchanges;  // owned; one per thread of a check
+};
 
 class tPiecewiseCheck {
  public:
@@ -52,6 +69,9 @@ class tPiecewiseCheck {
   // After Run: the layout skipped between segments over the whole file, as tokenizing the
   // whole decoded text counts it (offsets into that text, rows counted over the file).
   tLayoutSkipped LayoutSkipped;
+  // Borrowed; when set, the run validates on its interchanges and leaves them there for the
+  // next run (they must have been made for the same database). Otherwise the run makes its own.
+  tCheckWorkspace* Workspace = nullptr;
 
   // Decodes the bytes, cuts the text into pieces and validates them. onPass(pieces) comes
   // before the pieces are validated, and once more when they are validated again without
