@@ -60,6 +60,29 @@ std::string tElementDefinition::TypeStr() const {
   return s + std::to_string(rec.fMin) + ".." + std::to_string(rec.fMax);
 }
 
+namespace {
+constexpr std::string_view kImpliedDecimals = "Implied decimals: ";
+constexpr std::string_view kFiller = "Filler";
+}  // namespace
+
+std::string tElementDefinition::VDAFormatNote(int decimals, bool filler) {
+  if (filler) return std::string(kFiller);
+  if (decimals > 0 && decimals < 10) return std::string(kImpliedDecimals) + std::to_string(decimals);
+  return {};
+}
+
+int tElementDefinition::VDADecimals() const {
+  const std::string& note = Note();
+  if (note.size() != kImpliedDecimals.size() + 1 || note.compare(0, kImpliedDecimals.size(), kImpliedDecimals) != 0)
+    return 0;
+  const char d = note.back();
+  return d >= '0' && d <= '9' ? d - '0' : 0;
+}
+
+bool tElementDefinition::VDAFiller() const {
+  return Note() == kFiller;
+}
+
 void tElementDefinition::tCodeIndex::Add(std::string_view value, tCodeListDefinition* code) {
   const std::size_t mask = Slots.size() - 1;
   for (std::size_t i = Hash(value) & mask;; i = (i + 1) & mask) {

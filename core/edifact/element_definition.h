@@ -65,6 +65,11 @@ class tElementDefinition {
   void SetNote(const std::string& s);
 
   std::string TypeStr() const;
+  // A VDA field keeps what its type does not say in its note: the decimals a number implies
+  // ("Implied decimals: 2") or that it only fills the record with blanks ("Filler").
+  static std::string VDAFormatNote(int decimals, bool filler);
+  int VDADecimals() const;
+  bool VDAFiller() const;
   bool Valid() const { return rec.fNameIdx != -1 && DataType() != etUnknown; }
   bool HasCodeLists() const { return !CodeLists.empty(); }
   // The attached code with exactly this value; the last one when several match.

@@ -21,6 +21,8 @@ using edifact::etTime;
 
 namespace {
 
+constexpr std::size_t kVDARecordLength = 128;
+
 int UNATag() {
   static const int tag = edifact::tSegmentDefinition::StrToTag("UNA");
   return tag;
@@ -117,6 +119,16 @@ bool IsVDADate(std::string_view v) {
   int y, m, d;
   return TryInt(CharRange(v, 1, 2), y) && TryInt(CharRange(v, 3, 2), m) && TryInt(CharRange(v, 5, 2), d) &&
          ValidDate(y, m, d);
+}
+
+// Digits, left or right aligned with blanks; implied decimals have no mark of their own.
+bool IsVDANumber(std::string_view v) {
+  const std::size_t first = v.find_first_not_of(' ');
+  const std::size_t last = v.find_last_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  for (std::size_t i = first; i <= last; ++i)
+    if (v[i] < '0' || v[i] > '9') return false;
+  return true;
 }
 
 bool IsVDATime(std::string_view v) {
@@ -264,10 +276,10 @@ bool tClonedElementDefinition::SetAndValidateTextVDA(std::string_view value) {
   Error.clear();
   Findings.clear();
   if (!Element) return false;
-  auto add = [&](const char* msg) {
+  auto add = [&](const char* msg, int code = codes::kInvalidValue) {
     AppendMessage(msg, Error);
     tFinding f;
-    f.Code = codes::kInvalidValue;
+    f.Code = code;
     f.Position = ElementId(Element->No());
     f.Text = msg;
     f.ElementPos = ElementPos;
@@ -275,6 +287,24 @@ bool tClonedElementDefinition::SetAndValidateTextVDA(std::string_view value) {
   };
   if (Element->DataType() == etDate && !IsBlank(Text) && Text != "000000" && !IsVDADate(Text)) add("incorrect date!");
   if (Element->DataType() == etTime && !IsBlank(Text) && !IsVDATime(Text)) add("incorrect time!");
+  if (Owner && Owner->Rules.Classic) return Valid();
+  if (IsBlank(Text)) {
+    // A warning: transmissions leave blank many a field the layouts mark mandatory.
+    if (Owner && Owner->Rules.Structure && Mandatory()) {
+      tFinding f;
+      f.Code = codes::kMissing;
+      f.Severity = tSeverity::Warning;
+      f.Position = ElementId(Element->No());
+      f.Text = "Mandatory field " + Element->Name() + " missing";
+      f.ElementPos = ElementPos;
+      Findings.push_back(std::move(f));
+    }
+  } else if (Element->DataType() == etN && !IsVDANumber(Text)) {
+    const int decimals = Element->VDADecimals();
+    const std::string msg = "Value " + Text + " is not a number" +
+                            (decimals ? " with " + std::to_string(decimals) + " implied decimals" : std::string());
+    add(msg.c_str(), codes::kInvalidCharacterType);
+  }
   return Valid();
 }
 
@@ -362,7 +392,8 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
     if (!Rules.Classic && fDateFormats) CheckDateFormats();
     if (Rules.Structure) CheckMandatory();
   }
-  if (Valid) return;
+  // A VDA record may have warnings only.
+  if (Valid && !(SegmentDefinition->Release && SegmentDefinition->Release->IsVDA)) return;
   for (const auto& e : Entries) {
     if (e.ClonedComposite)
       for (const auto& el : e.ClonedComposite->Elements) AppendMessage(el->Error, MessageRow->Error);
@@ -610,6 +641,14 @@ void tClonedSegmentDefinition::SetTextVDA(std::string_view text) {
       value = CharRange(text, static_cast<std::size_t>(el.Element->Min()), static_cast<std::size_t>(el.Element->Max()));
     if (!el.SetAndValidateTextVDA(value)) Valid = false;
   }
+  // A field written longer than its columns pushes the record past its length.
+  if (Rules.Classic) return;
+  const std::size_t length = utf8::CharCount(text);
+  if (length > kVDARecordLength)
+    AddSegmentFinding(codes::kTooLong,
+                      "Record too long: " + std::to_string(length) + " characters instead of " +
+                          std::to_string(kVDARecordLength) + ", a field is longer than its columns",
+                      0);
 }
 
 std::string tClonedSegmentDefinition::Error() const {

@@ -73,6 +73,8 @@ class tMessageValidateStruct : public tMessageBase {
   tTextRow* NextRow(const tTextRow* row) const;
   tTextRow* RowAt(int idx) const { return idx >= 0 && idx < Rows.Count() ? Rows[idx] : nullptr; }
   void CheckSegmentCount();
+  // VDA: each trailer's counters against the records of its transmission.
+  void CheckRecordCounts();
   // Structure findings after matching: the first row of every run that fits nowhere (out of
   // order, or repeated too often), else the mandatory entries missing.
   void CheckStructure();

@@ -256,6 +256,49 @@ void tMessageValidateStruct::CheckSegmentCount() {
   }
 }
 
+// A VDA trailer counts the records of its transmission by type, itself included, in its fields
+// "Counter record type NNN". A transmission runs from the record after the trailer before.
+void tMessageValidateStruct::CheckRecordCounts() {
+  static constexpr std::string_view kCounter = "Counter record type ";
+  std::unordered_map<std::string, int> counted;  // by record type, in this transmission
+  for (tTextRow* row : Rows) {
+    ++counted[row->fTag];
+    if (!row->Segment) continue;
+    bool trailer = false;
+    int position = 0;
+    for (const auto& se : row->Segment->Entries) {
+      ++position;
+      const edifact::tElementDefinition* el = se.Element;
+      if (!el || el->Min() < 1) continue;
+      const std::string& name = el->Name();
+      if (name.size() != kCounter.size() + 3 || name.compare(0, kCounter.size(), kCounter) != 0) continue;
+      trailer = true;
+      const std::string type = name.substr(kCounter.size());
+      const std::string_view text = row->Text;
+      const std::size_t b = utf8::Advance(text, 0, static_cast<std::size_t>(el->Min() - 1));
+      const std::size_t e = utf8::Advance(text, b, static_cast<std::size_t>(el->Max()));
+      std::string value(text.substr(b, e - b));
+      value.erase(0, value.find_first_not_of(' '));
+      value.erase(value.find_last_not_of(' ') + 1);
+      int stated = 0;
+      // A blank or unreadable counter is the field check's finding.
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || !TryStrToInt(value, stated))
+        continue;
+      const auto it = counted.find(type);
+      const int found = it == counted.end() ? 0 : it->second;
+      if (found == stated) continue;
+      tFinding f;
+      f.Code = codes::kControlCountMismatch;
+      f.Position = ElementId(el->No());
+      f.ElementPos = position;
+      f.Text =
+          "Number of records " + type + " is wrong: " + std::to_string(found) + " instead of " + std::to_string(stated);
+      row->AddFinding(std::move(f));
+    }
+    if (trailer) counted.clear();
+  }
+}
+
 void tMessageValidateStruct::Validate() {
   for (int i = 0; i < Rows.Count(); ++i) {
     tTextRow* row = Rows[i];
@@ -291,6 +334,7 @@ void tMessageValidateStruct::Validate() {
       UNH = Rows.First();
       UNT = Rows.Last();
       Match(pos(tree.GetHeader()), cursor, nullptr);
+      if (ic->Rules.Envelope && !ic->Rules.Classic) CheckRecordCounts();
     } else {
       // The section positions found while filing; matching may move IdxDetail.
       if (!fSectionsRead) {
@@ -559,7 +603,9 @@ void tInterchange::FindReleasesAndSegments() {
           } else {
             tFinding f;
             f.Code = codes::kUnknownTag;
-            f.Text = "Tag " + row->fTag + " could not be found";
+            // A record type without a layout: the records around it are still matched and checked.
+            f.Text = IsVDA && !Rules.Classic ? "Record type " + row->fTag + " is in no VDA standard of the directories"
+                                             : "Tag " + row->fTag + " could not be found";
             row->AddFinding(std::move(f));
             m->Valid = false;
           }

@@ -20,6 +20,8 @@ sed -n 2p "$out/rel" | grep -q $'^Base\t-1\t1\t1\t0\t'; c=$?
 check "base release first" 0 0 $c
 tail -1 "$out/rel" | grep -q $'^VDA\t1990\t2\t1\t1\t'; c=$?
 check "VDA release last" 0 0 $c
+tail -1 "$out/rel" | grep -q $'\t5$'; c=$?
+check "VDA release: 4905, 4906, 4908, 4913 and 4915" 0 0 $c
 
 "$cli" show segment BGM --release D.01B >"$out/bgm" 2>&1; rc=$?
 grep -q '^010  C002  DOCUMENT/MESSAGE NAME  C' "$out/bgm"; c=$?

@@ -294,8 +294,13 @@ TEST_F(DataFile, LookupFindsTheCompiledReleases) {
   ASSERT_NE(vda, nullptr);
   EXPECT_EQ(vda->Name, "VDA");
   EXPECT_EQ(type, "VDA4905");
-  EXPECT_NE(db->Releases.LookupVDA("711", type), nullptr);
-  EXPECT_EQ(type, "VDA4913");
+  for (const auto& [first, message] : {std::pair<const char*, const char*>{"711", "VDA4913"},
+                                       {"811", "VDA4906"},
+                                       {"821", "VDA4908"},
+                                       {"551", "VDA4915"}}) {
+    EXPECT_EQ(db->Releases.LookupVDA(first, type), vda) << first;
+    EXPECT_EQ(type, message);
+  }
   EXPECT_EQ(db->Releases.LookupVDA("999", type), nullptr);
 
   // Every directory release compiled has its number in the service code list 0054, also

@@ -60,6 +60,10 @@ TEST_F(Examples, EveryFileHasItsVerdict) {
       {"INVOIC_1990.edi", {false, {"message 0: Message type INVOIC is not in release 90.1"}}},
       {"REMADV_1990.edi", {true, {}}},
       {"VDA4905.txt", {true, {}}},
+      {"VDA4906.txt", {true, {}}},
+      {"VDA4908.txt", {true, {}}},
+      {"VDA4913.txt", {true, {}}},
+      {"VDA4915.txt", {true, {}}},
       // An empty file is no finding.
       {"fault_empty_file.edi", {true, {}}},
       {"fault_missing_section_control.edi", {false, {"17 CNT: Mandatory segment UNS missing before CNT"}}},
@@ -101,7 +105,7 @@ TEST_F(Examples, EveryFileCutShortSaysItIsCutOff) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(VELMORA_EXAMPLES)) {
     const std::string name = entry.path().filename().string();
-    if (name == "fault_empty_file.edi" || name == "VDA4905.txt") continue;  // nothing to cut; no envelope
+    if (name == "fault_empty_file.edi" || name.starts_with("VDA")) continue;  // nothing to cut; no envelope
     ++files;
     const std::string bytes = FileBytes(entry.path());
     std::size_t end = bytes.size();  // without the layout after the last segment
