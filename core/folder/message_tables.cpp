@@ -1,8 +1,6 @@
 #include "folder/message_tables.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "edifact/composite_definition.h"
 #include "edifact/edifact.h"
@@ -11,6 +9,7 @@
 #include "edifact/segment_definition.h"
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
+#include "message/file_batch.h"
 #include "message/interchange.h"
 #include "message/message.h"
 
@@ -627,32 +626,28 @@ void tEDIFACTCache::ParseFiles(int threads) {
   const std::size_t n = static_cast<std::size_t>(Items().Count());
   fInterchanges.clear();
   fInterchanges.resize(n);
-  std::atomic<std::size_t> next{0}, done{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < n; i = next++) {
-      tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
-      auto ic = std::make_unique<message::tInterchange>(fEdiFact, fe->PathFilename());
-      ic->RowLinesInMessages = false;
-      ic->Shapes = &fShapes;
-      try {
-        ic->ParseDecoded(fe->Text());
-        ic->Validate();
-      } catch (const std::exception&) {
-        // A file that does not parse keeps what was read of it: only its messages are used.
-      }
-      ic->ReleaseScratch();
-      fInterchanges[i] = std::move(ic);
-      ++done;
-    }
-  };
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), std::max<std::size_t>(n, 1)));
-  {
-    std::vector<std::jthread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-  }
-  if (OnParseUpdate) OnParseUpdate(static_cast<int>(done.load()), static_cast<int>(n));
+  std::size_t done = 0;
+  message::tFileBatch batch(threads);
+  batch.RunIndexed(
+      n,
+      [&](std::size_t i, int) {
+        tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
+        auto ic = std::make_unique<message::tInterchange>(fEdiFact, fe->PathFilename());
+        ic->RowLinesInMessages = false;
+        ic->Shapes = &fShapes;
+        try {
+          ic->ParseDecoded(fe->Text());
+          ic->Validate();
+        } catch (const std::exception&) {
+          // A file that does not parse keeps what was read of it: only its messages are used.
+        }
+        ic->ReleaseScratch();
+        fInterchanges[i] = std::move(ic);
+      },
+      [&](std::size_t) {
+        if (++done % 10 == 0 && OnParseUpdate) OnParseUpdate(static_cast<int>(done), static_cast<int>(n));
+      });
+  if (OnParseUpdate) OnParseUpdate(static_cast<int>(n), static_cast<int>(n));
 
   std::map<std::string, tMsgGroup*> byIdent;
   for (std::size_t i = 0; i < n; ++i) {

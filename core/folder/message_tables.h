@@ -494,7 +494,7 @@ class tEDIFACTCache : public tCache {
   tEDIFACTCache();
   ~tEDIFACTCache() override;
 
-  // Parses every cached file on up to Threads threads (0: one per processor) with the shared
+  // Parses every cached file on up to Threads threads (0: one per processor, tFileBatch) with the shared
   // database, then builds the tables. The tables are the same whatever the number of threads.
   void CreateMessages(edifact::tEDIFact* aEdiFact, int Threads = 0);
   // Releases the interchanges, the file entries, the message groups' messages and the tables.
