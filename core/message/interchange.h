@@ -157,6 +157,12 @@ class tInterchange : public tVDAParser {
   // The steps of Validate.
   void ResetValidation();
   void FindReleasesAndSegments();
+  // Its steps for one message: the release its header names (or the VDA release); the
+  // definition of its type and the shape of its working tree; the segment of every row.
+  struct tLookups;
+  void FindRelease(tMessage& m, tLookups& lookups, std::string& msgType, std::string& association);
+  void FindDefinition(tMessage& m, tLookups& lookups, const std::string& msgType, const std::string& association);
+  void FindSegments(tMessage& m, tLookups& lookups);
   void FindServiceSegments();
   void CheckValues();
   void CheckEnvelope();

@@ -86,6 +86,14 @@ class tMessageValidateStruct : public tMessageBase {
   void NoteMissing(int node, tTextRow* at);
   // Loop brackets, selectors and cardinality of the rows; after matching.
   void VisualAnalysis();
+  // The steps of Validate: the rows' state before matching; the scratch of matching (loop
+  // counters, nodes, segment numbers, entries missed); matching VDA records in one run, or
+  // EDIFACT rows section by section; every node listing the rows of its subtree.
+  void ResetRows();
+  void PrepareMatching(bool structure);
+  void MatchRecords(const tInterchange& ic);
+  void MatchSections(bool structure);
+  void CollectSubtreeRows();
 
   int* fLoop = nullptr;                    // during matching: the Loop counter of every list position
   tClonedMessageEntry** fNodes = nullptr;  // during matching: the node of every list position met so far

@@ -299,7 +299,37 @@ void tMessageValidateStruct::CheckRecordCounts() {
   }
 }
 
+namespace {
+int ListPos(const tClonedMessageEntry* n) {
+  return n ? n->ListIndex : -1;
+}
+}  // namespace
+
 void tMessageValidateStruct::Validate() {
+  ResetRows();
+  const tClonedMessageDefinition& tree = *ClonedMessageDefinition;
+  const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
+  const bool structure = ic && ic->Rules.Structure && !ic->IsVDA && tree.Shape();
+  PrepareMatching(structure);
+  if (!Rows.Empty()) {
+    if (ic && ic->IsVDA)
+      MatchRecords(*ic);
+    else
+      MatchSections(structure);
+  }
+  if (structure) CheckStructure();
+  fMissing = nullptr;
+  fNodes = nullptr;
+  fSegmentNumbers = nullptr;
+
+  VisualAnalysis();
+  fLoop = nullptr;
+
+  CollectSubtreeRows();
+  Valid = Unchecked || (!tree.Empty() && tree.Root()->Error.empty());
+}
+
+void tMessageValidateStruct::ResetRows() {
   for (int i = 0; i < Rows.Count(); ++i) {
     tTextRow* row = Rows[i];
     row->VisInfo.Loops.clear();
@@ -307,8 +337,10 @@ void tMessageValidateStruct::Validate() {
     row->MessageIdx = i;
     row->ClonedMessageEntry = nullptr;
   }
-  tClonedMessageDefinition& tree = *ClonedMessageDefinition;
-  const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
+}
+
+void tMessageValidateStruct::PrepareMatching(bool structure) {
+  const tClonedMessageDefinition& tree = *ClonedMessageDefinition;
   static thread_local std::vector<int> loopCounters;
   static thread_local std::vector<tClonedMessageEntry*> nodes;  // made nodes by list position, while matching
   const std::size_t positions = static_cast<std::size_t>(tree.Shape() ? tree.Shape()->Count() : 0) + 1;
@@ -321,64 +353,55 @@ void tMessageValidateStruct::Validate() {
   for (int i = 0; i < Rows.Count(); ++i)
     segmentNumbers[static_cast<std::size_t>(i)] = tree.Shape() ? tree.Shape()->SegmentNumber(Rows[i]->Segment) : -1;
   fSegmentNumbers = segmentNumbers.data();
-  auto pos = [](const tClonedMessageEntry* n) { return n ? n->ListIndex : -1; };
-  const bool structure = ic && ic->Rules.Structure && !ic->IsVDA && tree.Shape();
   static thread_local std::vector<tMissing> missing;
   missing.clear();
   fMissing = structure ? &missing : nullptr;
+}
 
-  if (!Rows.Empty()) {
-    tTextRow* cursor = Rows.First();
-    if (ic && ic->IsVDA) {
-      IdxDetail = IdxSummary = -1;
-      UNH = Rows.First();
-      UNT = Rows.Last();
-      Match(pos(tree.GetHeader()), cursor, nullptr);
-      if (ic->Rules.Envelope && !ic->Rules.Classic) CheckRecordCounts();
-    } else {
-      // The section positions found while filing; matching may move IdxDetail.
-      if (!fSectionsRead) {
-        fReadIdxDetail = IdxDetail;
-        fSectionsRead = true;
-      }
-      IdxDetail = fReadIdxDetail;
-      const tTextRow* stop = IdxDetail >= 0    ? RowAt(IdxDetail + 1)
-                             : IdxSummary >= 0 ? RowAt(IdxSummary + 1)
-                                               : Rows.Last();
-      Match(pos(tree.GetHeader()), cursor, stop);
-      tTextRow* summaryStart = nullptr;
-      if (IdxDetail == -1) IdxDetail = cursor ? cursor->MessageIdx : Rows.Count();
+void tMessageValidateStruct::MatchRecords(const tInterchange& ic) {
+  IdxDetail = IdxSummary = -1;
+  UNH = Rows.First();
+  UNT = Rows.Last();
+  tTextRow* cursor = Rows.First();
+  Match(ListPos(ClonedMessageDefinition->GetHeader()), cursor, nullptr);
+  if (ic.Rules.Envelope && !ic.Rules.Classic) CheckRecordCounts();
+}
 
-      cursor = IdxDetail >= 0 ? RowAt(IdxDetail) : Rows.First();
-      stop = IdxSummary >= 0 ? RowAt(IdxSummary + 1) : Rows.Last();
-      if (cursor) Match(pos(tree.GetDetail()), cursor, stop);
-
-      if (IdxSummary >= 0) {
-        cursor = RowAt(IdxSummary + 1);
-        if (cursor) Match(pos(tree.GetSummary()), cursor, nullptr);
-      } else if (structure && cursor && cursor != stop) {
-        // No section control, which is conditional in many messages: the summary follows
-        // where the detail ends.
-        summaryStart = cursor;
-        Match(pos(tree.GetSummary()), cursor, stop);
-      }
-      if (structure && UNT) CheckSectionControl(summaryStart);  // a message cut off lacks more than that
-      CheckSegmentCount();
-    }
+void tMessageValidateStruct::MatchSections(bool structure) {
+  const tClonedMessageDefinition& tree = *ClonedMessageDefinition;
+  // The section positions found while filing; matching may move IdxDetail.
+  if (!fSectionsRead) {
+    fReadIdxDetail = IdxDetail;
+    fSectionsRead = true;
   }
-  if (structure) CheckStructure();
-  fMissing = nullptr;
+  IdxDetail = fReadIdxDetail;
+  tTextRow* cursor = Rows.First();
+  const tTextRow* stop = IdxDetail >= 0 ? RowAt(IdxDetail + 1) : IdxSummary >= 0 ? RowAt(IdxSummary + 1) : Rows.Last();
+  Match(ListPos(tree.GetHeader()), cursor, stop);
+  tTextRow* summaryStart = nullptr;
+  if (IdxDetail == -1) IdxDetail = cursor ? cursor->MessageIdx : Rows.Count();
 
-  fNodes = nullptr;
-  fSegmentNumbers = nullptr;
+  cursor = IdxDetail >= 0 ? RowAt(IdxDetail) : Rows.First();
+  stop = IdxSummary >= 0 ? RowAt(IdxSummary + 1) : Rows.Last();
+  if (cursor) Match(ListPos(tree.GetDetail()), cursor, stop);
 
-  VisualAnalysis();
+  if (IdxSummary >= 0) {
+    cursor = RowAt(IdxSummary + 1);
+    if (cursor) Match(ListPos(tree.GetSummary()), cursor, nullptr);
+  } else if (structure && cursor && cursor != stop) {
+    // No section control, which is conditional in many messages: the summary follows
+    // where the detail ends.
+    summaryStart = cursor;
+    Match(ListPos(tree.GetSummary()), cursor, stop);
+  }
+  if (structure && UNT) CheckSectionControl(summaryStart);  // a message cut off lacks more than that
+  CheckSegmentCount();
+}
 
-  fLoop = nullptr;
-
-  // Every group, section and the root list the rows of their subtree. Nodes without rows of
-  // their own have no rows in their subtree either, and need not exist for this.
-  const auto& made = tree.Made();
+// Every group, section and the root list the rows of their subtree. Nodes without rows of
+// their own have no rows in their subtree either, and need not exist for this.
+void tMessageValidateStruct::CollectSubtreeRows() {
+  const auto& made = ClonedMessageDefinition->Made();
   static thread_local std::vector<std::pair<tClonedMessageEntry*, int>> attached;  // kept for its memory
   attached.clear();
   for (const auto& node : made)
@@ -386,7 +409,6 @@ void tMessageValidateStruct::Validate() {
   for (const auto& [node, count] : attached)
     for (int k = 0; k < count; ++k)
       for (tClonedMessageEntry* a = node->Parent; a; a = a->Parent) a->MessageRows.Add(node->MessageRows[k]);
-  Valid = Unchecked || (!tree.Empty() && tree.Root()->Error.empty());
 }
 
 // ---- the interchange
@@ -502,119 +524,139 @@ void AddHeaderFinding(tMessage& m, int code, tSeverity severity, const std::stri
 
 }  // namespace
 
+// What finding releases, definitions and segments keeps from one message to the next:
+// messages in a row mostly share their header and type, the last look-ups answer again.
+struct tInterchange::tLookups {
+  std::string VDARecord;  // the record type a VDA file begins with
+  std::string Version, ReleaseText, Agency, Type;
+  bool Looked = false;
+  edifact::tReleaseMatch Match;
+  const edifact::tRelease* DirectoryOf = nullptr;
+  const edifact::tMessageDefinition* Definition = nullptr;
+  tSegmentCache Segments;
+};
+
 void tInterchange::FindReleasesAndSegments() {
-  const edifact::tReleases& releases = EDIFACT->Releases;
-  std::string vdaRecord;
+  tLookups lookups;
   if (IsVDA && !Groups.Empty() && !(*Groups[0]).Messages.Empty() && !(*Groups[0]).Messages[0]->Rows.Empty()) {
     const std::string& first = (*Groups[0]).Messages[0]->Rows.First()->Text;
-    vdaRecord = first.substr(0, utf8::Advance(first, 0, 3));
+    lookups.VDARecord = first.substr(0, utf8::Advance(first, 0, 3));
   }
-  std::string lastVersion, lastReleaseText, lastAgency, lastType;
-  edifact::tReleaseMatch lastMatch;
-  tSegmentCache segments;
-  const edifact::tRelease* lastDirectoryOf = nullptr;
-  const edifact::tMessageDefinition* lastDefinition = nullptr;
-  bool looked = false;
   for (const auto& g : Groups) {
     for (const auto& m : g->Messages) {
       std::string msgType, association;
-      if (IsVDA) {
-        m->Release = releases.LookupVDA(vdaRecord, msgType);
-        if (!m->Release)
-          AddHeaderFinding(*m, codes::kMessageUnknown, tSeverity::Error, "", 0,
-                           "No VDA message begins with record type " + vdaRecord);
-      } else if (m->UNH) {
-        std::string version, release, agency;
-        MessageIdentifier(*UNA, m->UNH->Text, msgType, version, release, &agency, &association);
-        // Messages in a row mostly share their header: the last look-ups answer again.
-        if (!looked || version != lastVersion || release != lastReleaseText || agency != lastAgency) {
-          looked = true;
-          if (Rules.Classic) {
-            lastMatch = {};
-            lastMatch.Release = releases.Lookup(version, release);
-            lastMatch.Kind = edifact::tReleaseMatch::rmExact;
-          } else {
-            lastMatch = releases.Resolve(agency, version, release);
-          }
-          lastVersion = version;
-          lastReleaseText = release;
-          lastAgency = agency;
-        }
-        m->Release = lastMatch.Release;
-        edifact::tReleaseMatch::tKind kind = lastMatch.Kind;
-        // Service messages (CONTRL, AUTACK) have versions of their own; the service
-        // directory holds them.
-        if (!Rules.Classic && kind == edifact::tReleaseMatch::rmNotInDirectories && (agency.empty() || agency == "UN"))
-          if (edifact::tRelease* base = releases.Base(); base && base->MessageDirectory.LookupMessageName(msgType)) {
-            m->Release = base;
-            kind = edifact::tReleaseMatch::rmExact;
-          }
-        if (Rules.Classic && !m->Release) {
-          AddHeaderFinding(*m, codes::kReleaseUnknown, tSeverity::Error, "", 0,
-                           version + "." + release + " could not be found");
-        } else if (!m->Release || kind == edifact::tReleaseMatch::rmNotInDirectories) {
-          // Not a release of ours: its rows are read and its envelope checked, nothing else.
-          m->Release = nullptr;
-          m->Unchecked = true;
-          AddHeaderFinding(*m, codes::kReleaseUnknown, tSeverity::Warning, "S009", 0,
-                           "Release " + (lastMatch.Named.empty() ? version + "." + release : lastMatch.Named) +
-                               (agency.empty() || agency == "UN" ? std::string() : " of agency " + agency) +
-                               " is not in the directories: the message content is not checked");
-        } else if (kind == edifact::tReleaseMatch::rmOlder) {
-          AddHeaderFinding(*m, codes::kReleaseFallback, tSeverity::Warning, "S009", 0,
-                           "Release " + lastMatch.Named + " is not in the directories: checked against " +
-                               m->Release->Name + ", the newest release before it");
-        }
-      } else {
-        AddHeaderFinding(*m, codes::kHeaderMissing, tSeverity::Error, "", 0, "UNH missing");
-      }
+      FindRelease(*m, lookups, msgType, association);
       if (m->Release) {
-        if (m->Release != lastDirectoryOf || msgType != lastType) {
-          lastDefinition = m->Release->MessageDirectory.LookupMessageName(msgType);
-          lastDirectoryOf = m->Release;
-          lastType = msgType;
-        }
-        if (const auto* md = lastDefinition) {
-          if (Shapes) {
-            m->ClonedMessageDefinition->CopyFrom(Shapes->Get(md));
-          } else {
-            auto& shape = fShapes[md];
-            if (!shape) shape = std::make_shared<const tClonedShape>(md);
-            m->ClonedMessageDefinition->CopyFrom(shape);
-          }
-          // Made again from the pool when the message is matched, after the one before gave its nodes back.
-          if (!TreeHeld(*m)) m->ClonedMessageDefinition->ReleaseNodes();
-        } else if (!Rules.Classic && !IsVDA && !association.empty()) {
-          // A message an association defines on a UN release: not in the directories.
-          m->Release = nullptr;
-          m->Unchecked = true;
-          AddHeaderFinding(*m, codes::kReleaseUnknown, tSeverity::Warning, "S009/0057", 5,
-                           "Message type " + msgType + " of association " + association +
-                               " is not in the directories: the message content is not checked");
-        } else if (!Rules.Classic && !IsVDA) {
-          AddHeaderFinding(*m, codes::kMessageUnknown, tSeverity::Error, "S009/0065", 1,
-                           "Message type " + msgType + " is not in release " + m->Release->Name);
-        }
-        for (tTextRow* row : m->Rows) {
-          if (!m->Release) break;
-          if (const auto* sd = segments.Get(m->Release->SegmentDirectory, row->fTag)) {
-            row->Segment = sd;
-            row->VisInfo.Cardinality = carStructure;
-          } else {
-            tFinding f;
-            f.Code = codes::kUnknownTag;
-            // A record type without a layout: the records around it are still matched and checked.
-            f.Text = IsVDA && !Rules.Classic ? "Record type " + row->fTag + " is in no VDA standard of the directories"
-                                             : "Tag " + row->fTag + " could not be found";
-            row->AddFinding(std::move(f));
-            m->Valid = false;
-          }
-        }
+        FindDefinition(*m, lookups, msgType, association);
+        FindSegments(*m, lookups);
       }
       if (!m->Valid) {
         g->Valid = false;
         Valid = false;
       }
+    }
+  }
+}
+
+void tInterchange::FindRelease(tMessage& m, tLookups& lookups, std::string& msgType, std::string& association) {
+  const edifact::tReleases& releases = EDIFACT->Releases;
+  if (IsVDA) {
+    m.Release = releases.LookupVDA(lookups.VDARecord, msgType);
+    if (!m.Release)
+      AddHeaderFinding(m, codes::kMessageUnknown, tSeverity::Error, "", 0,
+                       "No VDA message begins with record type " + lookups.VDARecord);
+    return;
+  }
+  if (!m.UNH) {
+    AddHeaderFinding(m, codes::kHeaderMissing, tSeverity::Error, "", 0, "UNH missing");
+    return;
+  }
+  std::string version, release, agency;
+  MessageIdentifier(*UNA, m.UNH->Text, msgType, version, release, &agency, &association);
+  edifact::tReleaseMatch& match = lookups.Match;
+  if (!lookups.Looked || version != lookups.Version || release != lookups.ReleaseText || agency != lookups.Agency) {
+    lookups.Looked = true;
+    if (Rules.Classic) {
+      match = {};
+      match.Release = releases.Lookup(version, release);
+      match.Kind = edifact::tReleaseMatch::rmExact;
+    } else {
+      match = releases.Resolve(agency, version, release);
+    }
+    lookups.Version = version;
+    lookups.ReleaseText = release;
+    lookups.Agency = agency;
+  }
+  m.Release = match.Release;
+  edifact::tReleaseMatch::tKind kind = match.Kind;
+  // Service messages (CONTRL, AUTACK) have versions of their own; the service directory holds them.
+  if (!Rules.Classic && kind == edifact::tReleaseMatch::rmNotInDirectories && (agency.empty() || agency == "UN"))
+    if (edifact::tRelease* base = releases.Base(); base && base->MessageDirectory.LookupMessageName(msgType)) {
+      m.Release = base;
+      kind = edifact::tReleaseMatch::rmExact;
+    }
+  if (Rules.Classic && !m.Release) {
+    AddHeaderFinding(m, codes::kReleaseUnknown, tSeverity::Error, "", 0,
+                     version + "." + release + " could not be found");
+  } else if (!m.Release || kind == edifact::tReleaseMatch::rmNotInDirectories) {
+    // Not a release of ours: its rows are read and its envelope checked, nothing else.
+    m.Release = nullptr;
+    m.Unchecked = true;
+    AddHeaderFinding(m, codes::kReleaseUnknown, tSeverity::Warning, "S009", 0,
+                     "Release " + (match.Named.empty() ? version + "." + release : match.Named) +
+                         (agency.empty() || agency == "UN" ? std::string() : " of agency " + agency) +
+                         " is not in the directories: the message content is not checked");
+  } else if (kind == edifact::tReleaseMatch::rmOlder) {
+    AddHeaderFinding(m, codes::kReleaseFallback, tSeverity::Warning, "S009", 0,
+                     "Release " + match.Named + " is not in the directories: checked against " + m.Release->Name +
+                         ", the newest release before it");
+  }
+}
+
+void tInterchange::FindDefinition(tMessage& m, tLookups& lookups, const std::string& msgType,
+                                  const std::string& association) {
+  if (m.Release != lookups.DirectoryOf || msgType != lookups.Type) {
+    lookups.Definition = m.Release->MessageDirectory.LookupMessageName(msgType);
+    lookups.DirectoryOf = m.Release;
+    lookups.Type = msgType;
+  }
+  if (const auto* md = lookups.Definition) {
+    if (Shapes) {
+      m.ClonedMessageDefinition->CopyFrom(Shapes->Get(md));
+    } else {
+      auto& shape = fShapes[md];
+      if (!shape) shape = std::make_shared<const tClonedShape>(md);
+      m.ClonedMessageDefinition->CopyFrom(shape);
+    }
+    // Made again from the pool when the message is matched, after the one before gave its nodes back.
+    if (!TreeHeld(m)) m.ClonedMessageDefinition->ReleaseNodes();
+  } else if (!Rules.Classic && !IsVDA && !association.empty()) {
+    // A message an association defines on a UN release: not in the directories.
+    m.Release = nullptr;
+    m.Unchecked = true;
+    AddHeaderFinding(m, codes::kReleaseUnknown, tSeverity::Warning, "S009/0057", 5,
+                     "Message type " + msgType + " of association " + association +
+                         " is not in the directories: the message content is not checked");
+  } else if (!Rules.Classic && !IsVDA) {
+    AddHeaderFinding(m, codes::kMessageUnknown, tSeverity::Error, "S009/0065", 1,
+                     "Message type " + msgType + " is not in release " + m.Release->Name);
+  }
+}
+
+void tInterchange::FindSegments(tMessage& m, tLookups& lookups) {
+  for (tTextRow* row : m.Rows) {
+    if (!m.Release) break;
+    if (const auto* sd = lookups.Segments.Get(m.Release->SegmentDirectory, row->fTag)) {
+      row->Segment = sd;
+      row->VisInfo.Cardinality = carStructure;
+    } else {
+      tFinding f;
+      f.Code = codes::kUnknownTag;
+      // A record type without a layout: the records around it are still matched and checked.
+      f.Text = IsVDA && !Rules.Classic ? "Record type " + row->fTag + " is in no VDA standard of the directories"
+                                       : "Tag " + row->fTag + " could not be found";
+      row->AddFinding(std::move(f));
+      m.Valid = false;
     }
   }
 }
