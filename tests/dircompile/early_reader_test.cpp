@@ -456,6 +456,7 @@ TEST(EarlyReader, MalformedSegmentTableOf881NamesFileAndLine) {
       {"BGM  Beginning of message  C  1 --!--!\r\n", 11, "closes more"},
       {"XYZ  Unknown               C  1 --!\r\n", 11, "unknown segment"},
       {"what is this\r\n", 11, "unexpected line"},
+      {"BGM  " + std::string(20000, 'x') + "  C  1\r\n", 11, "longer than 1000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Tail);

@@ -107,7 +107,22 @@ class tEarlyReader {
 
  private:
   sTextFile AddFile(const std::string& relative, eSourceEncoding enc) {
-    return LoadTextFile(Files, relative, std::string(Info.Name) + "/" + relative, enc, R);
+    sTextFile f = LoadTextFile(Files, relative, std::string(Info.Name) + "/" + relative, enc, R);
+    if (enc == eSourceEncoding::Cp437) CheckLineLengths(f);
+    return f;
+  }
+
+  // The plain-text documents are printed pages of at most 80 characters a line. The
+  // patterns that read them backtrack once per character, so a line far longer than
+  // any page would exhaust the stack; such a file is not a directory document.
+  static constexpr std::size_t kLongestTextLine = 1000;
+
+  static void CheckLineLengths(const sTextFile& f) {
+    for (std::size_t i = 0; i < f.Lines.size(); ++i)
+      if (f.Lines[i].size() > kLongestTextLine)
+        Fail(f, static_cast<int>(i),
+             "line of " + std::to_string(f.Lines[i].size()) + " characters, longer than " +
+                 std::to_string(kLongestTextLine));
   }
 
   sSourceRef RefOf(const sTextFile& f, int first, int last) const { return {f.FileIdx, first, last}; }
