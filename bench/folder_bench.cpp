@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,7 +68,9 @@ struct tFolder {
 const tFolder& Folder() {
   static tFolder folder = [] {
     tFolder f;
-    f.Path = (fs::temp_directory_path() / ("velmora_folder_" + std::to_string(::getpid()))).string();
+    const char* keep = std::getenv("VELMORA_BENCH_FOLDER");
+    f.Path = keep && *keep ? std::string(keep)
+                           : (fs::temp_directory_path() / ("velmora_folder_" + std::to_string(::getpid()))).string();
     fs::create_directories(f.Path);
     for (int i = 0; i < 10000; ++i) {
       char name[32];
@@ -180,14 +183,14 @@ void BM_BuildTable(benchmark::State& state) {
   ic.RowLinesInMessages = false;
   ic.ParseDecoded(text);
   ic.Validate();
-  std::vector<velmora::message::tMessage*> messages;
+  velmora::folder::tMessageDigester digester;
+  std::vector<std::unique_ptr<velmora::folder::tMessageDigest>> messages;
   for (const auto& g : ic.Groups)
-    for (const auto& m : g->Messages) messages.push_back(m.get());
+    for (const auto& m : g->Messages) messages.push_back(digester.Digest(*m));
   velmora::folder::tFileEntry fe;
   for (auto _ : state) {
     velmora::folder::tTabrix_Messages table;
-    for (velmora::message::tMessage* m : messages)
-      table.Add(new velmora::folder::tTabrix_Message(m, &fe, &table.SectionInfo()));
+    for (const auto& m : messages) table.Add(new velmora::folder::tTabrix_Message(m.get(), &fe, &table.SectionInfo()));
     table.CalcFields();
     benchmark::DoNotOptimize(table.Count());
   }
@@ -214,6 +217,8 @@ int main(int argc, char** argv) {
   reporter.Add("BM_BuildTable/100000/iterations:1", "BM_BuildTable/10000/iterations:1");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
-  fs::remove_all(Folder().Path);
+  // A folder named by VELMORA_BENCH_FOLDER is kept, for profiling or timing by hand.
+  const char* keep = std::getenv("VELMORA_BENCH_FOLDER");
+  if (!keep || !*keep) fs::remove_all(Folder().Path);
   return 0;
 }

@@ -336,6 +336,8 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
     folder::tEDIFACTCache cache;
     tProgress progress(err);
     cache.MaxFileSize = static_cast<std::uint64_t>(o.MaxSizeMB) * 1000000;
+    cache.Threads = o.Threads;
+    cache.KeepFileData = false;
     cache.OnScanUpdate = [&](int at, int of) { progress.Show("reading", at, of); };
     cache.OnParseUpdate = [&](int at, int of) { progress.Show("parsing", at, of); };
     cache.OnSkipped = [&](const std::string& path, const std::string& error) {

@@ -6,8 +6,6 @@
 #include "edifact/release.h"
 #include "edifact/segment_definition.h"
 #include "folder/message_tables.h"
-#include "message/cloned_segment.h"
-#include "message/message.h"
 
 namespace velmora::folder {
 
@@ -49,18 +47,16 @@ void tTabrix_Messages_CompositeGroup::AttachCompositeGroups() {
 void tTabrix_Messages_CompositeGroup::CollectDistinctValues() {
   if (fRefCompositeGroups.empty()) return;
   for (tTabrix_Message* rec : fList) {
-    for (message::tTextRow* row : rec->msg()->Rows) {
-      if (row->MessageIdx < 0 || static_cast<std::size_t>(row->MessageIdx) >= rec->fRowRefs.size()) continue;
-      const tRefMain* ref = rec->fRowRefs[static_cast<std::size_t>(row->MessageIdx)];
-      if (!ref || ref->fRefCompositeGroups.empty()) continue;
-      const message::tClonedSegmentDefinition* values = ValuesOf(row);
-      if (!values) continue;
+    const tMessageDigest& m = *rec->msg();
+    for (std::size_t i = 0; i < m.MessageRows; ++i) {
+      const tRefMain* ref = rec->fRowRefs[i];
+      const tDigestRow& row = m.Rows[i];
+      if (!ref || ref->fRefCompositeGroups.empty() || !m.SegmentOf(row)) continue;
       for (tRefCompositeGroup* g : ref->fRefCompositeGroups) {
         const edifact::tCompositeElement* qualifier = g->fPar_CompositeGroup->fSelector_CE;
-        for (const message::tClonedSegmentEntry& e : values->Entries) {
-          if (!e.ClonedComposite) continue;
-          for (const auto& c : e.ClonedComposite->Elements)
-            if (c->FromCompositeElement == qualifier && !c->Text.empty()) g->fDistinctValues.insert(c->Text);
+        for (const tDigestValue& v : m.ValuesOf(row)) {
+          const edifact::tCompositeElement* ce = m.ComponentOf(row, v);
+          if (ce && ce == qualifier) g->fDistinctValues.emplace(m.TextOf(v));
         }
       }
     }
@@ -88,22 +84,33 @@ void tTabrix_Messages_CompositeGroup::CreateCompositeGroupFields() {
   }
 }
 
-void tTabrix_Messages_CompositeGroup::FillCompositeGroupValues(tTabrix_Message& rec, tRefMain* ref,
-                                                               const message::tClonedSegmentDefinition& values) {
+void tTabrix_Messages_CompositeGroup::FillCompositeGroupValues(tTabrix_Message& rec, const tDigestRow& row,
+                                                               tRefMain* ref) {
+  if (ref->fRefCompositeGroups.empty()) return;
+  const tMessageDigest& m = *rec.msg();
+  const std::span<const tDigestValue> values = m.ValuesOf(row);
+  std::string qualifier;
   for (tRefCompositeGroup* g : ref->fRefCompositeGroups) {
     const tpar_CompositeGroup& par = *g->fPar_CompositeGroup;
-    for (const message::tClonedSegmentEntry& e : values.Entries) {
-      if (!e.ClonedComposite || e.ClonedComposite->Composite != par.fCD) continue;
-      std::string qualifier;
-      for (const auto& c : e.ClonedComposite->Elements)
-        if (c->FromCompositeElement == par.fSelector_CE) qualifier = c->Text;  // the last one, if twice
+    // The values of one composite entry after the other.
+    for (std::size_t a = 0, z = 0; a < values.size(); a = z) {
+      const std::uint16_t entry = values[a].Entry;
+      for (z = a; z < values.size() && values[z].Entry == entry; ++z) {
+      }
+      if (values[a].Component == tDigestValue::kNoComponent || m.EntryOf(row, values[a])->Composite != par.fCD)
+        continue;
+      qualifier.clear();
+      for (std::size_t i = a; i < z; ++i)
+        if (m.ComponentOf(row, values[i]) == par.fSelector_CE)
+          qualifier.assign(m.TextOf(values[i]));  // the last one, if twice
       if (qualifier.empty()) continue;
-      for (const auto& c : e.ClonedComposite->Elements) {
-        if (c->FromCompositeElement == par.fSelector_CE || c->Text.empty()) continue;
-        auto it = g->fMsgFields.find({c->FromCompositeElement, qualifier});
+      for (std::size_t i = a; i < z; ++i) {
+        const edifact::tCompositeElement* ce = m.ComponentOf(row, values[i]);
+        if (ce == par.fSelector_CE) continue;
+        auto it = g->fMsgFields.find({ce, qualifier});
         if (it == g->fMsgFields.end()) continue;
         ++it->second->fNoOfValues;
-        rec.PutValue(static_cast<std::size_t>(it->second->fOrder), c->Text);
+        rec.PutValue(static_cast<std::size_t>(it->second->fOrder), m.TextOf(values[i]));
       }
     }
   }

@@ -9,9 +9,6 @@
 #include "edifact/message_definition.h"
 #include "edifact/segment_definition.h"
 #include "folder/message_tables.h"
-#include "message/cloned_segment.h"
-#include "message/interchange.h"
-#include "message/message.h"
 
 namespace velmora::folder {
 
@@ -150,7 +147,7 @@ std::vector<const edifact::tMessageEntry*> tTabrix_Messages_Details::ChildrenOf(
 
 const edifact::tMessageDefinition* tTabrix_Messages_Details::Definition() const {
   const tTabrix_Message* first = First();
-  return first && first->msg() ? first->msg()->ClonedMessageDefinition->MessageDefinition : nullptr;
+  return first && first->msg() ? first->msg()->Definition : nullptr;
 }
 
 void tTabrix_Messages_Details::AddPreFields(tRefDetailStruct& s) {
@@ -285,17 +282,16 @@ void tTabrix_Messages_Details::StartRecord(tTabrix_Message&) {
   }
 }
 
-void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
-                                           const message::tClonedSegmentDefinition&) {
-  if (ref->fRefDetails.empty() || !row->ClonedMessageEntry || !ref->fME) return;
+void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref) {
+  if (ref->fRefDetails.empty() || !ref->fME) return;
   const edifact::tMessageEntry* e = ref->fME;
-  const int k = row->VisInfo.Loops.empty() ? 1 : row->VisInfo.Loops[row->VisInfo.Loops.size() - 1];
-  const std::string selector = row->MessageSelector();
+  const tMessageDigest& m = *rec.msg();
+  const std::string selector(m.Selector(row));
   for (tRefDetailStruct* s : ref->fRefDetails) {
-    tRefDetailField* b = s->Exists(e, selector, k);
+    tRefDetailField* b = s->Exists(e, selector, row.Loop);
     if (!b) continue;
     if (b->fKind == rdk_Pre) {
-      b->fCurrentRef = row;
+      b->fCurrentRef = &row;
       continue;
     }
     tMsgRecList& list = *rec.fDetails[static_cast<std::size_t>(s->fidx)];
@@ -306,36 +302,34 @@ void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, message::tTextR
       r->ResetValues(static_cast<std::size_t>(s->fFieldInfos->Count()));
       list.Add(r);
       for (const auto& pre : s->fItems)
-        if (pre->fCurrentRef) FillDetailValues(*s, *pre, *r, pre->fCurrentRef);
+        if (pre->fCurrentRef) FillDetailValues(*s, *pre, *r, m, *pre->fCurrentRef);
     }
-    FillDetailValues(*s, *b, *list.Last(), row);
+    FillDetailValues(*s, *b, *list.Last(), m, row);
   }
 }
 
 void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, tMsgRec& rec,
-                                                message::tTextRow* row) {
-  const message::tClonedSegmentDefinition* values = ValuesOf(row);
-  if (!values) return;
-  const bool vda = row->Interchange && row->Interchange->IsVDA;
-  std::size_t pos = static_cast<std::size_t>(b.fIdxInFields);
-  auto put = [&](std::string text) {
-    if (pos >= rec.ValueCount()) return;
-    if (!text.empty()) (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
-    rec.PutValue(pos++, text);
-  };
-  for (const message::tClonedSegmentEntry& e : values->Entries) {
-    if (e.ClonedComposite) {
-      for (const auto& c : e.ClonedComposite->Elements) put(c->Text);
-    } else if (e.ClonedElement) {
-      std::string t = e.ClonedElement->Text;
-      if (vda) {
-        const auto a = t.find_first_not_of(' '), z = t.find_last_not_of(' ');
-        t = a == std::string::npos ? std::string() : t.substr(a, z - a + 1);
-      }
-      put(std::move(t));
+                                                const tMessageDigest& msg, const tDigestRow& row) {
+  const edifact::tSegmentDefinition* sd = msg.SegmentOf(row);
+  if (!sd) return;
+  const std::size_t start = static_cast<std::size_t>(b.fIdxInFields);
+  const tSlotLayout::tSlots& slots = fSlots.Of(sd);
+  for (const tDigestValue& v : msg.ValuesOf(row)) {
+    const std::size_t pos = start + tSlotLayout::SlotOf(slots, v);
+    if (pos >= rec.ValueCount()) break;
+    std::string_view t = msg.TextOf(v);
+    if (msg.IsVDA && v.Component == tDigestValue::kNoComponent) {
+      const auto a = t.find_first_not_of(' ');
+      t = a == std::string_view::npos ? std::string_view() : t.substr(a, t.find_last_not_of(' ') - a + 1);
     }
+    if (t.empty()) continue;
+    (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
+    rec.PutValue(pos, t);
   }
-  s.fIdxLastRef = static_cast<int>(pos);
+  // Where the next block's values would go: the values of the row end at its last slot, or at
+  // the record's end.
+  s.fIdxLastRef =
+      static_cast<int>(start < rec.ValueCount() ? std::min<std::size_t>(start + slots.Count, rec.ValueCount()) : start);
 }
 
 }  // namespace velmora::folder

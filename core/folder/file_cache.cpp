@@ -1,15 +1,18 @@
 #include "folder/file_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "edifact/text_codec.h"
 #include "message/ebcdic_converter.h"
+#include "message/file_batch.h"
 #include "tabrix/date_time.h"
 #include "tabrix/field_info.h"
 #include "tabrix/text_compare.h"
@@ -30,22 +33,34 @@ std::string NamePart(const std::string& path) {
 
 // The whole file's bytes; raises tFolderError with the platform's text.
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw tFolderError("Cannot open " + path + ": " + std::strerror(errno));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw tFolderError("Cannot open " + path + ": " + std::generic_category().message(errno));
   std::string bytes;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(bytes.data(), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-  } else {
-    in.clear();
-    in.seekg(0);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  struct stat st {};
+  // The size is a hint: a file that grows or shrinks meanwhile is read to its end.
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    const std::size_t room = bytes.capacity() - bytes.size();
+    const std::size_t at = bytes.size();
+    ssize_t n;
+    if (room > 0) {
+      bytes.resize(bytes.capacity());
+      n = ::read(fd, bytes.data() + at, room);
+      bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    } else {
+      n = ::read(fd, chunk, sizeof chunk);
+      if (n > 0) bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      throw tFolderError("Cannot read " + path + ": " + std::generic_category().message(error));
+    }
   }
-  if (in.bad()) throw tFolderError("Cannot read " + path + ": " + std::strerror(errno));
+  ::close(fd);
   return bytes;
 }
 
@@ -319,18 +334,27 @@ void tCache::ScanFiles(const std::vector<std::string>& paths, double aLastWriteT
   ClearData();
   const int n = static_cast<int>(paths.size());
   int read = 0;
-  for (const std::string& path : paths) {
-    if (max != 0 && Count() >= max) break;
-    std::unique_ptr<tFileEntry> entry;
-    try {
-      entry = ReadListed(path);
-    } catch (const tFolderError& e) {
-      if (!OnSkipped) throw;
-      OnSkipped(path, e.what());
-    }
-    if (read % 10 == 0 && OnScanUpdate) OnScanUpdate(read, n);
-    ++read;
-    if (entry) Add(entry.release());
+  // The files are read on every core, a few ahead of the one taken next; they are taken in
+  // path order, so that max, the progress and the skipped files are those of one thread.
+  struct tEnough {};
+  message::tFileBatch batch(Threads);
+  try {
+    batch.Run<std::unique_ptr<tFileEntry>>(
+        paths.size(), [&](std::size_t i, int) { return ReadListed(paths[i]); },
+        [&](std::size_t i, message::tBatchResult<std::unique_ptr<tFileEntry>>&& result) {
+          if (max != 0 && Count() >= max) throw tEnough();
+          std::unique_ptr<tFileEntry> entry;
+          try {
+            entry = std::move(result.Get());
+          } catch (const tFolderError& e) {
+            if (!OnSkipped) throw;
+            OnSkipped(paths[i], e.what());
+          }
+          if (read % 10 == 0 && OnScanUpdate) OnScanUpdate(read, n);
+          ++read;
+          if (entry) Add(entry.release());
+        });
+  } catch (const tEnough&) {
   }
   fFileEntries->Sort();
   if (OnScanUpdate) OnScanUpdate(n, n);

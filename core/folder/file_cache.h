@@ -50,7 +50,8 @@ class tFileEntry : public tabrix::tTabrixObjectBase {
   void SetIsArchive(bool v) { fIsArchive = v; }
   std::vector<std::string>& Data() { return fData; }
   const std::vector<std::string>& Data() const { return fData; }
-  // What the message conversion made of the file (borrowed; the cache that made it owns it).
+  // An interchange made of the file by whoever needs one (borrowed). tEDIFACTCache keeps
+  // digests of the messages instead and leaves it unset.
   message::tInterchange* RefObject() const { return fRefObject; }
   void SetRefObject(message::tInterchange* v) { fRefObject = v; }
 
@@ -124,6 +125,8 @@ class tCache {
   // Files larger than this many bytes are not read but fail as unreadable ones do (0: any
   // size): a file is held in memory many times over once parsed.
   std::uint64_t MaxFileSize = 0;
+  // Threads that read files at the same time (0: one per processor).
+  int Threads = 0;
   double FilterWriteTime() const { return fFilterWriteTime; }
   const std::string& FilterContent() const { return fFilterContent; }
   int FilterMax() const { return fFilterMax; }

@@ -8,7 +8,6 @@
 #include "edifact/message_definition.h"
 #include "edifact/segment_definition.h"
 #include "message/cloned_message.h"
-#include "message/cloned_segment.h"
 #include "message/file_batch.h"
 #include "message/interchange.h"
 #include "message/message.h"
@@ -28,11 +27,6 @@ std::string AncestorPath(const edifact::tMessageEntry* me) {
   std::string s;
   for (auto it = up.rbegin(); it != up.rend(); ++it) s += (*it)->Name() + "/";
   return s;
-}
-
-int LastLoop(const message::tTextRow* row) {
-  const auto& loops = row->VisInfo.Loops;
-  return loops.empty() ? 1 : loops[loops.size() - 1];
 }
 
 }  // namespace
@@ -254,7 +248,7 @@ bool tMaxRows::HasDuplicateSelector() const {
   return std::adjacent_find(s.begin(), s.end()) != s.end();
 }
 
-void tMaxRows::Calc(const message::tMessage* msg) {
+void tMaxRows::Calc(const tMessageDigest* msg) {
   if (fCurrent > 1 && HasDuplicateSelector()) ++fMessagesWithMultipleRows;
   if (fMaxRowsMessage < fCurrent) {
     fMaxRowsMessage = fCurrent;
@@ -317,7 +311,7 @@ tRefMain* tRefMains::GetFirst(const edifact::tMessageEntry* aME) const {
   return nullptr;
 }
 
-void tRefMains::CalcAll(const message::tMessage* msg) {
+void tRefMains::CalcAll(const tMessageDigest* msg) {
   for (auto& r : fItems) r->fMax.Calc(msg);
 }
 
@@ -377,19 +371,7 @@ void tMsgFields::Renumber() {
 
 bool tTabrix_Messages_Main::IsVDA() const {
   const tTabrix_Message* first = First();
-  return first && first->msg() && first->msg()->Interchange && first->msg()->Interchange->IsVDA;
-}
-
-const message::tClonedSegmentDefinition* tTabrix_Messages_Main::ValuesOf(message::tTextRow* row) {
-  if (!row || !row->Segment) return nullptr;
-  auto& copy = fValues[row->Segment];
-  if (!copy) {
-    copy = std::make_unique<message::tClonedSegmentDefinition>(row->Segment, row);
-    copy->WithLookupText = false;
-  }
-  copy->MessageRow = row;
-  copy->Refill();
-  return copy.get();
+  return first && first->msg() && first->msg()->IsVDA;
 }
 
 void tTabrix_Messages_Main::CollectRefMains() {
@@ -401,42 +383,41 @@ void tTabrix_Messages_Main::CollectRefMains() {
     r->fMax.fMaxRowsMessage += 1;
     r->fMax.fMaxRowsInstance += 1;
   };
-  const message::tInterchange* ic0 = First()->msg()->Interchange;
-  if (ic0->UNB && ic0->UNB->Segment) {
-    fHeaderRef = fRef_Mains.GetOrCreate(nullptr, "", ic0->UNB->Segment);
+  const tMessageDigest* m0 = First()->msg();
+  const tDigestRow* unb = m0->UNB >= 0 ? &m0->Rows[static_cast<std::size_t>(m0->UNB)] : nullptr;
+  const tDigestRow* unz = m0->UNZ >= 0 ? &m0->Rows[static_cast<std::size_t>(m0->UNZ)] : nullptr;
+  if (unb && m0->SegmentOf(*unb)) {
+    fHeaderRef = fRef_Mains.GetOrCreate(nullptr, "", m0->SegmentOf(*unb));
     fHeaderRef->fSort = -1;
     countOnce(fHeaderRef);
   }
+  std::string selector;
   for (tTabrix_Message* rec : fList) {
-    message::tMessage* m = rec->msg();
-    rec->fDescription = m->Description();
-    rec->fRowRefs.assign(static_cast<std::size_t>(m->Rows.Count()), nullptr);
+    const tMessageDigest* m = rec->msg();
+    rec->fDescription = m->Description;
+    rec->fRowRefs.assign(m->MessageRows, nullptr);
     fRef_Mains.ResetAll();
-    // The nodes matching made, in list order: those with rows (asking for the others would
-    // make every node of the table for every message).
-    for (const auto& made : m->ClonedMessageDefinition->Made()) {
-      const message::tClonedMessageEntry* node = made.get();
-      if (!node->ME || !node->ME->Segment || node->MessageRows.Empty()) continue;
+    // The nodes with rows, in the order matching made them.
+    for (const tDigestNode& node : m->Nodes) {
       tRefMain* last = nullptr;
-      const int perLoop = node->TextRowsPerLoop.MaxChildCount();
-      for (message::tTextRow* row : node->MessageRows) {
-        const std::string selector = row->MessageSelector();
-        tRefMain* ref = fRef_Mains.GetOrCreate(node->ME, selector, nullptr);
-        ref->fSort = row->ME_Index(true);
+      for (const std::uint32_t i : m->RowsOf(node)) {
+        const tDigestRow& row = m->Rows[i];
+        selector.assign(m->Selector(row));
+        tRefMain* ref = fRef_Mains.GetOrCreate(node.ME, selector, nullptr);
+        ref->fSort = row.MEIndex;
         ref->fMax.fCurrent += 1;
         ref->fMax.fSelectors.push_back(selector);
-        ref->fMax.fMaxRowsInstance = std::max(ref->fMax.fMaxRowsInstance, perLoop);
-        if (row->MessageIdx >= 0 && static_cast<std::size_t>(row->MessageIdx) < rec->fRowRefs.size())
-          rec->fRowRefs[static_cast<std::size_t>(row->MessageIdx)] = ref;
+        ref->fMax.fMaxRowsInstance = std::max(ref->fMax.fMaxRowsInstance, static_cast<int>(node.PerLoop));
+        rec->fRowRefs[i] = ref;
         last = ref;
       }
-      CheckDuplicateEntry(*rec, last, node->ME);
+      CheckDuplicateEntry(*rec, last, node.ME);
     }
     if (!rec->fInvalid) fRef_Mains.CalcAll(m);
   }
-  if (ic0->UNZ && ic0->UNZ->Segment) {
+  if (unz && m0->SegmentOf(*unz)) {
     const int sort = fRef_Mains.MaxSort() + 1;
-    fTrailerRef = fRef_Mains.GetOrCreate(nullptr, "", ic0->UNZ->Segment);
+    fTrailerRef = fRef_Mains.GetOrCreate(nullptr, "", m0->SegmentOf(*unz));
     countOnce(fTrailerRef);
     fTrailerRef->fSort = sort;
   }
@@ -510,44 +491,60 @@ void tTabrix_Messages_Main::AddSegmentFields(const edifact::tSegmentDefinition* 
 
 void tTabrix_Messages_Main::FillValues() {
   const std::size_t columns = static_cast<std::size_t>(fMasterFields.Count());
+  fSlotFields.clear();
+  std::size_t cells = 0, bytes = 0;  // of the record before: most records of a table are alike
   for (tTabrix_Message* rec : fList) {
     StartRecord(*rec);
     rec->ResetValues(columns);
-    message::tMessage* m = rec->msg();
-    for (message::tTextRow* row : m->Rows) {
-      if (row->MessageIdx < 0 || static_cast<std::size_t>(row->MessageIdx) >= rec->fRowRefs.size()) continue;
-      if (tRefMain* ref = rec->fRowRefs[static_cast<std::size_t>(row->MessageIdx)]) FillRow(*rec, row, ref);
-    }
-    if (fHeaderRef && m->Interchange->UNB) FillRow(*rec, m->Interchange->UNB, fHeaderRef);
-    if (fTrailerRef && m->Interchange->UNZ) FillRow(*rec, m->Interchange->UNZ, fTrailerRef);
+    rec->ReserveValues(cells, bytes);
+    const tMessageDigest* m = rec->msg();
+    for (std::size_t i = 0; i < m->MessageRows; ++i)
+      if (tRefMain* ref = rec->fRowRefs[i]) FillRow(*rec, m->Rows[i], ref);
+    if (fHeaderRef && m->UNB >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(m->UNB)], fHeaderRef);
+    if (fTrailerRef && m->UNZ >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(m->UNZ)], fTrailerRef);
+    cells = rec->FilledCount();
+    bytes = rec->FilledBytes();
   }
+  fSlotFields.clear();
 }
 
-void tTabrix_Messages_Main::FillRow(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref) {
-  const message::tClonedSegmentDefinition* values = ValuesOf(row);
-  if (!values) return;
-  if (!ref->fFiltered) FillMainValues(rec, row, ref, *values);
-  FillCompositeGroupValues(rec, ref, *values);
-  FillDetails(rec, row, ref, *values);
-}
-
-void tTabrix_Messages_Main::FillMainValues(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
-                                           const message::tClonedSegmentDefinition& values) {
-  const int k = LastLoop(row);
-  const std::string block = k > 1 ? ref->fPath + "_" + std::to_string(k) : ref->fPath;
-  auto put = [&](const edifact::tSegmentEntry* se, const edifact::tCompositeElement* ce, const std::string& text) {
-    if (text.empty()) return;
-    tMsgField* f = fMasterFields.Get(block, se, ce);
-    if (!f) return;
-    ++f->fNoOfValues;
-    rec.PutValue(static_cast<std::size_t>(f->fOrder), text);
-  };
-  for (const message::tClonedSegmentEntry& e : values.Entries) {
-    if (e.ClonedComposite) {
-      for (const auto& c : e.ClonedComposite->Elements) put(e.SegmentEntry, c->FromCompositeElement, c->Text);
-    } else if (e.ClonedElement) {
-      put(e.SegmentEntry, nullptr, e.ClonedElement->Text);
+const std::vector<tMsgField*>& tTabrix_Messages_Main::FieldsOfSlots(const tRefMain* ref, int k,
+                                                                    const edifact::tSegmentDefinition* sd) {
+  auto [it, added] = fSlotFields.try_emplace({ref, k, sd});
+  if (added) {
+    const std::string block = k > 1 ? ref->fPath + "_" + std::to_string(k) : ref->fPath;
+    std::vector<tMsgField*>& fields = it->second;
+    fields.assign(fSlots.Of(sd).Count, nullptr);
+    std::size_t slot = 0;
+    for (const edifact::tSegmentEntry& se : sd->Entries) {
+      if (se.Composite) {
+        for (const edifact::tCompositeElement& ce : se.Composite->Components)
+          fields[slot++] = fMasterFields.Get(block, &se, &ce);
+      } else {
+        fields[slot++] = fMasterFields.Get(block, &se, nullptr);
+      }
     }
+  }
+  return it->second;
+}
+
+void tTabrix_Messages_Main::FillRow(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref) {
+  if (!rec.msg()->SegmentOf(row)) return;
+  if (!ref->fFiltered) FillMainValues(rec, row, ref);
+  FillCompositeGroupValues(rec, row, ref);
+  FillDetails(rec, row, ref);
+}
+
+void tTabrix_Messages_Main::FillMainValues(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref) {
+  const tMessageDigest& m = *rec.msg();
+  const edifact::tSegmentDefinition* sd = m.SegmentOf(row);
+  const std::vector<tMsgField*>& fields = FieldsOfSlots(ref, row.Loop, sd);
+  const tSlotLayout::tSlots& slots = fSlots.Of(sd);
+  for (const tDigestValue& v : m.ValuesOf(row)) {
+    tMsgField* f = fields[tSlotLayout::SlotOf(slots, v)];
+    if (!f) continue;
+    ++f->fNoOfValues;
+    rec.PutValue(static_cast<std::size_t>(f->fOrder), m.TextOf(v));
   }
 }
 
@@ -609,8 +606,7 @@ tEDIFACTCache::~tEDIFACTCache() {
 void tEDIFACTCache::ClearData() {
   fTabrixGroupList.clear();
   fMsgGroupList.clear();
-  for (std::int64_t i = 0; i < Items().Count(); ++i) Items().GetItem(i)->SetRefObject(nullptr);
-  fInterchanges.clear();
+  fDigests.clear();
   tCache::ClearData();
 }
 
@@ -619,69 +615,86 @@ void tEDIFACTCache::CreateMessages(edifact::tEDIFact* aEdiFact, int Threads) {
   fTabrixGroupList.clear();
   fMsgGroupList.clear();
   ParseFiles(Threads);
-  BuildTables();
+  BuildTables(Threads);
 }
 
 void tEDIFACTCache::ParseFiles(int threads) {
   const std::size_t n = static_cast<std::size_t>(Items().Count());
-  fInterchanges.clear();
-  fInterchanges.resize(n);
-  std::size_t done = 0;
+  fDigests.clear();
+  message::tShapeCache shapes;  // shared by the workers' interchanges
   message::tFileBatch batch(threads);
+  const auto workers = static_cast<std::size_t>(batch.Workers(n));
+  // One interchange per worker, parsed anew for each of its files, and one digester.
+  std::vector<std::unique_ptr<message::tInterchange>> interchanges(workers);
+  std::vector<tMessageDigester> digesters(workers);
+  std::vector<std::vector<std::unique_ptr<tMessageDigest>>> digests(n);
+  std::map<std::string, tMsgGroup*> byIdent;
+  std::size_t done = 0;
   batch.RunIndexed(
       n,
-      [&](std::size_t i, int) {
+      [&](std::size_t i, int worker) {
         tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
-        auto ic = std::make_unique<message::tInterchange>(fEdiFact, fe->PathFilename());
-        ic->RowLinesInMessages = false;
-        ic->Shapes = &fShapes;
+        auto& ic = interchanges[static_cast<std::size_t>(worker)];
+        if (!ic) {
+          ic = std::make_unique<message::tInterchange>(fEdiFact, std::string());
+          ic->RowLinesInMessages = false;
+          ic->Shapes = &shapes;
+        }
+        ic->Filename = fe->PathFilename();
         try {
           ic->ParseDecoded(fe->Text());
           ic->Validate();
         } catch (const std::exception&) {
           // A file that does not parse keeps what was read of it: only its messages are used.
         }
+        for (const auto& g : ic->Groups)
+          for (const auto& m : g->Messages) {
+            if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
+            digests[i].push_back(digesters[static_cast<std::size_t>(worker)].Digest(*m));
+          }
         ic->ReleaseScratch();
-        fInterchanges[i] = std::move(ic);
+        if (!KeepFileData) std::vector<std::string>().swap(fe->Data());
       },
-      [&](std::size_t) {
+      [&](std::size_t i) {
+        tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
+        for (auto& d : digests[i]) {
+          tMsgGroup*& group = byIdent[d->Description];
+          if (!group) {
+            fMsgGroupList.push_back(std::make_unique<tMsgGroup>());
+            group = fMsgGroupList.back().get();
+            group->Ident = d->Description;
+          }
+          group->Messages.push_back(d.get());
+          group->Files.push_back(fe);
+          fDigests.push_back(std::move(d));
+        }
+        std::vector<std::unique_ptr<tMessageDigest>>().swap(digests[i]);
         if (++done % 10 == 0 && OnParseUpdate) OnParseUpdate(static_cast<int>(done), static_cast<int>(n));
       });
   if (OnParseUpdate) OnParseUpdate(static_cast<int>(n), static_cast<int>(n));
-
-  std::map<std::string, tMsgGroup*> byIdent;
-  for (std::size_t i = 0; i < n; ++i) {
-    tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
-    message::tInterchange* ic = fInterchanges[i].get();
-    fe->SetRefObject(ic);
-    for (const auto& g : ic->Groups)
-      for (const auto& m : g->Messages) {
-        if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
-        const std::string ident = m->Description();
-        tMsgGroup*& group = byIdent[ident];
-        if (!group) {
-          fMsgGroupList.push_back(std::make_unique<tMsgGroup>());
-          group = fMsgGroupList.back().get();
-          group->Ident = ident;
-        }
-        group->Messages.push_back(m.get());
-        group->Files.push_back(fe);
-      }
-  }
 }
 
-void tEDIFACTCache::BuildTables() {
-  for (const auto& group : fMsgGroupList) {
-    auto table = std::make_unique<tTabrix_Messages>();
-    table->SetMessageGroup(&group->Messages);
-    for (std::size_t i = 0; i < group->Messages.size(); ++i)
-      table->Add(new tTabrix_Message(group->Messages[i], group->Files[i], &table->SectionInfo()));
-    auto byType = ParameterByType.find(group->Ident);
-    table->Parameter().Assign(byType != ParameterByType.end() ? byType->second : fParameter);
-    table->Parameter().fMessageType = group->Ident;
-    table->CalcFields();
-    fTabrixGroupList.push_back(std::move(table));
-  }
+void tEDIFACTCache::BuildTables(int threads) {
+  // The tables of the message types are independent of one another: each is built on a
+  // thread of its own, from the digests that are only read now.
+  message::tFileBatch batch(threads);
+  batch.Run<std::unique_ptr<tTabrix_Messages>>(
+      fMsgGroupList.size(),
+      [&](std::size_t g, int) {
+        tMsgGroup& group = *fMsgGroupList[g];
+        auto table = std::make_unique<tTabrix_Messages>();
+        table->SetMessageGroup(&group.Messages);
+        for (std::size_t i = 0; i < group.Messages.size(); ++i)
+          table->Add(new tTabrix_Message(group.Messages[i], group.Files[i], &table->SectionInfo()));
+        auto byType = ParameterByType.find(group.Ident);
+        table->Parameter().Assign(byType != ParameterByType.end() ? byType->second : fParameter);
+        table->Parameter().fMessageType = group.Ident;
+        table->CalcFields();
+        return table;
+      },
+      [&](std::size_t, message::tBatchResult<std::unique_ptr<tTabrix_Messages>>&& table) {
+        fTabrixGroupList.push_back(std::move(table.Get()));
+      });
   if (OnMessagesCreated) OnMessagesCreated();
 }
 

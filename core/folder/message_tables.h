@@ -5,9 +5,10 @@
 // (the values of one composite spread over columns named by its qualifier) and detail
 // tables (one record per repetition of a chosen segment group inside each message record).
 //
-// Ownership: the cache owns the file entries and the interchanges parsed from them; the tables
-// own their records, references, columns and detail structures; records borrow their message
-// and file entry, so tables are cleared before or together with the cache.
+// Ownership: the cache owns the file entries and the digests of the messages parsed from them
+// (the interchanges are dropped once digested); the tables own their records, references,
+// columns and detail structures; records borrow their message digest and file entry, so tables
+// are cleared before or together with the cache.
 
 #include <cstdint>
 #include <functional>
@@ -17,12 +18,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "folder/file_cache.h"
-#include "message/cloned_message.h"
-#include "message/cloned_segment.h"
+#include "folder/message_digest.h"
 #include "tabrix/field_info.h"
 #include "tabrix/object_base.h"
 #include "tabrix/object_list.h"
@@ -38,13 +39,6 @@ struct tCompositeElement;
 struct tSegmentEntry;
 class tCompositeDirectory;
 }  // namespace velmora::edifact
-
-namespace velmora::message {
-class tInterchange;
-class tMessage;
-class tTextRow;
-class tClonedSegmentDefinition;
-}  // namespace velmora::message
 
 namespace velmora::folder {
 
@@ -148,6 +142,13 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
   // one (the last write wins), Value(pos) reads it. Most columns of a record are empty, so only
   // the filled ones take room: a table of 10,000 messages and 600 columns stays small.
   void ResetValues(std::size_t n);
+  // Room for so many filled cells and bytes of their text.
+  void ReserveValues(std::size_t cells, std::size_t bytes) {
+    fCells.reserve(cells);
+    fText.reserve(bytes);
+  }
+  std::size_t FilledCount() const { return fCells.size(); }
+  std::size_t FilledBytes() const { return fText.size(); }
   void PutValue(std::size_t pos, std::string_view text);
   // Empty for an empty cell; nullopt for a position outside the record.
   std::optional<std::string_view> Value(std::size_t pos) const;
@@ -196,7 +197,7 @@ class tRefMain;
 class tTabrix_Message : public tMsgRec {
  public:
   tTabrix_Message() = default;
-  tTabrix_Message(message::tMessage* aMsg, tFileEntry* aFE, const tMsgRecSectionInfo* aRef)
+  tTabrix_Message(const tMessageDigest* aMsg, tFileEntry* aFE, const tMsgRecSectionInfo* aRef)
       : tMsgRec(aRef), fMessage(aMsg), fFE(aFE) {}
 
   static std::string ClassName() { return "tTabrix_Message"; }
@@ -205,13 +206,13 @@ class tTabrix_Message : public tMsgRec {
   tabrix::tVariant GetValue(std::int64_t idx) const override;
   bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
 
-  message::tMessage* msg() const { return fMessage; }
+  const tMessageDigest* msg() const { return fMessage; }
   tFileEntry* fe() const { return fFE; }
 
-  message::tMessage* fMessage = nullptr;  // borrowed from the cached interchange
-  tFileEntry* fFE = nullptr;              // borrowed from the cache
+  const tMessageDigest* fMessage = nullptr;  // borrowed from the cache
+  tFileEntry* fFE = nullptr;                 // borrowed from the cache
   bool fInvalid = false;
-  // The segment reference of each row of the message, by its MessageIdx.
+  // The segment reference of each of the message's rows in its digest.
   std::vector<tRefMain*> fRowRefs;
 
  private:
@@ -225,7 +226,7 @@ class tMaxRows {
  public:
   int fMaxRowsMessage = 0;
   int fMaxRowsInstance = 0;
-  const message::tMessage* fRefMessage = nullptr;
+  const tMessageDigest* fRefMessage = nullptr;
   int fMessagesWithMultipleRows = 0;
   int fCurrent = 0;
   std::vector<std::string> fSelectors;
@@ -236,7 +237,7 @@ class tMaxRows {
     fSelectors.clear();
   }
   bool HasDuplicateSelector() const;
-  void Calc(const message::tMessage* msg);
+  void Calc(const tMessageDigest* msg);
 };
 
 class tRefCompositeGroup;
@@ -272,7 +273,7 @@ class tRefMains {
   tRefMain* Get(const edifact::tMessageEntry* aME, const std::string& aSelector,
                 const edifact::tSegmentDefinition* aSD) const;
   tRefMain* GetFirst(const edifact::tMessageEntry* aME) const;
-  void CalcAll(const message::tMessage* msg);
+  void CalcAll(const tMessageDigest* msg);
   void ResetAll();
   int MaxSort() const;
   void ClearData() { fItems.clear(); }
@@ -339,7 +340,7 @@ class tRefDetailField {
   int fIdxInFields = 0;
   std::string fSelector;
   int fInstance = 0;
-  message::tTextRow* fCurrentRef = nullptr;
+  const tDigestRow* fCurrentRef = nullptr;  // of the record's message
   tRefMain* fRefMain = nullptr;
   tRefDetailKind fKind = rdk_Current;
 
@@ -375,15 +376,15 @@ class tTabrix_Messages_Base : public tabrix::tTabrixObjectList<tTabrix_Message> 
   ~tTabrix_Messages_Base() override { ClearData(); }
   std::string ClassName() const override { return "tTabrix_Messages"; }
 
-  std::vector<message::tMessage*>* MessageGroup() const { return fMessageGroup; }
-  void SetMessageGroup(std::vector<message::tMessage*>* v) { fMessageGroup = v; }
+  std::vector<const tMessageDigest*>* MessageGroup() const { return fMessageGroup; }
+  void SetMessageGroup(std::vector<const tMessageDigest*>* v) { fMessageGroup = v; }
   tTabrix_Messages_Parameter& Parameter() { return fParameter; }
   const tMsgFields& MasterFields() const { return fMasterFields; }
   const tMsgRecSectionInfo& SectionInfo() const { return fSectionInfo; }
   const std::string& FilterWarnings() const { return fFilterWarnings; }
 
  protected:
-  std::vector<message::tMessage*>* fMessageGroup = nullptr;  // borrowed
+  std::vector<const tMessageDigest*>* fMessageGroup = nullptr;  // borrowed
   tMsgFields fMasterFields;
   tTabrix_Messages_Parameter fParameter;
   tMsgRecSectionInfo fSectionInfo;
@@ -404,24 +405,25 @@ class tTabrix_Messages_Main : public tTabrix_Messages_Base {
   void CreateMasterFields();
   void AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath);
   void FillValues();
-  void FillRow(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref);
-  void FillMainValues(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
-                      const message::tClonedSegmentDefinition& values);
-  virtual void FillCompositeGroupValues(tTabrix_Message&, tRefMain*, const message::tClonedSegmentDefinition&) {}
-  virtual void FillDetails(tTabrix_Message&, message::tTextRow*, tRefMain*, const message::tClonedSegmentDefinition&) {}
+  void FillRow(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref);
+  void FillMainValues(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref);
+  virtual void FillCompositeGroupValues(tTabrix_Message&, const tDigestRow&, tRefMain*) {}
+  virtual void FillDetails(tTabrix_Message&, const tDigestRow&, tRefMain*) {}
   // Called before the rows of a record are filled.
   virtual void StartRecord(tTabrix_Message&) {}
   void CreateTabrixFields();
-  // The element values of a row, filled into a working copy kept per segment.
-  const message::tClonedSegmentDefinition* ValuesOf(message::tTextRow* row);
   bool IsVDA() const;
+  // The column of each value of a row of segment sd in block k of ref, by the value's slot
+  // (see tSlotLayout); nullptr for a value without column.
+  const std::vector<tMsgField*>& FieldsOfSlots(const tRefMain* ref, int k, const edifact::tSegmentDefinition* sd);
 
+  tSlotLayout fSlots;
   tRefMains fRef_Mains;
   tRefMain* fHeaderRef = nullptr;   // borrowed from fRef_Mains
   tRefMain* fTrailerRef = nullptr;  // borrowed from fRef_Mains
 
  private:
-  std::unordered_map<const edifact::tSegmentDefinition*, std::unique_ptr<message::tClonedSegmentDefinition>> fValues;
+  std::map<std::tuple<const tRefMain*, int, const edifact::tSegmentDefinition*>, std::vector<tMsgField*>> fSlotFields;
 };
 
 class tTabrix_Messages_CompositeGroup : public tTabrix_Messages_Main {
@@ -437,8 +439,7 @@ class tTabrix_Messages_CompositeGroup : public tTabrix_Messages_Main {
   void AttachCompositeGroups();
   void CollectDistinctValues();
   void CreateCompositeGroupFields();
-  void FillCompositeGroupValues(tTabrix_Message& rec, tRefMain* ref,
-                                const message::tClonedSegmentDefinition& values) override;
+  void FillCompositeGroupValues(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref) override;
 
   std::vector<std::unique_ptr<tRefCompositeGroup>> fRefCompositeGroups;
   std::map<std::string, int> fAvailableCompositeGroups;
@@ -467,9 +468,9 @@ class tTabrix_Messages_Details : public tTabrix_Messages_CompositeGroup {
   void CreateDetailFields();
   void MarkFiltered() override;
   void StartRecord(tTabrix_Message& rec) override;
-  void FillDetails(tTabrix_Message& rec, message::tTextRow* row, tRefMain* ref,
-                   const message::tClonedSegmentDefinition& values) override;
-  void FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, tMsgRec& rec, message::tTextRow* row);
+  void FillDetails(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref) override;
+  void FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, tMsgRec& rec, const tMessageDigest& msg,
+                        const tDigestRow& row);
 
   std::vector<std::unique_ptr<tRefDetailStruct>> fRefDetails;
   std::vector<std::string> fAvailableDetailPath;
@@ -485,7 +486,7 @@ class tTabrix_Messages : public tTabrix_Messages_Details {
 
 struct tMsgGroup {
   std::string Ident;  // the messages' description ("ORDERS D.96A")
-  std::vector<message::tMessage*> Messages;
+  std::vector<const tMessageDigest*> Messages;
   std::vector<tFileEntry*> Files;  // the file of each message
 };
 
@@ -495,9 +496,10 @@ class tEDIFACTCache : public tCache {
   ~tEDIFACTCache() override;
 
   // Parses every cached file on up to Threads threads (0: one per processor, tFileBatch) with the shared
-  // database, then builds the tables. The tables are the same whatever the number of threads.
+  // database, keeps a digest of each message and drops the interchange, then builds the tables.
+  // The tables are the same whatever the number of threads.
   void CreateMessages(edifact::tEDIFact* aEdiFact, int Threads = 0);
-  // Releases the interchanges, the file entries, the message groups' messages and the tables.
+  // Releases the digests, the file entries, the message groups and the tables.
   void ClearData() override;
 
   const std::vector<std::unique_ptr<tMsgGroup>>& MessageGroupList() const { return fMsgGroupList; }
@@ -506,15 +508,17 @@ class tEDIFACTCache : public tCache {
   // Parameters for a message type only; the template otherwise.
   std::map<std::string, tTabrix_Messages_Parameter> ParameterByType;
   std::function<void()> OnMessagesCreated;
+  // false: the lines of each file are freed once its messages are digested, for a run that
+  // only wants the tables (the entries keep name, path, time, size and format).
+  bool KeepFileData = true;
   // Called with (files parsed, files) while parsing; from the calling thread.
   std::function<void(int, int)> OnParseUpdate;
 
  private:
   void ParseFiles(int threads);
-  void BuildTables();
+  void BuildTables(int threads);
 
-  message::tShapeCache fShapes;  // shared by the interchanges, so declared before them
-  std::vector<std::unique_ptr<message::tInterchange>> fInterchanges;  // by entry position
+  std::vector<std::unique_ptr<tMessageDigest>> fDigests;  // in file and message order
   std::vector<std::unique_ptr<tMsgGroup>> fMsgGroupList;
   std::vector<std::unique_ptr<tTabrix_Messages>> fTabrixGroupList;
   edifact::tEDIFact* fEdiFact = nullptr;  // borrowed

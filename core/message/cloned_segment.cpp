@@ -193,6 +193,7 @@ bool tClonedElementDefinition::SetAndValidateText(std::string_view value, bool w
   Error.clear();
   Findings.clear();
   if (!Element) return false;
+  if (Owner && !Owner->fCheckValues) return true;
   if (Owner && !Owner->Rules.Classic)
     CheckValue();
   else
@@ -276,6 +277,7 @@ bool tClonedElementDefinition::SetAndValidateTextVDA(std::string_view value) {
   Error.clear();
   Findings.clear();
   if (!Element) return false;
+  if (Owner && !Owner->fCheckValues) return true;
   auto add = [&](const char* msg, int code = codes::kInvalidValue) {
     AppendMessage(msg, Error);
     tFinding f;
@@ -423,6 +425,26 @@ void tClonedSegmentDefinition::Refill() {
   Validate();
   MessageRow->Error = error;
   MessageRow->Findings = std::move(findings);
+}
+
+void tClonedSegmentDefinition::FillValues() {
+  if (!SegmentDefinition || !MessageRow) return;
+  Rules = MessageRow->Interchange ? MessageRow->Interchange->Rules : tCheckRules{};
+  Rules.Structure = false;  // no findings about the segment's structure either
+  fCheckValues = false;
+  const std::string_view text = MessageRow->Text;
+  if (SegmentDefinition->Release && SegmentDefinition->Release->IsVDA) {
+    Rules.Classic = true;  // nor about the record's length
+    SetTextVDA(text);
+  } else if (SegmentDefinition->TagInt() == UNATag()) {
+    SetTextUNA(text);
+  } else {
+    SetText(text);
+  }
+  fCheckValues = true;
+  fFindings.clear();
+  fSegmentError.clear();
+  Valid = true;
 }
 
 void tClonedSegmentDefinition::AddSegmentFinding(int code, const std::string& text, int elementPos) {

@@ -105,6 +105,9 @@ class tClonedSegmentDefinition {
   // Fills and checks the values from the row's text like Validate, leaving the row's Error
   // as it is: a working copy made for a viewer shows the row's values at once.
   void Refill();
+  // Fills the values from the row's text as Refill does, without checking them and without
+  // touching the row: for reading values only (tables of many messages).
+  void FillValues();
   // Every element error of the segment, then those of the segment as a whole.
   std::string Error() const;
   // The segment text rebuilt from the values; empty without a row or interchange.
@@ -133,6 +136,8 @@ class tClonedSegmentDefinition {
   void CheckDateFormats();
 
   bool fDateFormats = false;  // an element 2379 gives the format of a date beside it
+  bool fCheckValues = true;   // false while FillValues fills the values
+  friend class tClonedElementDefinition;
   tFindings fFindings;        // the segment's own
   std::string fSegmentError;  // their texts
   tTokenList fTokens;         // reused by every SetText

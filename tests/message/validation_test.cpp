@@ -47,6 +47,44 @@ class Validation : public velmora::test::tInterchangeSuite {
   }
 };
 
+// Reading values only (the folder tables) gives the values a check gives, for faulty
+// segments too, and leaves the row's findings as they are.
+TEST_F(Validation, FillValuesReadsWhatACheckReadsWithoutFindings) {
+  const char* texts[] = {"DTM+137:20231340:102",       // a date that does not exist
+                         "BGM+XXX+PO1+9+1+2+3+4",      // an unknown code and too many elements
+                         "NAD+BY+5412345000013::9:x",  // too many components
+                         "QTY+21:abc:PCE",             // not a number
+                         "NAD",                        // mandatory data missing
+                         "UNB+UNOC:3+S+R+230101:1200+1"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    tInterchange ic(db, "");
+    tTextRow* row = Row(ic, "D.96A", text);
+    ASSERT_NE(row->Segment, nullptr);
+    tClonedSegmentDefinition checked(row->Segment, row);
+    checked.Refill();
+    tClonedSegmentDefinition read(row->Segment, row);
+    read.WithLookupText = false;
+    read.FillValues();
+    EXPECT_EQ(checked.Valid, std::string_view(text).starts_with("UNB"));
+    EXPECT_EQ(read.GetText(), checked.GetText());
+    EXPECT_TRUE(read.Valid);
+    EXPECT_EQ(read.Error(), "");
+    EXPECT_TRUE(row->Error.empty());
+    EXPECT_TRUE(row->Findings.empty());
+    for (std::size_t e = 0; e < read.Entries.size(); ++e) {
+      const tClonedSegmentEntry &a = read.Entries[e], &b = checked.Entries[e];
+      if (a.ClonedElement) {
+        EXPECT_EQ(a.ClonedElement->Text, b.ClonedElement->Text);
+      }
+      if (a.ClonedComposite) {
+        for (std::size_t c = 0; c < a.ClonedComposite->Elements.size(); ++c)
+          EXPECT_EQ(a.ClonedComposite->Elements[c]->Text, b.ClonedComposite->Elements[c]->Text);
+      }
+    }
+  }
+}
+
 // Texts without release characters are cut in place; with a release character that is not
 // a single byte they go through the general token list: both give the same values and
 // findings, empty tokens, trailing separators and a terminator inside the text included.
