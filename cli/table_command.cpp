@@ -287,10 +287,11 @@ std::string FileNameFor(const std::string& out, const std::string& table) {
   return out.substr(0, dot) + "." + safe + out.substr(dot);
 }
 
-void WriteText(const folder::tTableOutput& t, const std::string& format, std::ostream& out) {
+// withTable: one of several tables in one stream.
+void WriteText(const folder::tTableOutput& t, const std::string& format, std::ostream& out, bool withTable = false) {
   if (format == "csv") folder::WriteCsv(t, out);
   if (format == "tsv") folder::WriteTsv(t, out);
-  if (format == "jsonl") folder::WriteJsonLines(t, out);
+  if (format == "jsonl") folder::WriteJsonLines(t, out, withTable);
 }
 
 // Writes through a file beside the target, renamed over it when complete.
@@ -400,9 +401,11 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
                   [&](std::ostream& f) { WriteText(t, o.Format, f); });
     } else {
       for (std::size_t i = 0; i < outputs.size(); ++i) {
-        // Several tables in one stream: each with its name in a line of its own before it.
-        if (outputs.size() > 1 && o.Format != "jsonl") out << (i ? "\n" : "") << "# " << outputs[i].Name << "\n";
-        WriteText(outputs[i], o.Format, out);
+        // Several tables in one stream: each with its name in a line of its own before it, or
+        // in JSON Lines, in each object.
+        const bool several = outputs.size() > 1;
+        if (several && o.Format != "jsonl") out << (i ? "\n" : "") << "# " << outputs[i].Name << "\n";
+        WriteText(outputs[i], o.Format, out, several);
       }
     }
   } catch (const tArgumentError& e) {

@@ -197,11 +197,15 @@ void WriteTsv(const tTableOutput& t, std::ostream& out) {
   WriteSeparated(t, out, '\t', "\n", TsvField);
 }
 
-void WriteJsonLines(const tTableOutput& t, std::ostream& out) {
+void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable) {
   for (std::int64_t r = 0; r < t.Rows; ++r) {
     out << '{';
+    if (withTable) {
+      out << "\"Table\":";
+      JsonString(t.Name, out);
+    }
     for (std::size_t c = 0; c < t.Columns.size(); ++c) {
-      if (c) out << ',';
+      if (c || withTable) out << ',';
       JsonString(t.Columns[c], out);
       out << ':';
       JsonString(t.Cell(r, c), out);

@@ -34,8 +34,9 @@ tTableOutput ListOutput(const std::string& name, const tabrix::tTabrixListBase& 
 void WriteCsv(const tTableOutput& t, std::ostream& out);
 // Tab-separated: tabs, line breaks and backslashes in values written as \t, \n, \r and \\.
 void WriteTsv(const tTableOutput& t, std::ostream& out);
-// One JSON object per row, the column names as keys in column order.
-void WriteJsonLines(const tTableOutput& t, std::ostream& out);
+// One JSON object per row, the column names as keys in column order; with withTable, a first
+// member "Table" names the table, so that several tables can share one stream.
+void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable = false);
 // One table per output (named by it, all columns text) in a new database written beside path
 // and renamed over it when complete; raises std::runtime_error with SQLite's text.
 void WriteSqlite(const std::vector<tTableOutput>& tables, const std::string& path);

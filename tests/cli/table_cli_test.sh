@@ -50,6 +50,13 @@ diff "$fixture/orders.expected.csv" "$dir/orders.csv"
 (cd "$fixture" && "$cli" table . --type "INVOIC D.96A" --detail Detail/SG25 --pre all --post all \
   --sort 'd_/Header/BGM/1004,d_/Detail/SG25/LIN/1082' --format csv) >"$dir/lines.csv"
 diff "$fixture/invoic_lines.expected.csv" "$dir/lines.csv"
+# Several tables in one JSON Lines stream: each object names its table first.
+"$cli" table "$fixture" --format jsonl | python3 -c '
+import json, sys
+objs = [json.loads(l) for l in sys.stdin]
+assert all(next(iter(o)) == "Table" for o in objs), objs[0]
+assert {o["Table"] for o in objs} == {"ORDERS D.96A", "INVOIC D.96A"}, {o["Table"] for o in objs}
+assert all(o["Description"] == o["Table"] for o in objs)'
 
 # A file list on standard input reads the same as the folder.
 find "$dir/in" -name '*.edi' ! -name '*line*' | "$cli" table --files-from - --format csv --columns all >"$dir/list.csv"
