@@ -33,7 +33,8 @@ struct tTableOptions {
   std::string Content;
   int Max = 0;
   std::string Type;
-  std::string CompositeGroups;
+  std::string CompositeGroups;                                                               // the codes
+  std::vector<std::pair<std::string, folder::tPar_CompositeGroupType>> CompositeGroupTypes;  // CODE:TYPE
   std::string Detail;
   folder::tPar_DetailMode Pre = folder::md_None, Post = folder::md_None;
   int MaxInstances = 2;
@@ -78,6 +79,28 @@ folder::tPar_DetailMode ToMode(const std::string& option, const std::string& v) 
   throw tArgumentError(option + " wants none, first or all, not \"" + v + "\"");
 }
 
+// "C212,C507:all,C506:detail": the codes, and the type of each code that names one (head:
+// master table, detail: detail tables, all: both; head without).
+void ToCompositeGroups(const std::string& option, const std::string& v, tTableOptions& o) {
+  for (const std::string& item : SplitList(v)) {
+    const auto colon = item.find(':');
+    const std::string code = item.substr(0, colon);
+    o.CompositeGroups += (o.CompositeGroups.empty() ? "" : ",") + code;
+    if (colon == std::string::npos) continue;
+    const std::string type = item.substr(colon + 1);
+    folder::tPar_CompositeGroupType t;
+    if (type == "head")
+      t = folder::cgtHead;
+    else if (type == "detail")
+      t = folder::cgtDetail;
+    else if (type == "all")
+      t = folder::cgtAll;
+    else
+      throw tArgumentError(option + " wants head, detail or all after \"" + code + ":\", not \"" + type + "\"");
+    o.CompositeGroupTypes.emplace_back(code, t);
+  }
+}
+
 // YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], local time.
 double ToDateTime(const std::string& v) {
   tabrix::rDateTimeParts p;
@@ -120,7 +143,7 @@ tTableOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--type") {
       o.Type = value();
     } else if (a == "--composite-groups") {
-      o.CompositeGroups = value();
+      ToCompositeGroups(a, value(), o);
     } else if (a == "--detail") {
       o.Detail = value();
     } else if (a == "--pre") {
@@ -360,6 +383,9 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
     folder::tTabrix_Messages_Parameter& par = cache.Parameter();
     par.fMaxInstances = o.MaxInstances;
     par.fCompositeGroups.SetCompositeGroups(o.CompositeGroups);
+    for (const auto& [code, type] : o.CompositeGroupTypes)
+      for (const auto& g : par.fCompositeGroups)
+        if (g->fStringCode == code) g->fTyp = type;
     if (!o.Detail.empty()) par.fDetails.AddDetail(o.Detail, o.Pre, o.Post);
     cache.CreateMessages(&db, o.Threads);
     progress.Done();

@@ -86,33 +86,18 @@ void tTabrix_Messages_CompositeGroup::CreateCompositeGroupFields() {
 
 void tTabrix_Messages_CompositeGroup::FillCompositeGroupValues(tTabrix_Message& rec, const tDigestRow& row,
                                                                tRefMain* ref) {
-  if (ref->fRefCompositeGroups.empty()) return;
   const tMessageDigest& m = *rec.msg();
-  const std::span<const tDigestValue> values = m.ValuesOf(row);
-  std::string qualifier;
   for (tRefCompositeGroup* g : ref->fRefCompositeGroups) {
+    if (g->fMsgFields.empty()) continue;
     const tpar_CompositeGroup& par = *g->fPar_CompositeGroup;
-    // The values of one composite entry after the other.
-    for (std::size_t a = 0, z = 0; a < values.size(); a = z) {
-      const std::uint16_t entry = values[a].Entry;
-      for (z = a; z < values.size() && values[z].Entry == entry; ++z) {
-      }
-      if (values[a].Component == tDigestValue::kNoComponent || m.EntryOf(row, values[a])->Composite != par.fCD)
-        continue;
-      qualifier.clear();
-      for (std::size_t i = a; i < z; ++i)
-        if (m.ComponentOf(row, values[i]) == par.fSelector_CE)
-          qualifier.assign(m.TextOf(values[i]));  // the last one, if twice
-      if (qualifier.empty()) continue;
-      for (std::size_t i = a; i < z; ++i) {
-        const edifact::tCompositeElement* ce = m.ComponentOf(row, values[i]);
-        if (ce == par.fSelector_CE) continue;
-        auto it = g->fMsgFields.find({ce, qualifier});
-        if (it == g->fMsgFields.end()) continue;
-        ++it->second->fNoOfValues;
-        rec.PutValue(static_cast<std::size_t>(it->second->fOrder), m.TextOf(values[i]));
-      }
-    }
+    m.ForQualifiedValues(
+        row, par.fCD, par.fSelector_CE,
+        [&](const edifact::tCompositeElement* ce, const std::string& qualifier, std::string_view text) {
+          auto it = g->fMsgFields.find({ce, qualifier});
+          if (it == g->fMsgFields.end()) return;
+          ++it->second->fNoOfValues;
+          rec.PutValue(static_cast<std::size_t>(it->second->fOrder), text);
+        });
   }
 }
 

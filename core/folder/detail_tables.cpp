@@ -258,7 +258,52 @@ void tTabrix_Messages_Details::CreateDetailFields() {
       }
       fields.SetSectionName(section, b.fPath);
     }
+    AddDetailGroupFields(s);
     s.fIdxLastRef = -1;
+  }
+}
+
+void tTabrix_Messages_Details::AddDetailGroupFields(tRefDetailStruct& s) {
+  // As the master table's group columns, one section per group, after the blocks.
+  tabrix::TTabrixFieldInfoList& fields = *s.fFieldInfos;
+  s.fGroupFields.clear();
+  for (const tRefCompositeGroup* g : s.fRefCompositeGroups) {
+    const tpar_CompositeGroup& par = *g->fPar_CompositeGroup;
+    if (par.fTyp == cgtHead || !par.fCD || g->fDistinctValues.empty()) continue;
+    const auto section = static_cast<std::int32_t>(s.fSectionInfo.fSectionDeltas.size());
+    s.fSectionInfo.fSectionDeltas.push_back(fields.Count());
+    const std::string code = par.fCD->Code();
+    for (const std::string& v : g->fDistinctValues)
+      for (const edifact::tCompositeElement& ce : par.fCD->Components) {
+        if (&ce == par.fSelector_CE || !ce.Element) continue;
+        s.fGroupFields[{g, &ce, v}] = fields.Count() - s.fSectionInfo.fSectionDeltas.back();
+        fields.Add(std::make_unique<TTabrixFieldInfo>(
+            UniqueFieldName(fields, "g_" + code + "[" + v + "]_" + ce.Element->NoStr()), TTabrixFieldTypes::aString,
+            false, false, 0, section));
+      }
+    fields.SetSectionName(section, "g_" + code);
+  }
+}
+
+void tTabrix_Messages_Details::FillDetailGroupValues(tRefDetailStruct& s, tMsgRec& rec, const tMessageDigest& msg,
+                                                     const tDigestRow& row) {
+  if (s.fGroupFields.empty()) return;
+  std::int32_t section = static_cast<std::int32_t>(s.fItems.size());
+  for (const tRefCompositeGroup* g : s.fRefCompositeGroups) {
+    const tpar_CompositeGroup& par = *g->fPar_CompositeGroup;
+    if (par.fTyp == cgtHead || !par.fCD || g->fDistinctValues.empty()) continue;
+    const std::size_t first =
+        static_cast<std::size_t>(s.fSectionInfo.fSectionDeltas[static_cast<std::size_t>(section++)]);
+    msg.ForQualifiedValues(
+        row, par.fCD, par.fSelector_CE,
+        [&](const edifact::tCompositeElement* ce, const std::string& qualifier, std::string_view text) {
+          auto it = s.fGroupFields.find({g, ce, qualifier});
+          if (it == s.fGroupFields.end()) return;
+          const std::size_t pos = first + static_cast<std::size_t>(it->second);
+          if (pos >= rec.ValueCount()) return;
+          (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
+          rec.PutValue(pos, text);
+        });
   }
 }
 
@@ -330,6 +375,7 @@ void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefD
   // the record's end.
   s.fIdxLastRef =
       static_cast<int>(start < rec.ValueCount() ? std::min<std::size_t>(start + slots.Count, rec.ValueCount()) : start);
+  FillDetailGroupValues(s, rec, msg, row);
 }
 
 }  // namespace velmora::folder

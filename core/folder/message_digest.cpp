@@ -21,6 +21,28 @@ const edifact::tCompositeElement* tMessageDigest::ComponentOf(const tDigestRow& 
   return &EntryOf(r, v)->Composite->Components[v.Component];
 }
 
+void tMessageDigest::ForQualifiedValues(
+    const tDigestRow& r, const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
+    const std::function<void(const edifact::tCompositeElement*, const std::string&, std::string_view)>& put) const {
+  const std::span<const tDigestValue> values = ValuesOf(r);
+  std::string qualifier;
+  // The values of one composite entry after the other.
+  for (std::size_t a = 0, z = 0; a < values.size(); a = z) {
+    const std::uint16_t entry = values[a].Entry;
+    for (z = a; z < values.size() && values[z].Entry == entry; ++z) {
+    }
+    if (values[a].Component == tDigestValue::kNoComponent || EntryOf(r, values[a])->Composite != cd) continue;
+    qualifier.clear();
+    for (std::size_t i = a; i < z; ++i)
+      if (ComponentOf(r, values[i]) == selector) qualifier.assign(TextOf(values[i]));
+    if (qualifier.empty()) continue;
+    for (std::size_t i = a; i < z; ++i) {
+      const edifact::tCompositeElement* ce = ComponentOf(r, values[i]);
+      if (ce != selector) put(ce, qualifier, TextOf(values[i]));
+    }
+  }
+}
+
 std::size_t tMessageDigest::Bytes() const {
   return sizeof(*this) + Description.capacity() + Rows.capacity() * sizeof(tDigestRow) +
          Nodes.capacity() * sizeof(tDigestNode) + NodeRows.capacity() * sizeof(std::uint32_t) +

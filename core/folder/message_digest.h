@@ -9,6 +9,7 @@
 // Threads: a digest is made on one thread and read, unchanged, by others afterwards.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 namespace velmora::edifact {
+class tCompositeDefinition;
 class tMessageDefinition;
 class tMessageEntry;
 class tRelease;
@@ -95,6 +97,12 @@ class tMessageDigest {
   // The segment entry and component of a value of row r.
   const edifact::tSegmentEntry* EntryOf(const tDigestRow& r, const tDigestValue& v) const;
   const edifact::tCompositeElement* ComponentOf(const tDigestRow& r, const tDigestValue& v) const;
+  // For each composite cd of row r whose component selector has a value: put(component,
+  // that value, text) for each other component with a value. A selector given twice counts
+  // with its last value.
+  void ForQualifiedValues(
+      const tDigestRow& r, const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
+      const std::function<void(const edifact::tCompositeElement*, const std::string&, std::string_view)>& put) const;
   std::span<const std::uint32_t> RowsOf(const tDigestNode& n) const {
     return std::span<const std::uint32_t>(NodeRows).subspan(n.FirstRow, n.RowCount);
   }

@@ -361,6 +361,9 @@ class tRefDetailStruct {
   std::unique_ptr<tabrix::TTabrixFieldInfoList> fFieldInfos;
   int fIdxLastRef = -1;
   std::vector<tRefCompositeGroup*> fRefCompositeGroups;
+  // The columns of the groups of type cgtDetail and cgtAll, after the blocks' columns: by
+  // (group, component, qualifier value), the column's position.
+  std::map<std::tuple<const tRefCompositeGroup*, const edifact::tCompositeElement*, std::string>, int> fGroupFields;
 
   const std::string& Path() const { return fPath; }
   tRefDetailField* Exists(const edifact::tMessageEntry* aME, const std::string& aSelector, int aInstance) const;
@@ -471,6 +474,8 @@ class tTabrix_Messages_Details : public tTabrix_Messages_CompositeGroup {
   void FillDetails(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref) override;
   void FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, tMsgRec& rec, const tMessageDigest& msg,
                         const tDigestRow& row);
+  void AddDetailGroupFields(tRefDetailStruct& s);
+  void FillDetailGroupValues(tRefDetailStruct& s, tMsgRec& rec, const tMessageDigest& msg, const tDigestRow& row);
 
   std::vector<std::unique_ptr<tRefDetailStruct>> fRefDetails;
   std::vector<std::string> fAvailableDetailPath;

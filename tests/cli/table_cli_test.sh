@@ -83,6 +83,7 @@ expect_2 "--filter" "$cli" table "$dir/in" --filter 'Description = '
 expect_2 "--format sqlite wants --out" "$cli" table "$dir/in" --format sqlite
 expect_2 "unknown option --nope" "$cli" table "$dir/in" --nope
 expect_2 "no detail" "$cli" table "$dir/in" --detail SG99
+expect_2 'wants head, detail or all after "C186:"' "$cli" table "$dir/in" --composite-groups C186:lines
 printf '%s\n' "$dir/in/plain.edi" "$dir/in/gone.edi" | expect_2 "skipped $dir/in/gone.edi" "$cli" table --files-from -
 # A failed write leaves no file behind and says so.
 expect_2 "Cannot write" "$cli" table "$dir/in" --out "$dir/no/such/folder/t.csv"

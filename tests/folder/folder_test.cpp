@@ -267,6 +267,32 @@ TEST_F(MessageTables, CompositeGroupsByQualifierInTextOrder) {
   EXPECT_EQ(dates.size(), 10u);  // nine dates and one empty cell
 }
 
+// A group of type detail gets columns in the detail table only, one of type all in both: the
+// quantity of each line under its qualifier.
+TEST_F(MessageTables, CompositeGroupsInDetailTables) {
+  for (auto type : {cgtDetail, cgtAll}) {
+    tEDIFACTCache cache;
+    cache.Parameter().fCompositeGroups.AddByCode("C186", type);
+    cache.Parameter().fDetails.AddDetail("Detail/SG25", md_None, md_All);
+    Build(cache);
+    const tTabrix_Messages& t = *TableOf(cache, "ORDERS D.96A");
+    EXPECT_EQ(Field(t, "g_C186[21]_6060") != nullptr, type == cgtAll);
+    const tRefDetailStruct& s = t.RefDetail(0);
+    const auto* quantity = s.fFieldInfos->ByName("g_C186[21]_6060", true);
+    const auto* unit = s.fFieldInfos->ByName("g_C186[21]_6411", true);
+    ASSERT_TRUE(quantity && unit);
+    EXPECT_FALSE(s.fFieldInfos->ByName("g_C186[21]_6063", true));  // the qualifier itself
+    EXPECT_TRUE(quantity->DefaultVisible());
+    for (std::int64_t r = 0; r < t.Count(); ++r) {
+      const auto* details = t.GetItem(r)->GetDetail(0);
+      for (std::int64_t k = 0; k < details->Count(); ++k) {
+        EXPECT_EQ(details->GetValue(k, quantity->Col().ToIdx()).AsString(), std::to_string((k + 1) * 10));
+        EXPECT_EQ(details->GetValue(k, unit->Col().ToIdx()).AsString(), "PCE");
+      }
+    }
+  }
+}
+
 TEST_F(MessageTables, DetailTablePerLineItemWithoutValuesOfTheMessageBefore) {
   for (auto mode : {md_First, md_All}) {
     tEDIFACTCache cache;
