@@ -54,9 +54,11 @@ void tTabrix_Messages_CompositeGroup::CollectDistinctValues() {
       if (!ref || ref->fRefCompositeGroups.empty() || !m.SegmentOf(row)) continue;
       for (tRefCompositeGroup* g : ref->fRefCompositeGroups) {
         const edifact::tCompositeElement* qualifier = g->fPar_CompositeGroup->fSelector_CE;
+        const edifact::tSegmentDefinition* sd = m.SegmentOf(row);
+        const tSlotLayout::tSlots& slots = fSlots.Of(sd);
         for (const tDigestValue& v : m.ValuesOf(row)) {
-          const edifact::tCompositeElement* ce = m.ComponentOf(row, v);
-          if (ce && ce == qualifier) g->fDistinctValues.emplace(m.TextOf(v));
+          const edifact::tCompositeElement* ce = tSlotLayout::ComponentOf(sd, slots, v.Slot);
+          if (ce && ce == qualifier) g->fDistinctValues.emplace(v.Text);
         }
       }
     }
@@ -90,14 +92,13 @@ void tTabrix_Messages_CompositeGroup::FillCompositeGroupValues(tTabrix_Message& 
   for (tRefCompositeGroup* g : ref->fRefCompositeGroups) {
     if (g->fMsgFields.empty()) continue;
     const tpar_CompositeGroup& par = *g->fPar_CompositeGroup;
-    m.ForQualifiedValues(
-        row, par.fCD, par.fSelector_CE,
-        [&](const edifact::tCompositeElement* ce, const std::string& qualifier, std::string_view text) {
-          auto it = g->fMsgFields.find({ce, qualifier});
-          if (it == g->fMsgFields.end()) return;
-          ++it->second->fNoOfValues;
-          rec.PutValue(static_cast<std::size_t>(it->second->fOrder), text);
-        });
+    ForQualifiedValues(fSlots, m.SegmentOf(row), m.ValuesOf(row), par.fCD, par.fSelector_CE,
+                       [&](const edifact::tCompositeElement* ce, const std::string& qualifier, std::string_view text) {
+                         auto it = g->fMsgFields.find({ce, qualifier});
+                         if (it == g->fMsgFields.end()) return;
+                         ++it->second->fNoOfValues;
+                         rec.PutValue(static_cast<std::size_t>(it->second->fOrder), text);
+                       });
   }
 }
 

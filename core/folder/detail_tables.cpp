@@ -294,16 +294,15 @@ void tTabrix_Messages_Details::FillDetailGroupValues(tRefDetailStruct& s, tMsgRe
     if (par.fTyp == cgtHead || !par.fCD || g->fDistinctValues.empty()) continue;
     const std::size_t first =
         static_cast<std::size_t>(s.fSectionInfo.fSectionDeltas[static_cast<std::size_t>(section++)]);
-    msg.ForQualifiedValues(
-        row, par.fCD, par.fSelector_CE,
-        [&](const edifact::tCompositeElement* ce, const std::string& qualifier, std::string_view text) {
-          auto it = s.fGroupFields.find({g, ce, qualifier});
-          if (it == s.fGroupFields.end()) return;
-          const std::size_t pos = first + static_cast<std::size_t>(it->second);
-          if (pos >= rec.ValueCount()) return;
-          (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
-          rec.PutValue(pos, text);
-        });
+    ForQualifiedValues(fSlots, msg.SegmentOf(row), msg.ValuesOf(row), par.fCD, par.fSelector_CE,
+                       [&](const edifact::tCompositeElement* ce, const std::string& qualifier, std::string_view text) {
+                         auto it = s.fGroupFields.find({g, ce, qualifier});
+                         if (it == s.fGroupFields.end()) return;
+                         const std::size_t pos = first + static_cast<std::size_t>(it->second);
+                         if (pos >= rec.ValueCount()) return;
+                         (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
+                         rec.PutValue(pos, text);
+                       });
   }
 }
 
@@ -345,6 +344,7 @@ void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, const tDigestRo
       auto* r = new tMsgRec(&s->fSectionInfo);
       r->fMaster = &rec;
       r->ResetValues(static_cast<std::size_t>(s->fFieldInfos->Count()));
+      r->SetSource(m.Values);
       list.Add(r);
       for (const auto& pre : s->fItems)
         if (pre->fCurrentRef) FillDetailValues(*s, *pre, *r, m, *pre->fCurrentRef);
@@ -360,10 +360,10 @@ void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefD
   const std::size_t start = static_cast<std::size_t>(b.fIdxInFields);
   const tSlotLayout::tSlots& slots = fSlots.Of(sd);
   for (const tDigestValue& v : msg.ValuesOf(row)) {
-    const std::size_t pos = start + tSlotLayout::SlotOf(slots, v);
+    const std::size_t pos = start + v.Slot;
     if (pos >= rec.ValueCount()) break;
-    std::string_view t = msg.TextOf(v);
-    if (msg.IsVDA && v.Component == tDigestValue::kNoComponent) {
+    std::string_view t = v.Text;
+    if (msg.IsVDA && slots.Owner[v.Slot].Component == tSlotLayout::kNoComponent) {
       const auto a = t.find_first_not_of(' ');
       t = a == std::string_view::npos ? std::string_view() : t.substr(a, t.find_last_not_of(' ') - a + 1);
     }

@@ -12,56 +12,64 @@
 
 namespace velmora::folder {
 
-const edifact::tSegmentEntry* tMessageDigest::EntryOf(const tDigestRow& r, const tDigestValue& v) const {
-  return &SegmentOf(r)->Entries[v.Entry];
-}
-
-const edifact::tCompositeElement* tMessageDigest::ComponentOf(const tDigestRow& r, const tDigestValue& v) const {
-  if (v.Component == tDigestValue::kNoComponent) return nullptr;
-  return &EntryOf(r, v)->Composite->Components[v.Component];
-}
-
-void tMessageDigest::ForQualifiedValues(
-    const tDigestRow& r, const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
-    const std::function<void(const edifact::tCompositeElement*, const std::string&, std::string_view)>& put) const {
-  const std::span<const tDigestValue> values = ValuesOf(r);
-  std::string qualifier;
-  // The values of one composite entry after the other.
-  for (std::size_t a = 0, z = 0; a < values.size(); a = z) {
-    const std::uint16_t entry = values[a].Entry;
-    for (z = a; z < values.size() && values[z].Entry == entry; ++z) {
-    }
-    if (values[a].Component == tDigestValue::kNoComponent || EntryOf(r, values[a])->Composite != cd) continue;
-    qualifier.clear();
-    for (std::size_t i = a; i < z; ++i)
-      if (ComponentOf(r, values[i]) == selector) qualifier.assign(TextOf(values[i]));
-    if (qualifier.empty()) continue;
-    for (std::size_t i = a; i < z; ++i) {
-      const edifact::tCompositeElement* ce = ComponentOf(r, values[i]);
-      if (ce != selector) put(ce, qualifier, TextOf(values[i]));
-    }
-  }
-}
-
 std::size_t tMessageDigest::Bytes() const {
   return sizeof(*this) + Description.capacity() + Rows.capacity() * sizeof(tDigestRow) +
-         Nodes.capacity() * sizeof(tDigestNode) + NodeRows.capacity() * sizeof(std::uint32_t) +
-         Values.capacity() * sizeof(tDigestValue) + Segments.capacity() * sizeof(Segments[0]) + Text.capacity();
+         Nodes.capacity() * sizeof(tDigestNode) + NodeRows.capacity() * sizeof(std::uint32_t) + Values.capacity() +
+         Segments.capacity() * sizeof(Segments[0]) + Text.capacity();
 }
 
 const tSlotLayout::tSlots& tSlotLayout::Of(const edifact::tSegmentDefinition* sd) {
   auto [it, added] = fLayouts.try_emplace(sd);
   if (added) {
     tSlots& s = it->second;
-    for (const edifact::tSegmentEntry& se : sd->Entries) {
+    for (std::size_t e = 0; e < sd->Entries.size(); ++e) {
+      const edifact::tSegmentEntry& se = sd->Entries[e];
       s.First.push_back(s.Count);
-      if (se.Composite)
-        s.Count += static_cast<std::uint32_t>(se.Composite->Components.size());
-      else
-        s.Count += 1;
+      const std::size_t n = se.Composite ? se.Composite->Components.size() : 1;
+      for (std::size_t c = 0; c < n; ++c)
+        s.Owner.push_back({static_cast<std::uint16_t>(e), se.Composite ? static_cast<std::uint16_t>(c) : kNoComponent});
+      s.Count += static_cast<std::uint32_t>(n);
     }
   }
   return it->second;
+}
+
+const edifact::tSegmentEntry* tSlotLayout::EntryOf(const edifact::tSegmentDefinition* sd, const tSlots& slots,
+                                                   std::uint32_t s) {
+  return &sd->Entries[slots.Owner[s].Entry];
+}
+
+const edifact::tCompositeElement* tSlotLayout::ComponentOf(const edifact::tSegmentDefinition* sd, const tSlots& slots,
+                                                           std::uint32_t s) {
+  const tSlot& o = slots.Owner[s];
+  return o.Component == kNoComponent ? nullptr : &sd->Entries[o.Entry].Composite->Components[o.Component];
+}
+
+void ForQualifiedValues(
+    tSlotLayout& layout, const edifact::tSegmentDefinition* sd, const tDigestValues& values,
+    const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
+    const std::function<void(const edifact::tCompositeElement*, const std::string&, std::string_view)>& put) {
+  const tSlotLayout::tSlots& slots = layout.Of(sd);
+  std::string qualifier;
+  // The values of one composite entry after the other.
+  for (auto a = values.begin(), end = values.end(); a != end;) {
+    const std::uint16_t entry = slots.Owner[a->Slot].Entry;
+    auto z = a;
+    while (z != end && slots.Owner[z->Slot].Entry == entry) ++z;
+    if (sd->Entries[entry].Composite != cd) {
+      a = z;
+      continue;
+    }
+    qualifier.clear();
+    for (auto i = a; i != z; ++i)
+      if (tSlotLayout::ComponentOf(sd, slots, i->Slot) == selector) qualifier.assign(i->Text);
+    if (!qualifier.empty())
+      for (auto i = a; i != z; ++i) {
+        const edifact::tCompositeElement* ce = tSlotLayout::ComponentOf(sd, slots, i->Slot);
+        if (ce != selector) put(ce, qualifier, i->Text);
+      }
+    a = z;
+  }
 }
 
 tMessageDigester::tMessageDigester() = default;
@@ -95,22 +103,28 @@ void tMessageDigester::AddRow(message::tTextRow* row) {
   }
   copy->MessageRow = row;
   copy->FillValues();
-  const auto& entries = copy->Entries;
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    auto add = [&](const std::string& text, std::size_t component) {
-      if (text.empty() || fValueList.size() - r.FirstValue >= 0xFFFF) return;
-      fValueList.push_back({static_cast<std::uint32_t>(fText.size()), static_cast<std::uint32_t>(text.size()),
-                            static_cast<std::uint16_t>(e), static_cast<std::uint16_t>(component)});
-      fText += text;
-    };
-    if (entries[e].ClonedComposite) {
-      const auto& elements = entries[e].ClonedComposite->Elements;
-      for (std::size_t c = 0; c < elements.size(); ++c) add(elements[c]->Text, c);
-    } else if (entries[e].ClonedElement) {
-      add(entries[e].ClonedElement->Text, tDigestValue::kNoComponent);
+  auto number = [this](std::size_t n) {
+    for (; n >= 0x80; n >>= 7) fValueList += static_cast<char>((n & 0x7F) | 0x80);
+    fValueList += static_cast<char>(n);
+  };
+  std::uint32_t slot = 0, count = 0;
+  auto add = [&](const std::string& text) {
+    if (!text.empty() && count < 0xFFFF) {
+      number(slot);
+      number(text.size());
+      fValueList += text;
+      ++count;
+    }
+    ++slot;
+  };
+  for (const message::tClonedSegmentEntry& e : copy->Entries) {
+    if (e.ClonedComposite) {
+      for (const auto& c : e.ClonedComposite->Elements) add(c->Text);
+    } else if (e.ClonedElement) {
+      add(e.ClonedElement->Text);
     }
   }
-  r.ValueCount = static_cast<std::uint16_t>(fValueList.size() - r.FirstValue);
+  r.ValueCount = static_cast<std::uint16_t>(count);
 }
 
 std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage& m) {
@@ -167,7 +181,7 @@ std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage
     n.RowCount = static_cast<std::uint32_t>(fNodeRows.size()) - n.FirstRow;
   }
   d->Rows.assign(fRows.begin(), fRows.end());
-  d->Values.assign(fValueList.begin(), fValueList.end());
+  d->Values.assign(fValueList);
   d->Segments.assign(fSegments.begin(), fSegments.end());
   d->NodeRows.assign(fNodeRows.begin(), fNodeRows.end());
   d->Nodes.assign(fNodes.begin(), fNodes.end());

@@ -36,19 +36,64 @@ class tTextRow;
 
 namespace velmora::folder {
 
-// A value that is not empty: the index of its segment entry in the row's segment, of its
-// component in the entry's composite (kNoComponent for a simple element), and its text.
+// A value that is not empty: its slot (its place among the values of its segment laid out in
+// element order, see tSlotLayout) and its text.
 struct tDigestValue {
-  static constexpr std::uint16_t kNoComponent = 0xFFFF;
-  std::uint32_t Start = 0;  // in the digest's Text
-  std::uint32_t Length = 0;
-  std::uint16_t Entry = 0;
-  std::uint16_t Component = kNoComponent;
+  std::uint32_t Slot = 0;
+  std::string_view Text;
+};
+
+// The values of one row, one after the other: each is stored as its slot and its length
+// (variable-length numbers, one byte each for most) and its bytes.
+class tDigestValues {
+ public:
+  class iterator {
+   public:
+    iterator(const char* at, std::uint32_t left) : fAt(at), fLeft(left) { Read(); }
+    const tDigestValue& operator*() const { return fValue; }
+    const tDigestValue* operator->() const { return &fValue; }
+    iterator& operator++() {
+      fAt = fValue.Text.data() + fValue.Text.size();
+      --fLeft;
+      Read();
+      return *this;
+    }
+    bool operator==(const iterator& o) const { return fLeft == o.fLeft; }
+
+   private:
+    static std::uint32_t Number(const char*& p) {
+      std::uint32_t n = 0;
+      for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*p++);
+        n |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return n;
+      }
+    }
+    void Read() {
+      if (fLeft == 0) return;
+      const char* p = fAt;
+      fValue.Slot = Number(p);
+      const std::uint32_t length = Number(p);
+      fValue.Text = std::string_view(p, length);
+    }
+    const char* fAt;
+    std::uint32_t fLeft;
+    tDigestValue fValue;
+  };
+
+  tDigestValues(const char* at, std::uint32_t count) : fAt(at), fCount(count) {}
+  iterator begin() const { return iterator(fAt, fCount); }
+  iterator end() const { return iterator(nullptr, 0); }
+  std::uint32_t size() const { return fCount; }
+
+ private:
+  const char* fAt;
+  std::uint32_t fCount;
 };
 
 struct tDigestRow {
   static constexpr std::uint16_t kNoSegment = 0xFFFF;
-  std::uint32_t FirstValue = 0;     // in the digest's Values
+  std::uint32_t FirstValue = 0;     // where its values begin in the digest's Values
   std::uint32_t SelectorStart = 0;  // the row's MessageSelector in Text
   std::uint32_t SelectorLength = 0;
   std::int32_t MEIndex = 0;  // ME_Index(true)
@@ -79,10 +124,10 @@ class tMessageDigest {
   int UNB = -1;                 // index in Rows, or -1
   int UNZ = -1;
   std::vector<tDigestNode> Nodes;
-  std::vector<std::uint32_t> NodeRows;  // indices in Rows, node after node
-  std::vector<tDigestValue> Values;
+  std::vector<std::uint32_t> NodeRows;                       // indices in Rows, node after node
+  std::string Values;                                        // the values of the rows (see tDigestValues)
   std::vector<const edifact::tSegmentDefinition*> Segments;  // borrowed; those the rows name
-  std::string Text;
+  std::string Text;                                          // the selectors of the rows
 
   const edifact::tSegmentDefinition* SegmentOf(const tDigestRow& r) const {
     return r.Segment == tDigestRow::kNoSegment ? nullptr : Segments[r.Segment];
@@ -90,19 +135,9 @@ class tMessageDigest {
   std::string_view Selector(const tDigestRow& r) const {
     return std::string_view(Text).substr(r.SelectorStart, r.SelectorLength);
   }
-  std::span<const tDigestValue> ValuesOf(const tDigestRow& r) const {
-    return std::span<const tDigestValue>(Values).subspan(r.FirstValue, r.ValueCount);
+  tDigestValues ValuesOf(const tDigestRow& r) const {
+    return tDigestValues(Values.data() + r.FirstValue, r.ValueCount);
   }
-  std::string_view TextOf(const tDigestValue& v) const { return std::string_view(Text).substr(v.Start, v.Length); }
-  // The segment entry and component of a value of row r.
-  const edifact::tSegmentEntry* EntryOf(const tDigestRow& r, const tDigestValue& v) const;
-  const edifact::tCompositeElement* ComponentOf(const tDigestRow& r, const tDigestValue& v) const;
-  // For each composite cd of row r whose component selector has a value: put(component,
-  // that value, text) for each other component with a value. A selector given twice counts
-  // with its last value.
-  void ForQualifiedValues(
-      const tDigestRow& r, const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
-      const std::function<void(const edifact::tCompositeElement*, const std::string&, std::string_view)>& put) const;
   std::span<const std::uint32_t> RowsOf(const tDigestNode& n) const {
     return std::span<const std::uint32_t>(NodeRows).subspan(n.FirstRow, n.RowCount);
   }
@@ -111,23 +146,38 @@ class tMessageDigest {
 };
 
 // Where the values of a segment go when laid out one after the other in element order, empty
-// ones counted (as a detail table lays them out): the first place of each segment entry, and
-// the number of places.
+// ones counted (as a detail table lays them out): the first slot of each segment entry, the
+// number of slots, and the entry and component of each slot.
 class tSlotLayout {
  public:
+  static constexpr std::uint16_t kNoComponent = 0xFFFF;
+  struct tSlot {
+    std::uint16_t Entry;
+    std::uint16_t Component;  // kNoComponent for a simple data element
+  };
   struct tSlots {
     std::vector<std::uint32_t> First;  // by segment entry
+    std::vector<tSlot> Owner;          // by slot
     std::uint32_t Count = 0;
   };
   const tSlots& Of(const edifact::tSegmentDefinition* sd);
-  // The place of a value of a row of a segment with these slots.
-  static std::uint32_t SlotOf(const tSlots& slots, const tDigestValue& v) {
-    return slots.First[v.Entry] + (v.Component == tDigestValue::kNoComponent ? 0u : v.Component);
-  }
+  // The segment entry and the component (nullptr for a simple data element) of slot s.
+  static const edifact::tSegmentEntry* EntryOf(const edifact::tSegmentDefinition* sd, const tSlots& slots,
+                                               std::uint32_t s);
+  static const edifact::tCompositeElement* ComponentOf(const edifact::tSegmentDefinition* sd, const tSlots& slots,
+                                                       std::uint32_t s);
 
  private:
   std::unordered_map<const edifact::tSegmentDefinition*, tSlots> fLayouts;
 };
+
+// For each composite cd among the values of a row of segment sd whose component selector has
+// a value: put(component, that value, text) for each other component with a value. A selector
+// given twice counts with its last value.
+void ForQualifiedValues(
+    tSlotLayout& layout, const edifact::tSegmentDefinition* sd, const tDigestValues& values,
+    const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
+    const std::function<void(const edifact::tCompositeElement*, const std::string&, std::string_view)>& put);
 
 // Makes digests on one thread, keeping one working copy of the values per segment definition.
 class tMessageDigester {
@@ -148,7 +198,7 @@ class tMessageDigester {
   // What the digest of the message at hand gathers, kept from message to message, so that
   // each digest gets its arrays in one piece.
   std::vector<tDigestRow> fRows;
-  std::vector<tDigestValue> fValueList;
+  std::string fValueList;
   std::vector<const edifact::tSegmentDefinition*> fSegments;
   std::vector<std::uint32_t> fNodeRows;
   std::vector<tDigestNode> fNodes;

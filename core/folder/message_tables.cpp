@@ -158,6 +158,13 @@ void tMsgRec::ResetValues(std::size_t n) {
 void tMsgRec::PutValue(std::size_t pos, std::string_view text) {
   if (pos >= fValueCount) return;
   if (!fCells.empty() && fCells.back().Pos >= pos) fSorted = false;
+  const auto at = static_cast<std::size_t>(text.data() - fSource.data());
+  if (!fSource.empty() && text.data() >= fSource.data() && at + text.size() <= fSource.size() &&
+      text.size() < tCell::kInSource) {
+    fCells.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(at),
+                      static_cast<std::uint32_t>(text.size()) | tCell::kInSource});
+    return;
+  }
   fCells.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(fText.size()),
                     static_cast<std::uint32_t>(text.size())});
   fText += text;
@@ -181,6 +188,7 @@ std::optional<std::string_view> tMsgRec::Value(std::size_t pos) const {
   auto it =
       std::lower_bound(fCells.begin(), fCells.end(), pos, [](const tCell& c, std::size_t p) { return c.Pos < p; });
   if (it == fCells.end() || it->Pos != pos) return std::string_view();
+  if (it->Length & tCell::kInSource) return fSource.substr(it->Start, it->Length & ~tCell::kInSource);
   return std::string_view(fText).substr(it->Start, it->Length);
 }
 
@@ -496,14 +504,16 @@ void tTabrix_Messages_Main::FillValues() {
   for (tTabrix_Message* rec : fList) {
     StartRecord(*rec);
     rec->ResetValues(columns);
-    rec->ReserveValues(cells, bytes);
     const tMessageDigest* m = rec->msg();
+    rec->SetSource(m->Values);
+    rec->ReserveValues(cells, bytes);
     for (std::size_t i = 0; i < m->MessageRows; ++i)
       if (tRefMain* ref = rec->fRowRefs[i]) FillRow(*rec, m->Rows[i], ref);
     if (fHeaderRef && m->UNB >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(m->UNB)], fHeaderRef);
     if (fTrailerRef && m->UNZ >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(m->UNZ)], fTrailerRef);
     cells = rec->FilledCount();
     bytes = rec->FilledBytes();
+    std::vector<tRefMain*>().swap(rec->fRowRefs);  // needed no more
   }
   fSlotFields.clear();
 }
@@ -539,12 +549,11 @@ void tTabrix_Messages_Main::FillMainValues(tTabrix_Message& rec, const tDigestRo
   const tMessageDigest& m = *rec.msg();
   const edifact::tSegmentDefinition* sd = m.SegmentOf(row);
   const std::vector<tMsgField*>& fields = FieldsOfSlots(ref, row.Loop, sd);
-  const tSlotLayout::tSlots& slots = fSlots.Of(sd);
   for (const tDigestValue& v : m.ValuesOf(row)) {
-    tMsgField* f = fields[tSlotLayout::SlotOf(slots, v)];
+    tMsgField* f = fields[v.Slot];
     if (!f) continue;
     ++f->fNoOfValues;
-    rec.PutValue(static_cast<std::size_t>(f->fOrder), m.TextOf(v));
+    rec.PutValue(static_cast<std::size_t>(f->fOrder), v.Text);
   }
 }
 

@@ -142,6 +142,9 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
   // one (the last write wins), Value(pos) reads it. Most columns of a record are empty, so only
   // the filled ones take room: a table of 10,000 messages and 600 columns stays small.
   void ResetValues(std::size_t n);
+  // A text that outlives the record (its message digest's): values put as views of it are kept
+  // as places in it instead of copies.
+  void SetSource(std::string_view source) { fSource = source; }
   // Room for so many filled cells and bytes of their text.
   void ReserveValues(std::size_t cells, std::size_t bytes) {
     fCells.reserve(cells);
@@ -164,14 +167,16 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
 
  private:
   struct tCell {
+    static constexpr std::uint32_t kInSource = 0x80000000u;  // in Length: the text is in fSource
     std::uint32_t Pos;
-    std::uint32_t Start;  // in fText
+    std::uint32_t Start;  // in fText, or in fSource
     std::uint32_t Length;
   };
   void SortCells() const;
   mutable std::vector<tCell> fCells;  // filled cells; sorted by Pos (one per Pos) when fSorted
   mutable bool fSorted = true;
   std::string fText;
+  std::string_view fSource;
   std::size_t fValueCount = 0;
 };
 
@@ -212,7 +217,7 @@ class tTabrix_Message : public tMsgRec {
   const tMessageDigest* fMessage = nullptr;  // borrowed from the cache
   tFileEntry* fFE = nullptr;                 // borrowed from the cache
   bool fInvalid = false;
-  // The segment reference of each of the message's rows in its digest.
+  // The segment reference of each of the message's rows in its digest, while the table is computed.
   std::vector<tRefMain*> fRowRefs;
 
  private:
