@@ -661,7 +661,6 @@ void tEDIFACTCache::ParseFiles(int threads) {
             if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
             digests[i].push_back(digesters[static_cast<std::size_t>(worker)].Digest(*m));
           }
-        ic->ReleaseScratch();
         if (!KeepFileData) std::vector<std::string>().swap(fe->Data());
       },
       [&](std::size_t i) {
