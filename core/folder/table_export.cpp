@@ -59,56 +59,51 @@ void CsvField(const std::string& v, std::ostream& out) {
   out << '"';
 }
 
-void TsvField(const std::string& v, std::ostream& out) {
-  for (char c : v) {
-    switch (c) {
-      case '\t':
-        out << "\\t";
-        break;
-      case '\n':
-        out << "\\n";
-        break;
-      case '\r':
-        out << "\\r";
-        break;
-      case '\\':
-        out << "\\\\";
-        break;
-      default:
-        out << c;
-    }
+// Writes v with the characters escape names replaced by what it gives for them (nullptr: the
+// character as it is); runs of plain characters go out in one piece.
+template <class tEscape>
+void WriteEscaped(const std::string& v, std::ostream& out, tEscape escape) {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    char buf[8];
+    const char* e = escape(static_cast<unsigned char>(v[i]), buf);
+    if (!e) continue;
+    out.write(v.data() + plain, static_cast<std::streamsize>(i - plain));
+    out << e;
+    plain = i + 1;
   }
+  out.write(v.data() + plain, static_cast<std::streamsize>(v.size() - plain));
+}
+
+// The escapes TSV and JSON share.
+const char* CommonEscape(unsigned char c) {
+  switch (c) {
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\\':
+      return "\\\\";
+    default:
+      return nullptr;
+  }
+}
+
+void TsvField(const std::string& v, std::ostream& out) {
+  WriteEscaped(v, out, [](unsigned char c, char*) { return CommonEscape(c); });
 }
 
 void JsonString(const std::string& v, std::ostream& out) {
   out << '"';
-  for (unsigned char c : v) {
-    switch (c) {
-      case '"':
-        out << "\\\"";
-        break;
-      case '\\':
-        out << "\\\\";
-        break;
-      case '\n':
-        out << "\\n";
-        break;
-      case '\r':
-        out << "\\r";
-        break;
-      case '\t':
-        out << "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out << buf;
-        } else {
-          out << static_cast<char>(c);
-        }
-    }
-  }
+  WriteEscaped(v, out, [](unsigned char c, char* buf) -> const char* {
+    if (c == '"') return "\\\"";
+    if (const char* e = CommonEscape(c)) return e;
+    if (c >= 0x20) return nullptr;
+    std::snprintf(buf, 8, "\\u%04x", c);
+    return buf;
+  });
   out << '"';
 }
 
