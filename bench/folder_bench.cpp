@@ -9,9 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,8 +24,7 @@
 #include "folder/message_tables.h"
 #include "message/interchange.h"
 #include "ratio_reporter.h"
-
-extern char** environ;
+#include "spawn_cli.h"
 
 namespace {
 
@@ -104,40 +100,22 @@ void BM_ReadFolder(benchmark::State& state) {
 
 // Runs velmora-cli with args, output to /dev/null; returns false when it failed.
 bool RunCli(benchmark::State& state, std::vector<std::string> args) {
-  const std::string peakFile = Folder().Path + ".peak";
   long peakKb = 0;
   for (auto _ : state) {
-    std::vector<std::string> full = {"/usr/bin/time", "-f", "%M", "-o", peakFile, VELMORA_CLI};
-    full.insert(full.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : full) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    args.insert(args.begin(), VELMORA_CLI);
+    const velmora::bench::tSpawned run = velmora::bench::SpawnAndWait(args, true, 1);
+    args.erase(args.begin());
+    if (!run.Started) {
       state.SkipWithError("velmora-cli could not be started");
       return false;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    long kb = 0;
-    if (std::FILE* f = std::fopen(peakFile.c_str(), "r")) {
-      if (std::fscanf(f, "%ld", &kb) != 1) kb = 0;
-      std::fclose(f);
-    }
-    peakKb = std::max(peakKb, kb);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    state.SetIterationTime(run.Seconds);
+    peakKb = std::max(peakKb, run.PeakKb);
+    if (!run.Succeeded) {
       state.SkipWithError("velmora-cli failed");
       return false;
     }
   }
-  std::remove(peakFile.c_str());
   const tFolder& f = Folder();
   state.SetBytesProcessed(static_cast<std::int64_t>(f.Bytes) * state.iterations());
   state.counters["files_per_s"] =

@@ -22,8 +22,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "check_command.h"
@@ -31,8 +29,7 @@
 #include "embedded_data.h"
 #include "interchange_generator.h"
 #include "ratio_reporter.h"
-
-extern char** environ;
+#include "spawn_cli.h"
 
 namespace {
 
@@ -113,23 +110,24 @@ void BM_CheckFiles(benchmark::State& state) {
 
 void BM_CliCheckFiles(benchmark::State& state) {
   const std::vector<std::string>& files = GeneratedFiles();
-  int status = 0;
+  const char* other = std::getenv("VELMORA_CLI");
+  std::vector<std::string> args = {other && *other ? other : VELMORA_CLI, "check"};
+  args.insert(args.end(), files.begin(), files.end());
+  long peakKb = 0;
   for (auto _ : state) {
-    const char* other = std::getenv("VELMORA_CLI");
-    std::string cli = other && *other ? other : VELMORA_CLI, check = "check";
-    std::vector<char*> argv = {cli.data(), check.data()};
-    for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const velmora::bench::tSpawned run = velmora::bench::SpawnAndWait(args);
+    if (!run.Started) {
       state.SkipWithError("velmora-cli could not be started");
       return;
     }
-    waitpid(pid, &status, 0);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(run.Seconds);
+    peakKb = std::max(peakKb, run.PeakKb);
+    if (!run.Succeeded) {
+      state.SkipWithError("velmora-cli check found a file invalid");
+      return;
+    }
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("velmora-cli check found a file invalid");
+  state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
   SetCounters(state);
 }
 
