@@ -93,11 +93,11 @@ void tTabrix_Messages_CompositeGroup::FillCompositeGroupValues(tTabrix_Message& 
     if (g->fMsgFields.empty()) continue;
     const tpar_CompositeGroup& par = *g->fPar_CompositeGroup;
     ForQualifiedValues(fSlots, m.SegmentOf(row), m.ValuesOf(row), par.fCD, par.fSelector_CE,
-                       [&](const edifact::tCompositeElement* ce, const std::string& qualifier, std::string_view text) {
+                       [&](const edifact::tCompositeElement* ce, const std::string& qualifier, const tDigestValue& v) {
                          auto it = g->fMsgFields.find({ce, qualifier});
                          if (it == g->fMsgFields.end()) return;
                          ++it->second->fNoOfValues;
-                         rec.PutValue(static_cast<std::size_t>(it->second->fOrder), text);
+                         rec.PutValue(static_cast<std::size_t>(it->second->fOrder), v);
                        });
   }
 }

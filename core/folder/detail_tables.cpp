@@ -295,13 +295,13 @@ void tTabrix_Messages_Details::FillDetailGroupValues(tRefDetailStruct& s, tMsgRe
     const std::size_t first =
         static_cast<std::size_t>(s.fSectionInfo.fSectionDeltas[static_cast<std::size_t>(section++)]);
     ForQualifiedValues(fSlots, msg.SegmentOf(row), msg.ValuesOf(row), par.fCD, par.fSelector_CE,
-                       [&](const edifact::tCompositeElement* ce, const std::string& qualifier, std::string_view text) {
+                       [&](const edifact::tCompositeElement* ce, const std::string& qualifier, const tDigestValue& v) {
                          auto it = s.fGroupFields.find({g, ce, qualifier});
                          if (it == s.fGroupFields.end()) return;
                          const std::size_t pos = first + static_cast<std::size_t>(it->second);
                          if (pos >= rec.ValueCount()) return;
                          (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
-                         rec.PutValue(pos, text);
+                         rec.PutValue(pos, v);
                        });
   }
 }
@@ -369,7 +369,10 @@ void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefD
     }
     if (t.empty()) continue;
     (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
-    rec.PutValue(pos, t);
+    if (t.size() == v.Text.size())
+      rec.PutValue(pos, v);
+    else
+      rec.PutValue(pos, t);
   }
   // Where the next block's values would go: the values of the row end at its last slot, or at
   // the record's end.

@@ -48,7 +48,7 @@ const edifact::tCompositeElement* tSlotLayout::ComponentOf(const edifact::tSegme
 void ForQualifiedValues(
     tSlotLayout& layout, const edifact::tSegmentDefinition* sd, const tDigestValues& values,
     const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
-    const std::function<void(const edifact::tCompositeElement*, const std::string&, std::string_view)>& put) {
+    const std::function<void(const edifact::tCompositeElement*, const std::string&, const tDigestValue&)>& put) {
   const tSlotLayout::tSlots& slots = layout.Of(sd);
   std::string qualifier;
   // The values of one composite entry after the other.
@@ -66,7 +66,7 @@ void ForQualifiedValues(
     if (!qualifier.empty())
       for (auto i = a; i != z; ++i) {
         const edifact::tCompositeElement* ce = tSlotLayout::ComponentOf(sd, slots, i->Slot);
-        if (ce != selector) put(ce, qualifier, i->Text);
+        if (ce != selector) put(ce, qualifier, *i);
       }
     a = z;
   }
@@ -103,16 +103,11 @@ void tMessageDigester::AddRow(message::tTextRow* row) {
   }
   copy->MessageRow = row;
   copy->FillValues();
-  auto number = [this](std::size_t n) {
-    for (; n >= 0x80; n >>= 7) fValueList += static_cast<char>((n & 0x7F) | 0x80);
-    fValueList += static_cast<char>(n);
-  };
   std::uint32_t slot = 0, count = 0;
   auto add = [&](const std::string& text) {
     if (!text.empty() && count < 0xFFFF) {
-      number(slot);
-      number(text.size());
-      fValueList += text;
+      AppendNumber(fValueList, slot);
+      AppendLengthPrefixed(fValueList, text);
       ++count;
     }
     ++slot;

@@ -36,15 +36,39 @@ class tTextRow;
 
 namespace velmora::folder {
 
+// Texts stored with their length before them: the length as a variable-length number (seven
+// bits a byte, low bits first, the top bit set on all bytes but the last), then the bytes.
+inline void AppendNumber(std::string& to, std::size_t n) {
+  for (; n >= 0x80; n >>= 7) to += static_cast<char>((n & 0x7F) | 0x80);
+  to += static_cast<char>(n);
+}
+inline std::uint32_t ReadNumber(const char*& p) {
+  std::uint32_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto b = static_cast<unsigned char>(*p++);
+    n |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return n;
+  }
+}
+inline void AppendLengthPrefixed(std::string& to, std::string_view text) {
+  AppendNumber(to, text.size());
+  to.append(text);
+}
+inline std::string_view ReadLengthPrefixed(const char* p) {
+  const std::uint32_t length = ReadNumber(p);
+  return std::string_view(p, length);
+}
+
 // A value that is not empty: its slot (its place among the values of its segment laid out in
-// element order, see tSlotLayout) and its text.
+// element order, see tSlotLayout) and its text, which is stored length-prefixed at Encoded.
 struct tDigestValue {
   std::uint32_t Slot = 0;
   std::string_view Text;
+  const char* Encoded = nullptr;
 };
 
-// The values of one row, one after the other: each is stored as its slot and its length
-// (variable-length numbers, one byte each for most) and its bytes.
+// The values of one row, one after the other: each is stored as its slot (a variable-length
+// number, one byte for most) and its length-prefixed text.
 class tDigestValues {
  public:
   class iterator {
@@ -61,20 +85,12 @@ class tDigestValues {
     bool operator==(const iterator& o) const { return fLeft == o.fLeft; }
 
    private:
-    static std::uint32_t Number(const char*& p) {
-      std::uint32_t n = 0;
-      for (int shift = 0;; shift += 7) {
-        const auto b = static_cast<unsigned char>(*p++);
-        n |= static_cast<std::uint32_t>(b & 0x7F) << shift;
-        if (!(b & 0x80)) return n;
-      }
-    }
     void Read() {
       if (fLeft == 0) return;
       const char* p = fAt;
-      fValue.Slot = Number(p);
-      const std::uint32_t length = Number(p);
-      fValue.Text = std::string_view(p, length);
+      fValue.Slot = ReadNumber(p);
+      fValue.Encoded = p;
+      fValue.Text = ReadLengthPrefixed(p);
     }
     const char* fAt;
     std::uint32_t fLeft;
@@ -177,7 +193,7 @@ class tSlotLayout {
 void ForQualifiedValues(
     tSlotLayout& layout, const edifact::tSegmentDefinition* sd, const tDigestValues& values,
     const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
-    const std::function<void(const edifact::tCompositeElement*, const std::string&, std::string_view)>& put);
+    const std::function<void(const edifact::tCompositeElement*, const std::string&, const tDigestValue&)>& put);
 
 // Makes digests on one thread, keeping one working copy of the values per segment definition.
 class tMessageDigester {

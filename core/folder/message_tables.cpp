@@ -158,16 +158,19 @@ void tMsgRec::ResetValues(std::size_t n) {
 void tMsgRec::PutValue(std::size_t pos, std::string_view text) {
   if (pos >= fValueCount) return;
   if (!fCells.empty() && fCells.back().Pos >= pos) fSorted = false;
-  const auto at = static_cast<std::size_t>(text.data() - fSource.data());
-  if (!fSource.empty() && text.data() >= fSource.data() && at + text.size() <= fSource.size() &&
-      text.size() < tCell::kInSource) {
-    fCells.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(at),
-                      static_cast<std::uint32_t>(text.size()) | tCell::kInSource});
+  fCells.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(fText.size())});
+  AppendLengthPrefixed(fText, text);
+}
+
+void tMsgRec::PutValue(std::size_t pos, const tDigestValue& v) {
+  const auto at = static_cast<std::size_t>(v.Encoded - fSource.data());
+  if (fSource.empty() || v.Encoded < fSource.data() || at >= fSource.size() || at >= tCell::kInSource) {
+    PutValue(pos, v.Text);
     return;
   }
-  fCells.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(fText.size()),
-                    static_cast<std::uint32_t>(text.size())});
-  fText += text;
+  if (pos >= fValueCount) return;
+  if (!fCells.empty() && fCells.back().Pos >= pos) fSorted = false;
+  fCells.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(at) | tCell::kInSource});
 }
 
 void tMsgRec::SortCells() const {
@@ -188,8 +191,8 @@ std::optional<std::string_view> tMsgRec::Value(std::size_t pos) const {
   auto it =
       std::lower_bound(fCells.begin(), fCells.end(), pos, [](const tCell& c, std::size_t p) { return c.Pos < p; });
   if (it == fCells.end() || it->Pos != pos) return std::string_view();
-  if (it->Length & tCell::kInSource) return fSource.substr(it->Start, it->Length & ~tCell::kInSource);
-  return std::string_view(fText).substr(it->Start, it->Length);
+  if (it->At & tCell::kInSource) return ReadLengthPrefixed(fSource.data() + (it->At & ~tCell::kInSource));
+  return ReadLengthPrefixed(fText.data() + it->At);
 }
 
 std::optional<std::string_view> tMsgRec::ValueOf(std::int32_t s, std::int32_t f) const {
@@ -553,7 +556,7 @@ void tTabrix_Messages_Main::FillMainValues(tTabrix_Message& rec, const tDigestRo
     tMsgField* f = fields[v.Slot];
     if (!f) continue;
     ++f->fNoOfValues;
-    rec.PutValue(static_cast<std::size_t>(f->fOrder), v.Text);
+    rec.PutValue(static_cast<std::size_t>(f->fOrder), v);
   }
 }
 

@@ -142,8 +142,8 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
   // one (the last write wins), Value(pos) reads it. Most columns of a record are empty, so only
   // the filled ones take room: a table of 10,000 messages and 600 columns stays small.
   void ResetValues(std::size_t n);
-  // A text that outlives the record (its message digest's): values put as views of it are kept
-  // as places in it instead of copies.
+  // A text that outlives the record (its message digest's values): values of it are kept as
+  // places in it instead of copies.
   void SetSource(std::string_view source) { fSource = source; }
   // Room for so many filled cells and bytes of their text.
   void ReserveValues(std::size_t cells, std::size_t bytes) {
@@ -153,6 +153,8 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
   std::size_t FilledCount() const { return fCells.size(); }
   std::size_t FilledBytes() const { return fText.size(); }
   void PutValue(std::size_t pos, std::string_view text);
+  // The same with a value of the source: only its place is kept.
+  void PutValue(std::size_t pos, const tDigestValue& v);
   // Empty for an empty cell; nullopt for a position outside the record.
   std::optional<std::string_view> Value(std::size_t pos) const;
   std::size_t ValueCount() const { return fValueCount; }
@@ -167,10 +169,9 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
 
  private:
   struct tCell {
-    static constexpr std::uint32_t kInSource = 0x80000000u;  // in Length: the text is in fSource
+    static constexpr std::uint32_t kInSource = 0x80000000u;  // in At: the text is in fSource
     std::uint32_t Pos;
-    std::uint32_t Start;  // in fText, or in fSource
-    std::uint32_t Length;
+    std::uint32_t At;  // where the text is, length-prefixed, in fText or in fSource
   };
   void SortCells() const;
   mutable std::vector<tCell> fCells;  // filled cells; sorted by Pos (one per Pos) when fSorted
