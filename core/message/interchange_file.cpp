@@ -158,9 +158,11 @@ void ReadReleasesAhead(edifact::tEDIFact& db, const std::string& path, tEDIEncod
   }
 }
 
-void ParseOrThrow(tInterchange& ic, const std::string& path, std::string_view text) {
+// What parsing throws, with the path before it.
+template <typename tParse>
+void ParseOrThrow(const std::string& path, tParse&& parse) {
   try {
-    ic.ParseDecoded(text);
+    parse();
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
@@ -257,11 +259,20 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
   // Windows-1252 characters in the text, after the EBCDIC conversion).
   std::string decoded;
   const std::string_view text = f.Interchange->Decode(f.Bytes, decoded);
-  ParseOrThrow(*f.Interchange, path, text);
+  ParseOrThrow(path, [&] { f.Interchange->ParseDecoded(text); });
   f.Interchange->Validate();
   tLineFinder finder(text, 1, TerminatorByte(*f.Interchange));
   for (const tTextRow* row : f.Interchange->Rows) f.Lines.Lines.push_back(finder.Next(row->Text));
   return f;
+}
+
+void ReadInterchangeInto(tInterchange& ic, const std::string& path) {
+  tFileBytes file(path);
+  file.Read();
+  ic.Filename = path;
+  // Parse, not ParseDecoded: the layout of the rows is recorded from the bytes as read.
+  ParseOrThrow(path, [&] { ic.Parse(file.View()); });
+  ic.Validate();
 }
 
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,

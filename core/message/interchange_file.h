@@ -85,6 +85,13 @@ struct tInterchangeFile {
 // parser's message when that fails.
 tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding);
 
+// The same into an interchange the caller keeps (the viewer's), with its database, load
+// encoding (Encoding_Load, replaced by the one found), Rules and KeepTrees as set: the bytes
+// read as a check reads them, the rows' layout taken from them (saving an unedited file gives
+// its bytes back), Filename set to path, then validated. Throws as ReadInterchangeFile; after
+// a failed parse ic holds what was read up to the failure.
+void ReadInterchangeInto(tInterchange& ic, const std::string& path);
+
 // The release database while another thread loads it (std::async): a check reads and counts
 // the file meanwhile and waits for it before validating. An invalid future: loaded already.
 using tDatabaseLoading = std::shared_future<void>;

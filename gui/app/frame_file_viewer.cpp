@@ -43,6 +43,7 @@
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
+#include "message/interchange_file.h"
 #include "message/vis_tree.h"
 
 namespace velmora::gui {
@@ -456,9 +457,8 @@ void TfFrameFileViewer::doEinlesen() {
   probe.close();
   const int keep = std::max(dg->currentIndex().row(), 0);  // the user's place, kept on a reload
   ClearScreen();
-  fInterchange->LoadFromFile(fFilename.toStdString());
   fInterchange->Rules = CheckRulesFromSettings();
-  fInterchange->Validate();
+  ReadInterchangeInto(*fInterchange, fFilename.toStdString());  // read and checked as velmora-cli reads
   UpdateEditState();
   ShowInterchange(keep);
 }

@@ -18,9 +18,12 @@ const fs::path kSources = VELMORA_DIRECTORY_SOURCES;
 
 using test::ReadBytes;
 
+// Lines of text that re, anchored at the start (^), matches: tried at the start of each line only,
+// not at every character of it (the sanitizer builds are slow at this).
 int CountMatches(const std::string& text, const std::regex& re) {
   int n = 0;
-  for (const std::string& line : SplitLines(text)) n += std::regex_search(line, re) ? 1 : 0;
+  for (const std::string& line : SplitLines(text))
+    n += std::regex_search(line, re, std::regex_constants::match_continuous) ? 1 : 0;
   return n;
 }
 
