@@ -570,6 +570,7 @@ void tTabrix_Messages_Main::CreateTabrixFields() {
   std::sort(ordered.begin(), ordered.end(),
             [](const tMsgField* a, const tMsgField* b) { return a->fOrder < b->fOrder; });
   fSectionInfo.fSectionDeltas.clear();
+  tabrix::TTabrixFieldInfoList::tAppender append(fi);  // a table may have a hundred thousand columns
   const std::string* previous = nullptr;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
     const tMsgField* f = ordered[i];
@@ -579,8 +580,8 @@ void tTabrix_Messages_Main::CreateTabrixFields() {
     }
     previous = &f->fPath;
     const auto section = static_cast<std::int32_t>(fSectionInfo.fSectionDeltas.size() + 1);
-    fi.Add(std::make_unique<TTabrixFieldInfo>(f->fNameAndInstancePath, TTabrixFieldTypes::aString,
-                                              f->fNoOfValues > threshold, false, 0, section, 0, 0, 2, f->fAlias));
+    append.Add(std::make_unique<TTabrixFieldInfo>(f->fNameAndInstancePath, TTabrixFieldTypes::aString,
+                                                  f->fNoOfValues > threshold, false, 0, section, 0, 0, 2, f->fAlias));
   }
 }
 
@@ -651,6 +652,7 @@ void tEDIFACTCache::ParseFiles(int threads) {
           ic = std::make_unique<message::tInterchange>(fEdiFact, std::string());
           ic->RowLinesInMessages = false;
           ic->Shapes = &shapes;
+          ic->ValueChecks = message::tInterchange::vcNever;  // the tables read values, not findings
         }
         ic->Filename = fe->PathFilename();
         try {

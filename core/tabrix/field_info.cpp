@@ -149,6 +149,35 @@ TTabrixFieldInfo* TTabrixFieldInfoList::Add(std::unique_ptr<TTabrixFieldInfo> f)
   return p;
 }
 
+TTabrixFieldInfoList::tAppender::tAppender(TTabrixFieldInfoList& list)
+    : fList(list), fMaxSection(list.MaxSection()), fMaxVisible(list.MaxVisibleIndex()) {
+  if (fList.fRefOnly) throw std::logic_error("TTabrixFieldInfoList.Add on a RefOnly list");
+  for (const TTabrixFieldInfo* f : fList.fItems) {
+    if (f->Section() < 0) continue;
+    const auto s = static_cast<std::size_t>(f->Section());
+    if (fMaxField.size() <= s) fMaxField.resize(s + 1, -1);
+    fMaxField[s] = std::max(fMaxField[s], f->FieldIndex());
+  }
+}
+
+TTabrixFieldInfo* TTabrixFieldInfoList::tAppender::Add(std::unique_ptr<TTabrixFieldInfo> f) {
+  TTabrixFieldInfo* p = f.release();
+  fList.fItems.push_back(p);
+  fMaxSection = std::max<std::int32_t>(fMaxSection, p->Section());
+  p->fCol.Section = static_cast<std::int16_t>(fMaxSection);
+  const auto s = static_cast<std::size_t>(std::max(fMaxSection, 0));
+  if (fMaxField.size() <= s) fMaxField.resize(s + 1, -1);
+  p->fCol.Field = fMaxField[s] + 1;
+  fMaxField[s] = p->fCol.Field;
+  if (p->fIsVisible) {
+    p->fVisibleIndex = fMaxVisible + 1;
+    fMaxVisible = p->fVisibleIndex;
+  } else {
+    p->fVisibleIndex = -1;
+  }
+  return p;
+}
+
 TTabrixFieldInfo* TTabrixFieldInfoList::ByName(const std::string& name, bool CaseSensitive) const {
   for (TTabrixFieldInfo* f : fItems) {
     if (CaseSensitive ? f->DisplayName() == name : SameText(f->DisplayName(), name)) return f;

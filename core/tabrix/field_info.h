@@ -144,6 +144,22 @@ class TTabrixFieldInfoList : public tTabrixFieldInfos {
   // Add on it raises.
   TTabrixFieldInfo* Add(std::unique_ptr<TTabrixFieldInfo> f);
 
+  // Adds fields as Add does, the list's largest section, field numbers and visible position
+  // taken once and then kept up to date: Add looks at every field, so building a list of
+  // many thousand fields with it takes quadratic time. Nothing else may change the list while
+  // an appender adds to it.
+  class tAppender {
+   public:
+    explicit tAppender(TTabrixFieldInfoList& list);
+    TTabrixFieldInfo* Add(std::unique_ptr<TTabrixFieldInfo> f);
+
+   private:
+    TTabrixFieldInfoList& fList;
+    std::int32_t fMaxSection = 0;
+    std::int32_t fMaxVisible = 0;
+    std::vector<std::int32_t> fMaxField;  // by section; -1 for none
+  };
+
   TTabrixFieldInfo* ByName(const std::string& name, bool CaseSensitive) const;
   std::int32_t MaxSection() const;
   std::int32_t MaxFieldOfSection(const TTabrixFieldInfo& Me) const;

@@ -143,6 +143,18 @@ TEST(FieldInfoList, NumberingOnAdd) {
   EXPECT_EQ(fl.ByName("e", true), nullptr);
   EXPECT_EQ(fl.ByName("e", false), fl[4]);
 
+  // An appender numbers as Add does, also when it starts on a list that has fields.
+  for (std::size_t first = 0; first <= 3; ++first) {
+    TTabrixFieldInfoList al;
+    for (std::size_t i = 0; i < first; ++i) al.Add(Field(added[i].name, added[i].section, added[i].visible));
+    TTabrixFieldInfoList::tAppender append(al);
+    for (std::size_t i = first; i < std::size(added); ++i) {
+      const TTabrixFieldInfo* f = append.Add(Field(added[i].name, added[i].section, added[i].visible));
+      EXPECT_EQ(f->Col(), added[i].col) << added[i].name << " after " << first;
+      EXPECT_EQ(f->VisibleIndex(), added[i].visibleIndex) << added[i].name << " after " << first;
+    }
+  }
+
   // A list of references neither numbers nor frees.
   TTabrixFieldInfoList refs(true);
   refs.AddRef(fl[4]);
