@@ -122,12 +122,54 @@ void tMessageDigester::AddRow(message::tTextRow* row) {
   r.ValueCount = static_cast<std::uint16_t>(count);
 }
 
+void tMessageDigester::TakeEnvelope(const message::tInterchange& ic) {
+  auto one = [this](message::tTextRow* row) {
+    fRows.clear();
+    fValueList.clear();
+    fSegments.clear();
+    fNodeRows.clear();
+    fNodes.clear();
+    fText.clear();
+    AddRow(row);
+    return Assemble();
+  };
+  if (ic.UNB) fUNB = one(ic.UNB);
+  if (ic.UNZ) fUNZ = one(ic.UNZ);
+}
+
+void tMessageDigester::ForgetEnvelope() {
+  fUNB.reset();
+  fUNZ.reset();
+}
+
+void tMessageDigester::AddEnvelope(tMessageDigest& d) const {
+  auto append = [&d](const tMessageDigest* e, int& index) {
+    if (!e) return;
+    tDigestRow r = e->Rows.front();
+    r.FirstValue += static_cast<std::uint32_t>(d.Values.size());
+    r.SelectorStart += static_cast<std::uint32_t>(d.Text.size());
+    if (r.Segment != tDigestRow::kNoSegment) {
+      const edifact::tSegmentDefinition* sd = e->Segments[r.Segment];
+      const auto it = std::find(d.Segments.begin(), d.Segments.end(), sd);
+      if (it != d.Segments.end()) {
+        r.Segment = static_cast<std::uint16_t>(it - d.Segments.begin());
+      } else if (d.Segments.size() < tDigestRow::kNoSegment) {
+        r.Segment = static_cast<std::uint16_t>(d.Segments.size());
+        d.Segments.push_back(sd);
+      } else {
+        r.Segment = tDigestRow::kNoSegment;
+      }
+    }
+    d.Values += e->Values;
+    d.Text += e->Text;
+    index = static_cast<int>(d.Rows.size());
+    d.Rows.push_back(r);
+  };
+  append(fUNB.get(), d.UNB);
+  append(fUNZ.get(), d.UNZ);
+}
+
 std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage& m) {
-  auto d = std::make_unique<tMessageDigest>();
-  d->Description = m.Description();
-  d->Release = m.Release;
-  d->Definition = m.ClonedMessageDefinition->MessageDefinition;
-  d->IsVDA = m.Interchange && m.Interchange->IsVDA;
   fRows.clear();
   fValueList.clear();
   fSegments.clear();
@@ -155,15 +197,7 @@ std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage
     fIndex[i] = static_cast<std::int32_t>(fRows.size());
     AddRow(m.Rows[static_cast<int>(i)]);
   }
-  d->MessageRows = fRows.size();
-  if (m.Interchange && m.Interchange->UNB) {
-    d->UNB = static_cast<int>(fRows.size());
-    AddRow(m.Interchange->UNB);
-  }
-  if (m.Interchange && m.Interchange->UNZ) {
-    d->UNZ = static_cast<int>(fRows.size());
-    AddRow(m.Interchange->UNZ);
-  }
+  const std::size_t messageRows = fRows.size();
   for (const auto& node : made) {
     if (!counts(node.get())) continue;
     tDigestNode& n = fNodes.emplace_back();
@@ -175,6 +209,17 @@ std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage
         fNodeRows.push_back(static_cast<std::uint32_t>(fIndex[static_cast<std::size_t>(row->MessageIdx)]));
     n.RowCount = static_cast<std::uint32_t>(fNodeRows.size()) - n.FirstRow;
   }
+  auto d = Assemble();
+  d->Description = m.Description();
+  d->Release = m.Release;
+  d->Definition = m.ClonedMessageDefinition->MessageDefinition;
+  d->IsVDA = m.Interchange && m.Interchange->IsVDA;
+  d->MessageRows = messageRows;
+  return d;
+}
+
+std::unique_ptr<tMessageDigest> tMessageDigester::Assemble() {
+  auto d = std::make_unique<tMessageDigest>();
   d->Rows.assign(fRows.begin(), fRows.end());
   d->Values.assign(fValueList);
   d->Segments.assign(fSegments.begin(), fSegments.end());

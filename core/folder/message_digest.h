@@ -203,10 +203,19 @@ class tMessageDigester {
   tMessageDigester(const tMessageDigester&) = delete;
   tMessageDigester& operator=(const tMessageDigester&) = delete;
 
-  // The digest of one validated message of an interchange.
+  // The digest of one validated message of an interchange, without the envelope.
   std::unique_ptr<tMessageDigest> Digest(const message::tMessage& m);
+  // Keeps the interchange's UNB and UNZ when it has them (the last met count): a file read in
+  // windows shows its UNB in the first window and its UNZ in the last.
+  void TakeEnvelope(const message::tInterchange& ic);
+  // Appends the UNB and UNZ taken to d (see tMessageDigest::UNB).
+  void AddEnvelope(tMessageDigest& d) const;
+  // Forgets the envelope taken, for the next file.
+  void ForgetEnvelope();
 
  private:
+  // The scratch made into a digest of its own.
+  std::unique_ptr<tMessageDigest> Assemble();
   void AddRow(message::tTextRow* row);
   std::uint16_t SegmentIndex(const edifact::tSegmentDefinition* sd);
 
@@ -220,6 +229,7 @@ class tMessageDigester {
   std::vector<tDigestNode> fNodes;
   std::string fText;
   std::vector<std::int32_t> fIndex;
+  std::unique_ptr<tMessageDigest> fUNB, fUNZ;  // one row each
 };
 
 }  // namespace velmora::folder

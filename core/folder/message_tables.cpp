@@ -403,11 +403,16 @@ void tTabrix_Messages_Main::CollectRefMains() {
     countOnce(fHeaderRef);
   }
   std::string selector;
+  // The references the message at hand counts rows for: only they need their count reset and
+  // taken into the statistics (a table may have a hundred thousand references).
+  std::vector<tRefMain*> touched;
+  fRef_Mains.ResetAll();
   for (tTabrix_Message* rec : fList) {
     const tMessageDigest* m = rec->msg();
     rec->fDescription = m->Description;
     rec->fRowRefs.assign(m->MessageRows, nullptr);
-    fRef_Mains.ResetAll();
+    for (tRefMain* r : touched) r->fMax.ResetMessage();
+    touched.clear();
     // The nodes with rows, in the order matching made them.
     for (const tDigestNode& node : m->Nodes) {
       tRefMain* last = nullptr;
@@ -415,6 +420,7 @@ void tTabrix_Messages_Main::CollectRefMains() {
         const tDigestRow& row = m->Rows[i];
         selector.assign(m->Selector(row));
         tRefMain* ref = fRef_Mains.GetOrCreate(node.ME, selector, nullptr);
+        if (ref->fMax.fCurrent == 0) touched.push_back(ref);
         ref->fSort = row.MEIndex;
         ref->fMax.fCurrent += 1;
         ref->fMax.fSelectors.push_back(selector);
@@ -424,7 +430,8 @@ void tTabrix_Messages_Main::CollectRefMains() {
       }
       CheckDuplicateEntry(*rec, last, node.ME);
     }
-    if (!rec->fInvalid) fRef_Mains.CalcAll(m);
+    if (!rec->fInvalid)
+      for (tRefMain* r : touched) r->fMax.Calc(m);
   }
   if (unz && m0->SegmentOf(*unz)) {
     const int sort = fRef_Mains.MaxSort() + 1;
@@ -655,17 +662,37 @@ void tEDIFACTCache::ParseFiles(int threads) {
           ic->ValueChecks = message::tInterchange::vcNever;  // the tables read values, not findings
         }
         ic->Filename = fe->PathFilename();
+        tMessageDigester& digester = digesters[static_cast<std::size_t>(worker)];
+        digester.ForgetEnvelope();
+        auto digestMessages = [&] {
+          digester.TakeEnvelope(*ic);
+          for (const auto& g : ic->Groups)
+            for (const auto& m : g->Messages) {
+              if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
+              digests[i].push_back(digester.Digest(*m));
+            }
+        };
+        const std::string text = fe->Text();
+        // A large file is read in windows of messages, each digested and dropped: whole, its
+        // rows and trees would take many times its size.
+        const bool windowed = text.size() >= WindowedBytes;
+        ic->OnWindow = nullptr;
+        if (windowed)
+          ic->OnWindow = [&] {
+            ic->Validate();
+            digestMessages();
+          };
+        bool read = false;
         try {
-          ic->ParseDecoded(fe->Text());
-          ic->Validate();
+          ic->ParseDecoded(text);
+          if (!windowed) ic->Validate();
+          read = true;
         } catch (const std::exception&) {
           // A file that does not parse keeps what was read of it: only its messages are used.
         }
-        for (const auto& g : ic->Groups)
-          for (const auto& m : g->Messages) {
-            if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
-            digests[i].push_back(digesters[static_cast<std::size_t>(worker)].Digest(*m));
-          }
+        ic->OnWindow = nullptr;
+        if (!windowed || !read) digestMessages();
+        for (auto& d : digests[i]) digester.AddEnvelope(*d);
         if (!KeepFileData) std::vector<std::string>().swap(fe->Data());
       },
       [&](std::size_t i) {

@@ -522,6 +522,8 @@ class tEDIFACTCache : public tCache {
   // false: the lines of each file are freed once its messages are digested, for a run that
   // only wants the tables (the entries keep name, path, time, size and format).
   bool KeepFileData = true;
+  // Files of this many bytes or more are read in windows of messages (see tInterchange::OnWindow).
+  std::size_t WindowedBytes = 4000000;
   // Called with (files parsed, files) while parsing; from the calling thread.
   std::function<void(int, int)> OnParseUpdate;
 

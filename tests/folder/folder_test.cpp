@@ -325,9 +325,12 @@ TEST_F(MessageTables, DetailTablePerLineItemWithoutValuesOfTheMessageBefore) {
   }
 }
 
-TEST(MessageTablesOnSamples, ParallelAndSequentialGiveTheSameTables) {
-  auto tables = [](int threads) {
+// On one thread and on four, with each file read whole or in windows of messages: the same
+// tables, byte for byte.
+TEST(MessageTablesOnSamples, ParallelSequentialAndWindowedGiveTheSameTables) {
+  auto tables = [](int threads, bool windowed = false) {
     tEDIFACTCache cache;
+    if (windowed) cache.WindowedBytes = 0;
     cache.ScanDirectory(VELMORA_SAMPLES, "*", true, 0, "", 0);
     cache.CreateMessages(&Database(), threads);
     std::string all;
@@ -345,6 +348,7 @@ TEST(MessageTablesOnSamples, ParallelAndSequentialGiveTheSameTables) {
   EXPECT_EQ(records1, 1315);
   EXPECT_EQ(tables1, tables4);
   EXPECT_EQ(records1, records4);
+  EXPECT_EQ(std::get<0>(tables(4, true)), one);
 }
 
 TEST(TableExport, CsvQuotesOnlyWhatNeedsIt) {
