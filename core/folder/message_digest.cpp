@@ -124,17 +124,21 @@ void tMessageDigester::AddRow(message::tTextRow* row) {
 
 void tMessageDigester::TakeEnvelope(const message::tInterchange& ic) {
   auto one = [this](message::tTextRow* row) {
-    fRows.clear();
-    fValueList.clear();
-    fSegments.clear();
-    fNodeRows.clear();
-    fNodes.clear();
-    fText.clear();
+    ClearScratch();
     AddRow(row);
     return Assemble();
   };
   if (ic.UNB) fUNB = one(ic.UNB);
   if (ic.UNZ) fUNZ = one(ic.UNZ);
+}
+
+void tMessageDigester::ClearScratch() {
+  fRows.clear();
+  fValueList.clear();
+  fSegments.clear();
+  fNodeRows.clear();
+  fNodes.clear();
+  fText.clear();
 }
 
 void tMessageDigester::ForgetEnvelope() {
@@ -170,12 +174,7 @@ void tMessageDigester::AddEnvelope(tMessageDigest& d) const {
 }
 
 std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage& m) {
-  fRows.clear();
-  fValueList.clear();
-  fSegments.clear();
-  fNodeRows.clear();
-  fNodes.clear();
-  fText.clear();
+  ClearScratch();
 
   // The rows of the nodes that have a segment entry, in the message's row order.
   const std::size_t count = static_cast<std::size_t>(m.Rows.Count());

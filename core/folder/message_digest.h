@@ -214,6 +214,7 @@ class tMessageDigester {
   void ForgetEnvelope();
 
  private:
+  void ClearScratch();
   // The scratch made into a digest of its own.
   std::unique_ptr<tMessageDigest> Assemble();
   void AddRow(message::tTextRow* row);
