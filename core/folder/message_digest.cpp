@@ -147,6 +147,26 @@ void tMessageDigester::ForgetEnvelope() {
 }
 
 void tMessageDigester::AddEnvelope(tMessageDigest& d) const {
+  // The digest's arrays were made to measure: they grow by exactly the envelope's rows, or
+  // appending would double them.
+  std::size_t rows = d.Rows.size(), values = d.Values.size(), text = d.Text.size();
+  for (const tMessageDigest* e : {fUNB.get(), fUNZ.get()})
+    if (e) {
+      rows += e->Rows.size();
+      values += e->Values.size();
+      text += e->Text.size();
+    }
+  d.Rows.reserve(rows);
+  d.Segments.reserve(d.Segments.size() + 2);
+  auto grow = [](std::string& s, std::size_t n) {
+    if (n <= s.capacity()) return;
+    std::string bigger;
+    bigger.reserve(n);
+    bigger = s;
+    s.swap(bigger);
+  };
+  grow(d.Values, values);
+  grow(d.Text, text);
   auto append = [&d](const tMessageDigest* e, int& index) {
     if (!e) return;
     tDigestRow r = e->Rows.front();
