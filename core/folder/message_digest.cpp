@@ -12,12 +12,6 @@
 
 namespace velmora::folder {
 
-std::size_t tMessageDigest::Bytes() const {
-  return sizeof(*this) + Description.capacity() + Rows.capacity() * sizeof(tDigestRow) +
-         Nodes.capacity() * sizeof(tDigestNode) + NodeRows.capacity() * sizeof(std::uint32_t) + Values.capacity() +
-         Segments.capacity() * sizeof(Segments[0]) + Text.capacity();
-}
-
 const tSlotLayout::tSlots& tSlotLayout::Of(const edifact::tSegmentDefinition* sd) {
   auto [it, added] = fLayouts.try_emplace(sd);
   if (added) {
@@ -32,11 +26,6 @@ const tSlotLayout::tSlots& tSlotLayout::Of(const edifact::tSegmentDefinition* sd
     }
   }
   return it->second;
-}
-
-const edifact::tSegmentEntry* tSlotLayout::EntryOf(const edifact::tSegmentDefinition* sd, const tSlots& slots,
-                                                   std::uint32_t s) {
-  return &sd->Entries[slots.Owner[s].Entry];
 }
 
 const edifact::tCompositeElement* tSlotLayout::ComponentOf(const edifact::tSegmentDefinition* sd, const tSlots& slots,

@@ -157,8 +157,6 @@ class tMessageDigest {
   std::span<const std::uint32_t> RowsOf(const tDigestNode& n) const {
     return std::span<const std::uint32_t>(NodeRows).subspan(n.FirstRow, n.RowCount);
   }
-  // The memory it takes, roughly.
-  std::size_t Bytes() const;
 };
 
 // Where the values of a segment go when laid out one after the other in element order, empty
@@ -177,9 +175,7 @@ class tSlotLayout {
     std::uint32_t Count = 0;
   };
   const tSlots& Of(const edifact::tSegmentDefinition* sd);
-  // The segment entry and the component (nullptr for a simple data element) of slot s.
-  static const edifact::tSegmentEntry* EntryOf(const edifact::tSegmentDefinition* sd, const tSlots& slots,
-                                               std::uint32_t s);
+  // The component of slot s; nullptr for a simple data element.
   static const edifact::tCompositeElement* ComponentOf(const edifact::tSegmentDefinition* sd, const tSlots& slots,
                                                        std::uint32_t s);
 

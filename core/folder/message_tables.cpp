@@ -322,10 +322,6 @@ tRefMain* tRefMains::GetFirst(const edifact::tMessageEntry* aME) const {
   return nullptr;
 }
 
-void tRefMains::CalcAll(const tMessageDigest* msg) {
-  for (auto& r : fItems) r->fMax.Calc(msg);
-}
-
 void tRefMains::ResetAll() {
   for (auto& r : fItems) r->fMax.ResetMessage();
 }

@@ -279,7 +279,6 @@ class tRefMains {
   tRefMain* Get(const edifact::tMessageEntry* aME, const std::string& aSelector,
                 const edifact::tSegmentDefinition* aSD) const;
   tRefMain* GetFirst(const edifact::tMessageEntry* aME) const;
-  void CalcAll(const tMessageDigest* msg);
   void ResetAll();
   int MaxSort() const;
   void ClearData() { fItems.clear(); }
