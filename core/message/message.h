@@ -92,7 +92,7 @@ class tMessageValidateStruct : public tMessageBase {
   void ResetRows();
   void PrepareMatching(bool structure);
   void MatchRecords(const tInterchange& ic);
-  void MatchSections(bool structure);
+  void MatchSections(bool structure, bool countSegments);
   void CollectSubtreeRows();
 
   int* fLoop = nullptr;                    // during matching: the Loop counter of every list position

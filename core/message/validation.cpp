@@ -310,12 +310,14 @@ void tMessageValidateStruct::Validate() {
   const tClonedMessageDefinition& tree = *ClonedMessageDefinition;
   const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
   const bool structure = ic && ic->Rules.Structure && !ic->IsVDA && tree.Shape();
+  // The classic rules count the segments too; only a switched-off envelope check skips it.
+  const bool count = ic && (ic->Rules.Envelope || ic->Rules.Classic);
   PrepareMatching(structure);
   if (!Rows.Empty()) {
     if (ic && ic->IsVDA)
       MatchRecords(*ic);
     else
-      MatchSections(structure);
+      MatchSections(structure, count);
   }
   if (structure) CheckStructure();
   fMissing = nullptr;
@@ -367,7 +369,7 @@ void tMessageValidateStruct::MatchRecords(const tInterchange& ic) {
   if (ic.Rules.Envelope && !ic.Rules.Classic) CheckRecordCounts();
 }
 
-void tMessageValidateStruct::MatchSections(bool structure) {
+void tMessageValidateStruct::MatchSections(bool structure, bool countSegments) {
   const tClonedMessageDefinition& tree = *ClonedMessageDefinition;
   // The section positions found while filing; matching may move IdxDetail.
   if (!fSectionsRead) {
@@ -395,7 +397,7 @@ void tMessageValidateStruct::MatchSections(bool structure) {
     Match(ListPos(tree.GetSummary()), cursor, stop);
   }
   if (structure && UNT) CheckSectionControl(summaryStart);  // a message cut off lacks more than that
-  CheckSegmentCount();
+  if (countSegments) CheckSegmentCount();
 }
 
 // Every group, section and the root list the rows of their subtree. Nodes without rows of

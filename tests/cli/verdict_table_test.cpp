@@ -146,12 +146,14 @@ struct tJson {
   long long N = 0;
   std::string S;
   std::vector<tJson> Items;
-  std::vector<std::pair<std::string, tJson>> Members;
+  // An object's members: Keys[i] names Items[i]. (A vector of pairs of this incomplete type
+  // does not build with every standard library.)
+  std::vector<std::string> Keys;
 
   const tJson& operator[](const std::string& key) const {
     static const tJson none;
-    for (const auto& [k, v] : Members)
-      if (k == key) return v;
+    for (size_t i = 0; i < Keys.size(); ++i)
+      if (Keys[i] == key) return Items[i];
     return none;
   }
 };
@@ -217,7 +219,8 @@ class tJsonReader {
       do {
         std::string key = Str();
         if (!Take(':')) return Fail(), v;
-        v.Members.emplace_back(std::move(key), Value());
+        v.Keys.push_back(std::move(key));
+        v.Items.push_back(Value());
       } while (Take(','));
       if (!Take('}')) Fail();
     } else if (c == '[') {
@@ -510,6 +513,12 @@ const tCase kCases[] = {
      {},
      "ORDERS D.96A valid",
      tCheckRules::ClassicRules()},
+    {"ClassicRulesStillCountSegments",
+     Edited({{"UNT+9+", "UNT+8+"}}),
+     1,
+     {{29, "error", "UNT[1]/0074", 11, 1, "Number of Segments is wrong: 9 instead of 8"}},
+     "",
+     tCheckRules::ClassicRules()},
     {"ClassicRulesUNZReferencePasses", Edited({{"UNZ+1+REF1", "UNZ+1+REF2"}}), 0, {}, "", tCheckRules::ClassicRules()},
     {"ClassicRulesStillCheckCodes",
      Edited({{"BGM+220+PO1+9", "BGM+220+PO1+77"}}),
@@ -526,6 +535,7 @@ const tCase kCases[] = {
      "",
      NoStructure()},
     {"NoEnvelopeUNZReferencePasses", Edited({{"UNZ+1+REF1", "UNZ+1+REF2"}}), 0, {}, "", NoEnvelope()},
+    {"NoEnvelopeUNTCountPasses", Edited({{"UNT+9+", "UNT+8+"}}), 0, {}, "ORDERS D.96A valid", NoEnvelope()},
     {"NoEnvelopeStillChecksStructure",
      Edited({{"BGM+220+PO1+9'\n", "BGM+220+PO1+9'\nBGM+220+PO1+9'\n"}, {"UNT+9+", "UNT+10+"}}),
      1,
