@@ -138,15 +138,7 @@ void TTabrixFieldInfoList::FieldNotFound(const std::string& name) {
 }
 
 TTabrixFieldInfo* TTabrixFieldInfoList::Add(std::unique_ptr<TTabrixFieldInfo> f) {
-  if (fRefOnly) throw std::logic_error("TTabrixFieldInfoList.Add on a RefOnly list");
-  const std::int32_t nextVisible = MaxVisibleIndex() + 1;
-  fItems.reserve(fItems.size() + 1);
-  TTabrixFieldInfo* p = f.release();
-  fItems.push_back(p);
-  p->fCol.Section = static_cast<std::int16_t>(MaxSection());
-  p->fCol.Field = MaxFieldOfSection(*p) + 1;
-  p->fVisibleIndex = p->fIsVisible ? nextVisible : -1;
-  return p;
+  return tAppender(*this).Add(std::move(f));
 }
 
 TTabrixFieldInfoList::tAppender::tAppender(TTabrixFieldInfoList& list)
@@ -161,8 +153,10 @@ TTabrixFieldInfoList::tAppender::tAppender(TTabrixFieldInfoList& list)
 }
 
 TTabrixFieldInfo* TTabrixFieldInfoList::tAppender::Add(std::unique_ptr<TTabrixFieldInfo> f) {
+  // The slot first: when it cannot be had, the field is still f's and is freed.
+  fList.fItems.push_back(nullptr);
   TTabrixFieldInfo* p = f.release();
-  fList.fItems.push_back(p);
+  fList.fItems.back() = p;
   fMaxSection = std::max<std::int32_t>(fMaxSection, p->Section());
   p->fCol.Section = static_cast<std::int16_t>(fMaxSection);
   const auto s = static_cast<std::size_t>(std::max(fMaxSection, 0));

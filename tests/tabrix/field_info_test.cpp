@@ -143,7 +143,7 @@ TEST(FieldInfoList, NumberingOnAdd) {
   EXPECT_EQ(fl.ByName("e", true), nullptr);
   EXPECT_EQ(fl.ByName("e", false), fl[4]);
 
-  // An appender numbers as Add does, also when it starts on a list that has fields.
+  // An appender started on a list that has fields goes on with its numbering.
   for (std::size_t first = 0; first <= 3; ++first) {
     TTabrixFieldInfoList al;
     for (std::size_t i = 0; i < first; ++i) al.Add(Field(added[i].name, added[i].section, added[i].visible));
