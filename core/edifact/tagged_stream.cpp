@@ -68,10 +68,12 @@ std::size_t tInflateSource::Read(void* buf, std::size_t n) {
 
 // ---------------------------------------------------------------- reader
 
-tTaggedReader::tTaggedReader(tByteSource& src) : fSrc(src), fBuf(kBufferSize) {}
+tTaggedReader::tTaggedReader(tByteSource& src) : tTaggedReader(src, kBufferSize) {}
 
 tTaggedReader::tTaggedReader(tByteSource& src, std::size_t bufferSize)
-    : fSrc(src), fBuf(std::max<std::size_t>(bufferSize, 16)) {}
+    : fSrc(src),
+      fSize(std::max<std::size_t>(bufferSize, 16)),
+      fBuf(std::make_unique_for_overwrite<std::uint8_t[]>(fSize)) {}
 
 void tTaggedReader::Fail(const std::string& what) const {
   throw tReaderError(what + " (offset " + std::to_string(Position()) + ")");
@@ -80,7 +82,7 @@ void tTaggedReader::Fail(const std::string& what) const {
 void tTaggedReader::Fill() {
   fConsumed += fLen;
   fPos = 0;
-  fLen = fSrc.Read(fBuf.data(), fBuf.size());
+  fLen = fSrc.Read(fBuf.get(), fSize);
   if (fLen == 0) Fail("Unexpected end of the data file");
 }
 
@@ -89,7 +91,7 @@ void tTaggedReader::ReadRaw(void* dest, std::size_t n) {
   while (n > 0) {
     if (fPos >= fLen) Fill();
     std::size_t k = std::min(n, fLen - fPos);
-    std::memcpy(d, fBuf.data() + fPos, k);
+    std::memcpy(d, fBuf.get() + fPos, k);
     fPos += k;
     d += k;
     n -= k;

@@ -87,7 +87,7 @@ class tTaggedReader {
   std::int32_t ReadInteger() {
     // Fast path while the buffer holds the longest form.
     if (fLen - fPos >= 5) {
-      const std::uint8_t* p = fBuf.data() + fPos;
+      const std::uint8_t* p = fBuf.get() + fPos;
       switch (p[0]) {
         case vtInt8:
           fPos += 2;
@@ -126,7 +126,10 @@ class tTaggedReader {
   [[noreturn]] void Fail(const std::string& what) const;
 
   tByteSource& fSrc;
-  std::vector<std::uint8_t> fBuf;
+  // Left uninitialised: only the bytes a Read filled are looked at, and zeroing megabytes for
+  // a short stream costs more than reading it.
+  std::size_t fSize;
+  std::unique_ptr<std::uint8_t[]> fBuf;
   std::size_t fPos = 0, fLen = 0;
   std::uint64_t fConsumed = 0;
 };
