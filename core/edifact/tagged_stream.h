@@ -126,9 +126,9 @@ class tTaggedReader {
   [[noreturn]] void Fail(const std::string& what) const;
 
   tByteSource& fSrc;
+  std::size_t fSize;
   // Left uninitialised: only the bytes a Read filled are looked at, and zeroing megabytes for
   // a short stream costs more than reading it.
-  std::size_t fSize;
   std::unique_ptr<std::uint8_t[]> fBuf;
   std::size_t fPos = 0, fLen = 0;
   std::uint64_t fConsumed = 0;
