@@ -188,8 +188,10 @@ std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage
   // The rows of the nodes that have a segment entry, in the message's row order.
   const std::size_t count = static_cast<std::size_t>(m.Rows.Count());
   fIndex.assign(count, -1);
+  // A section control (UNS) only separates the sections: it is structure, not data.
+  static const int uns = edifact::tSegmentDefinition::StrToTag("UNS");
   auto counts = [](const message::tClonedMessageEntry* node) {
-    return node->ME && node->ME->Segment && !node->MessageRows.Empty();
+    return node->ME && node->ME->Segment && node->ME->Segment->TagInt() != uns && !node->MessageRows.Empty();
   };
   auto inMessage = [count](const message::tTextRow* row) {
     return row->MessageIdx >= 0 && static_cast<std::size_t>(row->MessageIdx) < count;

@@ -173,6 +173,9 @@ tClonedShape::tClonedShape(const edifact::tMessageDefinition* from) : MessageDef
   tDraft draft = DraftEntries(*from);
   InsertSectionsAndRoot(*from, draft);
   Nodes = NumberedNodes(draft);
+  for (int i = 0; i < Count(); ++i)
+    if (const auto* me = Nodes[static_cast<std::size_t>(i)].ME; me && me->Segment && me->Segment->Tag() == "UNS")
+      UNSNodes.push_back(i);
   NumberSegments();
 }
 

@@ -47,7 +47,8 @@ class tClonedShape {
   };
   const edifact::tMessageDefinition* MessageDefinition = nullptr;  // borrowed
   std::vector<tNode> Nodes;
-  int MandatoryUNS = 0;  // section controls (UNS) the table asks for
+  int MandatoryUNS = 0;       // section controls (UNS) the table asks for
+  std::vector<int> UNSNodes;  // the positions of the table's section controls (UNS), in order
 
   explicit tClonedShape(const edifact::tMessageDefinition* from);
   int Count() const { return static_cast<int>(Nodes.size()); }

@@ -287,6 +287,12 @@ void tInterchange::AddSegment(std::string_view text) {
   };
   const std::string& tag = row->fTag;
   if (tag.size() != 3 || tag[0] != 'U' || tag[1] != 'N') {  // most rows: none of the service segments
+    // Before its UNH a message has not begun: a segment there belongs to no message (the
+    // classic rules file it into the message that follows).
+    if (!msg.UNH && !Rules.Classic) {
+      row->MessageIdx = -1;
+      return;
+    }
     appendToMessage();
     return;
   }
@@ -301,6 +307,15 @@ void tInterchange::AddSegment(std::string_view text) {
     // Messages pending at this point stay in the group they were opened in.
     fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
   } else if (tag == "UNH") {
+    // A new header ends a message whose trailer is missing: the next message is its own.
+    if (msg.UNH && !Rules.Classic) {
+      NewPendingMessage();
+      row->MessageBase = fCurrentMessage;
+      fCurrentMessage->UNH = row;
+      row->MessageIdx = 0;
+      fCurrentMessage->Rows.Add(row);
+      return;
+    }
     msg.UNH = row;
     appendToMessage();
   } else if (tag == "UNT") {
@@ -309,6 +324,10 @@ void tInterchange::AddSegment(std::string_view text) {
     if (OnWindow && Rows.Count() >= WindowRows) PassWindow();
     NewPendingMessage();
   } else {
+    if (!msg.UNH && !Rules.Classic && tag != "UNT") {  // a UNT without UNH is a message without header
+      row->MessageIdx = -1;
+      return;
+    }
     appendToMessage();
     if (tag == "UNS") {
       const bool detail = text.size() >= 5 && (text[4] == 'D' || text[4] == 'd');

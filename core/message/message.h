@@ -84,6 +84,8 @@ class tMessageValidateStruct : public tMessageBase {
   // A mandatory entry (list position node) that an iteration of its parent went without;
   // at: the row met where it was due (nullptr: the message's end).
   void NoteMissing(int node, tTextRow* at);
+  // The mandatory entries noted missing, each at the row met where it was due.
+  void ReportMissing();
   // Loop brackets, selectors and cardinality of the rows; after matching.
   void VisualAnalysis();
   // The steps of Validate: the rows' state before matching; the scratch of matching (loop
@@ -93,6 +95,23 @@ class tMessageValidateStruct : public tMessageBase {
   void PrepareMatching(bool structure);
   void MatchRecords(const tInterchange& ic);
   void MatchSections(bool structure, bool countSegments);
+  // With the structure checked: the rows in one pass over the whole table, the section
+  // controls (UNS) matched as the table places them. A row with no place ahead, or whose
+  // place would leave the row after it none, is reported and passed over, and matching goes
+  // on from where it was: every independent fault is found once.
+  void MatchInOrder(bool countSegments);
+  // Where a row can go next from the node at list position pos (0: nothing matched yet).
+  struct tPlace {
+    int Node = -1;        // the segment entry; -1: no place ahead
+    int Group = -1;       // the group whose iteration the row starts (entered or repeated); -1: none
+    bool Repeat = false;  // another repetition of the segment at pos
+  };
+  tPlace FindPlace(int pos, const tTextRow& row, const tPlace* tentative, std::vector<int>* missed) const;
+  // The Loop of a node as it stands, or as it would stand with the row at tentative.
+  int LoopOf(int node, const tPlace* tentative) const;
+  void TakePlace(tTextRow* row, const tPlace& place);
+  // The finding of a row that has no place after the node at pos.
+  void ReportUnplaced(tTextRow* row, int pos);
   void CollectSubtreeRows();
 
   int* fLoop = nullptr;                    // during matching: the Loop counter of every list position
@@ -103,7 +122,9 @@ class tMessageValidateStruct : public tMessageBase {
     tTextRow* At;
   };
   std::vector<tMissing>* fMissing = nullptr;  // during matching with structure checks: entries missed
-  bool fSectionsRead = false;                 // fReadIdxDetail holds IdxDetail as filing left it
+  // During matching in one pass: the segments of rows passed over as out of place.
+  std::vector<const edifact::tSegmentDefinition*>* fMisplaced = nullptr;
+  bool fSectionsRead = false;  // fReadIdxDetail holds IdxDetail as filing left it
   int fReadIdxDetail = -1;
 };
 

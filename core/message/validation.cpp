@@ -35,6 +35,12 @@ std::string ReplaceLineBreaks(const std::string& s) {
   return out;
 }
 
+// The segments that stand between messages: the service string advice and the envelope.
+bool IsEnvelopeRow(const tTextRow& row) {
+  const std::string& t = row.fTag;
+  return t == "UNA" || t == "UNB" || t == "UNG" || t == "UNE" || t == "UNZ";
+}
+
 const tUNA& UNAOf(const tTextRow* row) {
   static const tUNA defaults;
   return row && row->Interchange && row->Interchange->UNA ? *row->Interchange->UNA : defaults;
@@ -43,6 +49,40 @@ const tUNA& UNAOf(const tTextRow* row) {
 }  // namespace
 
 // ---- one message
+
+namespace {
+
+// The first entry of a group at list position g, when it is a segment: the one that starts
+// each of the group's iterations.
+const edifact::tSegmentDefinition* Trigger(const tClonedShape& shape, int g) {
+  const tClonedShape::tNode& n = shape.Nodes[static_cast<std::size_t>(g)];
+  if (n.Childs.empty()) return nullptr;
+  const auto* first = shape.Nodes[static_cast<std::size_t>(n.Childs.front())].ME;
+  return first ? first->Segment : nullptr;
+}
+
+// The nearest enclosing group of the node at list position n; -1 when there is none.
+int GroupAbove(const tClonedShape& shape, int n) {
+  for (int a = shape.Nodes[static_cast<std::size_t>(n)].Parent; a >= 0;
+       a = shape.Nodes[static_cast<std::size_t>(a)].Parent)
+    if (const auto* me = shape.Nodes[static_cast<std::size_t>(a)].ME; me && me->IsGroup()) return a;
+  return -1;
+}
+
+// Whether a section control row fits the UNS entry at list position node: where the table
+// has two, the one between header and detail takes "D", the other "S"; a single one takes
+// either qualifier, as many tables do not say.
+bool SectionControlFits(const tClonedShape& shape, int node, const tTextRow& row) {
+  if (shape.UNSNodes.size() < 2) return true;
+  const tUNA& una = UNAOf(&row);
+  std::string tag, qualifier;
+  una.NextElement(una.NextElement(row.Text, tag), qualifier);
+  if (qualifier == "D") return node == shape.UNSNodes.front();
+  if (qualifier == "S") return node == shape.UNSNodes.back();
+  return true;
+}
+
+}  // namespace
 
 tTextRow* tMessageValidateStruct::NextRow(const tTextRow* row) const {
   for (int i = row->MessageIdx + 1; i < Rows.Count(); ++i)
@@ -168,7 +208,6 @@ void tMessageValidateStruct::CheckSectionControl(tTextRow* summaryStart) {
 }
 
 void tMessageValidateStruct::CheckStructure() {
-  const tClonedShape& shape = *ClonedMessageDefinition->Shape();
   // Rows that fit nowhere: matching stops at the first and leaves the rest of its section;
   // the first of each run is what is wrong.
   bool stranded = false;
@@ -214,9 +253,18 @@ void tMessageValidateStruct::CheckStructure() {
     }
     row->AddFinding(std::move(f));
   }
-  if (stranded || !fMissing) return;
+  if (!stranded) ReportMissing();
+}
+
+void tMessageValidateStruct::ReportMissing() {
+  if (!fMissing) return;
+  const tClonedShape& shape = *ClonedMessageDefinition->Shape();
   for (const tMissing& m : *fMissing) {
     const tClonedShape::tNode& n = shape.Nodes[static_cast<std::size_t>(m.Node)];
+    if (fMisplaced) {
+      const edifact::tSegmentDefinition* segment = n.ME->IsGroup() ? Trigger(shape, m.Node) : n.ME->Segment;
+      if (std::find(fMisplaced->begin(), fMisplaced->end(), segment) != fMisplaced->end()) continue;
+    }
     tFinding f;
     f.Code = codes::kMissing;
     const std::string path = EntryPath(shape, m.Node);
@@ -316,10 +364,11 @@ void tMessageValidateStruct::Validate() {
   if (!Rows.Empty()) {
     if (ic && ic->IsVDA)
       MatchRecords(*ic);
+    else if (structure)
+      MatchInOrder(count);
     else
       MatchSections(structure, count);
   }
-  if (structure) CheckStructure();
   fMissing = nullptr;
   fNodes = nullptr;
   fSegmentNumbers = nullptr;
@@ -398,6 +447,168 @@ void tMessageValidateStruct::MatchSections(bool structure, bool countSegments) {
   }
   if (structure && UNT) CheckSectionControl(summaryStart);  // a message cut off lacks more than that
   if (countSegments) CheckSegmentCount();
+}
+
+int tMessageValidateStruct::LoopOf(int node, const tPlace* tentative) const {
+  if (!tentative) return fLoop[node];
+  if (node == tentative->Node) return tentative->Repeat ? fLoop[node] + 1 : 1;
+  if (node == tentative->Group) return fLoop[node] + 1;
+  // The groups between the entry and the group whose iteration it starts: none, since a
+  // group is entered at its first entry, which is a segment.
+  return fLoop[node];
+}
+
+tMessageValidateStruct::tPlace tMessageValidateStruct::FindPlace(int pos, const tTextRow& row, const tPlace* tentative,
+                                                                 std::vector<int>* missed) const {
+  const tClonedShape& shape = *ClonedMessageDefinition->Shape();
+  const auto& nodes = shape.Nodes;
+  const edifact::tSegmentDefinition* segment = row.Segment;
+  const int number = fSegmentNumbers[row.MessageIdx];
+  if (number < 0) return {};  // not in this table at all
+  const bool uns = !shape.UNSNodes.empty() && row.fTag == "UNS";
+  const tClonedShape::tNode& at = nodes[static_cast<std::size_t>(pos)];
+  if (pos > 0 && at.ME && at.ME->Segment == segment && LoopOf(pos, tentative) < at.Max) return {pos, -1, true};
+  int q = pos == 0 ? 1 : at.End;
+  int group = pos == 0 ? -1 : GroupAbove(shape, pos);
+  const int count = shape.Count();
+  for (;;) {
+    // Past the end of a group: another iteration of it, when the row starts one.
+    while (group >= 0 && q >= nodes[static_cast<std::size_t>(group)].End) {
+      const tClonedShape::tNode& g = nodes[static_cast<std::size_t>(group)];
+      if (Trigger(shape, group) == segment && LoopOf(group, tentative) < g.Max) return {g.Childs.front(), group, false};
+      group = GroupAbove(shape, group);
+    }
+    if (q >= count) return {};
+    const tClonedShape::tNode& x = nodes[static_cast<std::size_t>(q)];
+    if (!x.ME) {  // a section: its entries follow
+      q = !missed && !shape.Reaches(q, number) ? x.End : q + 1;
+      continue;
+    }
+    if (x.ME->Segment) {
+      if (x.ME->Segment == segment && (!uns || SectionControlFits(shape, q, row))) return {q, -1, false};
+      if (missed && x.ME->Mandatory) missed->push_back(q);
+      ++q;
+      continue;
+    }
+    if (Trigger(shape, q) == segment) return {x.Childs.front(), q, false};
+    if (missed && x.ME->Mandatory) missed->push_back(q);
+    q = x.End;
+  }
+}
+
+void tMessageValidateStruct::TakePlace(tTextRow* row, const tPlace& place) {
+  if (place.Group >= 0) {
+    const tClonedShape::tNode& g = ClonedMessageDefinition->Shape()->Nodes[static_cast<std::size_t>(place.Group)];
+    // A new iteration: its entries start counting again.
+    if (fLoop[place.Group] > 0) std::fill(fLoop + place.Group + 1, fLoop + g.End, 0);
+    ++fLoop[place.Group];
+  }
+  Record(row, place.Node);
+}
+
+void tMessageValidateStruct::ReportUnplaced(tTextRow* row, int pos) {
+  const tClonedShape& shape = *ClonedMessageDefinition->Shape();
+  const tClonedShape::tNode& at = shape.Nodes[static_cast<std::size_t>(pos)];
+  const std::string tag = row->Segment->Tag();
+  tFinding f;
+  if (pos > 0 && at.ME && at.ME->Segment == row->Segment && fLoop[pos] >= at.Max) {
+    f.Code = codes::kTooManyRepetitions;
+    f.Text = "Segment " + tag + " repeated more than " + std::to_string(at.Max) + " times";
+  } else {
+    for (int g = pos > 0 ? GroupAbove(shape, pos) : -1; g >= 0; g = GroupAbove(shape, g)) {
+      const tClonedShape::tNode& n = shape.Nodes[static_cast<std::size_t>(g)];
+      if (Trigger(shape, g) == row->Segment && fLoop[g] >= n.Max) {
+        f.Code = codes::kTooManyGroupRepetitions;
+        f.Text =
+            "Segment group " + n.ME->Name() + " (" + tag + ") repeated more than " + std::to_string(n.Max) + " times";
+        break;
+      }
+    }
+    if (!f.Code) {
+      f.Code = codes::kNotSupportedInPosition;
+      f.Text = "Segment " + tag + " is out of order or not in the segment table here" +
+               (pos > 0 && at.ME && at.ME->Segment ? " (after " + at.ME->Segment->Tag() + ")" : std::string());
+    }
+  }
+  row->AddFinding(std::move(f));
+}
+
+void tMessageValidateStruct::MatchInOrder(bool countSegments) {
+  const tClonedShape& shape = *ClonedMessageDefinition->Shape();
+  if (!fSectionsRead) {
+    fReadIdxDetail = IdxDetail;
+    fSectionsRead = true;
+  }
+  IdxDetail = fReadIdxDetail;
+  // The place of the row at hand and the entries it passes, and the same for the next row
+  // from there: worked out to see whether the row strands the next, and used when it does not.
+  static thread_local std::vector<int> missed, missedNext;
+  static thread_local std::vector<const edifact::tSegmentDefinition*> misplaced;
+  misplaced.clear();
+  fMisplaced = &misplaced;
+  auto eligible = [&](int i) { return Rows[i]->Error.empty() && Rows[i]->Segment; };
+  int pos = 0;            // the entry of the last row placed; 0: none yet
+  bool skipping = false;  // the row before was passed over: a run of them is one fault
+  int firstBeyondHeader = -1;
+  tTextRow* beyondUNS = nullptr;  // the first row placed after the table's first section control
+  const int header = shape.Nodes[0].Childs.empty() ? -1 : shape.Nodes[0].Childs.front();
+  const int headerEnd = header >= 0 ? shape.Nodes[static_cast<std::size_t>(header)].End : 0;
+  const bool tableHasUNS = !shape.UNSNodes.empty();
+  tPlace known;  // the place of row knownFor, found from pos
+  int knownFor = -1;
+  for (int i = 0; i < Rows.Count(); ++i) {
+    if (!eligible(i)) continue;
+    tTextRow* row = Rows[i];
+    tPlace place;
+    if (knownFor == i) {
+      place = known;
+      std::swap(missed, missedNext);
+    } else {
+      missed.clear();
+      place = FindPlace(pos, *row, nullptr, &missed);
+    }
+    knownFor = -1;
+    int k = i + 1;
+    while (k < Rows.Count() && !eligible(k)) ++k;
+    if (place.Node >= 0 && k < Rows.Count()) {
+      missedNext.clear();
+      known = FindPlace(place.Node, *Rows[k], &place, &missedNext);
+      knownFor = k;
+      // A place far ahead can be a stray row's: when the next row has another place from
+      // here but none from there, and the row after it none either, this row is the one out
+      // of order (else the next row is, and is found so when its turn comes).
+      if (known.Node < 0 && !place.Repeat && fSegmentNumbers[k] >= 0) {
+        const tPlace fromHere = FindPlace(pos, *Rows[k], nullptr, nullptr);
+        int third = k + 1;
+        while (third < Rows.Count() && !eligible(third)) ++third;
+        if (fromHere.Node >= 0 && fromHere.Node != place.Node &&
+            !(third < Rows.Count() && FindPlace(place.Node, *Rows[third], &place, nullptr).Node >= 0)) {
+          place = {};
+          knownFor = -1;
+        }
+      }
+    }
+    if (place.Node < 0) {
+      // A section control the table has no place for is no fault of the message's content.
+      if (!skipping && !(row->fTag == "UNS" && !tableHasUNS)) ReportUnplaced(row, pos);
+      // A segment that is there, out of place, is not missing as well.
+      if (std::find(fMisplaced->begin(), fMisplaced->end(), row->Segment) == fMisplaced->end())
+        fMisplaced->push_back(row->Segment);
+      skipping = true;
+      continue;
+    }
+    skipping = false;
+    for (int node : missed) NoteMissing(node, row);
+    TakePlace(row, place);
+    pos = place.Node;
+    if (firstBeyondHeader < 0 && header >= 0 && (pos < header || pos >= headerEnd)) firstBeyondHeader = i;
+    if (!beyondUNS && tableHasUNS && pos > shape.UNSNodes.front()) beyondUNS = row;
+  }
+  if (IdxDetail < 0) IdxDetail = firstBeyondHeader >= 0 ? firstBeyondHeader : Rows.Count();
+  ReportMissing();
+  if (UNT) CheckSectionControl(beyondUNS);
+  if (countSegments) CheckSegmentCount();
+  fMisplaced = nullptr;
 }
 
 // Every group, section and the root list the rows of their subtree. Nodes without rows of
@@ -665,10 +876,32 @@ void tInterchange::FindSegments(tMessage& m, tLookups& lookups) {
 
 void tInterchange::FindServiceSegments() {
   const edifact::tRelease* base = EDIFACT->Releases.Base();
+  tTextRow* outside = nullptr;  // the first row of a run of rows outside every message
+  int runLength = 0;
+  auto endRun = [&] {
+    if (!outside) return;
+    tFinding f;
+    f.Code = codes::kOutsideMessage;
+    f.Text = "Segment " + outside->fTag + " is outside every message";
+    if (runLength > 1)
+      f.Text += " (and the " + std::to_string(runLength - 1) + " segment" + (runLength > 2 ? "s" : "") + " after it)";
+    outside->AddFinding(std::move(f));
+    Valid = false;
+    outside = nullptr;
+    runLength = 0;
+  };
   for (tTextRow* row : Rows) {
+    const bool inMessage = InMessage(*row);
+    if (!inMessage && !Rules.Classic && !IsVDA && !IsEnvelopeRow(*row) && utf8::CharCount(row->fTag) >= 3) {
+      // Between the messages only the envelope stands; such a row belongs to none of them.
+      if (!outside) outside = row;
+      ++runLength;
+      continue;
+    }
+    endRun();
     if (row->Segment || !row->Error.empty()) continue;
     // The rows of a message in a release we do not have: only the service segments are ours.
-    const bool unchecked = InMessage(*row) && row->MessageBase->Unchecked;
+    const bool unchecked = inMessage && row->MessageBase->Unchecked;
     const edifact::tSegmentDefinition* sd = nullptr;
     if (row->fTag == "UNA" && !(base && base->SegmentDirectory.GetSegmentByTag("UNA"))) {
       continue;  // a service string advice without a definition to check it against
@@ -689,6 +922,7 @@ void tInterchange::FindServiceSegments() {
     }
     if (!row->Error.empty()) Valid = false;
   }
+  endRun();
 }
 
 void tInterchange::CheckValues() {

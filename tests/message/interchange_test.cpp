@@ -115,7 +115,9 @@ TEST(Interchange, MessagesStrayRowsAndTags) {
   EXPECT_EQ(ms[0]->UNH, ic->Rows[1]);  // tags are upper-cased
   EXPECT_EQ(ic->Rows[2]->Tag(), "BGM");
   EXPECT_EQ(ic->Rows[2]->Text, "Bgm+380");
-  EXPECT_EQ(Texts(ms[1]->Rows), (std::vector<std::string>{"FTX+AAA+stray", "UNH+2+INVOIC:D:96A:UN", "UNT+2+2"}));
+  // A segment between two messages belongs to neither.
+  EXPECT_EQ(Texts(ms[1]->Rows), (std::vector<std::string>{"UNH+2+INVOIC:D:96A:UN", "UNT+2+2"}));
+  EXPECT_FALSE(InMessage(*ic->Rows[4]));
   EXPECT_EQ(ic->UNZ->Text, "UNZ+2+1");  // the last segment needs no terminator
 }
 
@@ -143,10 +145,12 @@ TEST(Interchange, FunctionalGroups) {
 }
 
 TEST(Interchange, IncompleteAndEmptyInput) {
+  // Without a header the segments belong to no message; the trailer is a message of its own.
   auto noUNH = Parsed("BGM+220'DTM+137'UNT+3+1'");
   ASSERT_EQ(noUNH->Groups.Count(), 1);
   EXPECT_EQ(noUNH->Groups[0]->Messages[0]->UNH, nullptr);
-  EXPECT_EQ(noUNH->Groups[0]->Messages[0]->Rows.Count(), 3);
+  EXPECT_EQ(noUNH->Groups[0]->Messages[0]->Rows.Count(), 1);
+  EXPECT_FALSE(InMessage(*noUNH->Rows[0]));
 
   auto envelope = Parsed("UNA:+.? 'UNB+X'UNZ+0'");  // no message at all
   EXPECT_EQ(envelope->Rows.Count(), 3);

@@ -326,23 +326,24 @@ TEST_F(SampleVerdicts, ChosenFiles) {
        A,
        UTF8,
        kInvalid,
-       2,
+       1,
        "D.00A",
        4,
        {"43 1R: Tag 1R is not correct"},
        {codes::kIncorrectTag, codes::kUnterminated}},
       // One line: UNH goes straight to UNZ, the message has no UNT.
       {"Apfelfrisch__Edifact/test.txt", A, UTF8, kInvalid, 1, "D.05A", -1, {}, {codes::kTrailerMissing}},
-      // UNA with every delimiter replaced; the apostrophe after it is a segment of its own, cut off.
+      // UNA with every delimiter replaced; the apostrophe after it is a segment of its own, cut
+      // off, outside every message: there is none.
       {"Apfelfrisch__Edifact/tests/data/custom-una.txt",
        A,
        UTF8,
        kInvalid,
-       1,
+       0,
        "",
        1,
-       {"1 ': Tag ' is not correct", "message 0: UNH missing"},
-       {codes::kHeaderMissing, codes::kUnterminated, codes::kIncorrectTag}},
+       {"1 ': Tag ' is not correct"},
+       {codes::kUnterminated, codes::kIncorrectTag}},
 
       // Structure and values.
       // "BGL" is no tag: BGM, mandatory after UNH, is missing.

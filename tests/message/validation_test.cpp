@@ -275,16 +275,16 @@ TEST_F(Validation, ValidOrdersMessage) {
   EXPECT_EQ(tree.GetHeader()->Level, 1);
   EXPECT_EQ(tree.GetDetail()->Description, "Detail");
   EXPECT_EQ(tree.GetSummary()->Description, "Summary");
-  // Every row of the message but the section control is attached; the two NAD rows are
+  // Every row of the message is attached, the section control too; the two NAD rows are
   // iterations 1 and 2 of SG2.
-  for (const tTextRow* r : m.Rows) EXPECT_EQ(r->ClonedMessageEntry != nullptr, r->fTag != "UNS") << r->Text;
+  for (const tTextRow* r : m.Rows) EXPECT_NE(r->ClonedMessageEntry, nullptr) << r->Text;
   const tTextRow* nad2 = m.Rows[4];
   ASSERT_EQ(nad2->fTag, "NAD");
   EXPECT_EQ(nad2->ClonedMessageEntry->Name(), "NAD");
   EXPECT_EQ(nad2->ClonedMessageEntry->Parent->Name(), "SG2");
   EXPECT_EQ(nad2->VisInfo.Loops, (tLevelArray<int>{2, 1}));
   EXPECT_EQ(nad2->ClonedMessageEntry->Parent->MaxLoop, 2);
-  EXPECT_EQ(tree.Root()->MessageRows.Count(), m.Rows.Count() - 1);
+  EXPECT_EQ(tree.Root()->MessageRows.Count(), m.Rows.Count());
   EXPECT_EQ(tree.GetDetail()->MessageRows.Count(), 2);
   // Rows outside messages get their service segment; the service string advice has none.
   EXPECT_EQ(ic->Rows[0]->Segment, nullptr);
@@ -416,7 +416,7 @@ TEST_F(Validation, EmptyFileIsValidAndValidationRepeats) {
   ic = Validated(kOrders);
   ic->Validate();
   EXPECT_TRUE(ic->Valid) << ic->Errors();
-  EXPECT_EQ(ic->Groups[0]->Messages[0]->ClonedMessageDefinition->Root()->MessageRows.Count(), 9);
+  EXPECT_EQ(ic->Groups[0]->Messages[0]->ClonedMessageDefinition->Root()->MessageRows.Count(), 10);
 }
 
 TEST_F(Validation, VDAFileIsOneMessageOfItsType) {
@@ -760,7 +760,7 @@ TEST_F(Validation, TablesWithoutSectionsMatchAsOneHeader) {
   const tMessage& m = *ic->Groups[0]->Messages[0];
   const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
   EXPECT_EQ(tree.GetHeader()->Description, "Header");
-  const std::vector<std::string> levels = {":1", ":1", ":1", ":1:1", ":1:1", ":1:1:1", ":1:1:1", ""};
+  const std::vector<std::string> levels = {":1", ":1", ":1", ":1:1", ":1:1", ":1:1:1", ":1:1:1", ":1"};
   ASSERT_EQ(m.Rows.Count(), static_cast<int>(levels.size()));
   for (int i = 0; i < m.Rows.Count(); ++i)
     EXPECT_EQ(m.Rows[i]->VisInfo.LevelStr(false), levels[static_cast<std::size_t>(i)]) << m.Rows[i]->Text;
@@ -772,7 +772,7 @@ TEST_F(Validation, TablesWithoutSectionsMatchAsOneHeader) {
 namespace {
 
 // A table that marks no sections but has two UNS: header up to the first, detail up to the
-// second, summary after it; only the UNS+S row stays unattached, as in marked tables.
+// second, summary after it; each UNS row takes its entry.
 TEST_F(Validation, TwoControlSegmentsSplitAnUnmarkedTable) {
   tInterchange ic(db, "");
   ic.LoadFromFile(std::string(VELMORA_EXAMPLES) + "/REMADV_1990.edi");
@@ -780,13 +780,7 @@ TEST_F(Validation, TwoControlSegmentsSplitAnUnmarkedTable) {
   ASSERT_TRUE(ic.Valid) << ic.Errors();
   const tMessage& m = *ic.Groups[0]->Messages[0];
   EXPECT_EQ(m.Release->Name, "90.1");
-  int unattached = 0;
-  for (const tTextRow* r : m.Rows) {
-    if (r->ClonedMessageEntry) continue;
-    ++unattached;
-    EXPECT_EQ(r->Text, "UNS+S");
-  }
-  EXPECT_EQ(unattached, 1);
+  for (const tTextRow* r : m.Rows) EXPECT_NE(r->ClonedMessageEntry, nullptr) << r->Text;
   const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
   EXPECT_EQ(tree.GetDetail()->Description, "Detail");
   EXPECT_EQ(tree.GetSummary()->Description, "Summary");

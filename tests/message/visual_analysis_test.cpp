@@ -73,7 +73,7 @@ TEST_F(VisualAnalysis, LevelsAndCardinalities) {
                       {"CTA+IC", ":1:1:1", "BY csel 0", "BY,IC"},
                       {"NAD+SU", ":2:1  #1", "sel 1", "SU"},
                       {"CTA+PD", ":2:1:1  #1", "SU csel 1", "SU,PD"},
-                      {"UNS", "", "1", ""},  // the section control has no entry of its own
+                      {"UNS", ":1", "1", ""},  // the section control has its entry in the summary
                       {"UNT", ":1", "1", ""},
                       {"UNZ", "", "-", ""},
                   });
