@@ -76,8 +76,9 @@ struct tCount {
 // Counts the segments of text as tEdiParser::SplitTextAscii cuts them, without cutting.
 class tPieceCounter {
  public:
-  tPieceCounter(char release, char terminator)
-      : fRelease(release),
+  tPieceCounter(char release, char terminator, bool classic)
+      : fClassic(classic),
+        fRelease(release),
         fTerminator(terminator),
         fSpecial(SegmentTextStops(release, terminator)),
         fSkip(static_cast<unsigned char>(release), static_cast<unsigned char>(terminator)) {}
@@ -144,13 +145,22 @@ class tPieceCounter {
         return;
       }
     }
-    if (!fOpen) {
-      ++Count.Messages;
+    const bool header = service && fTag[2] == 'H', trailer = service && fTag[2] == 'T';
+    if (fClassic) {
+      if (!fOpen) {
+        ++Count.Messages;
+        fOpen = true;
+      }
+    } else if (header || trailer) {
+      // A UNH always begins a message, ending one whose UNT is missing; a UNT without UNH is a
+      // message of its own. Other segments outside a message belong to none.
+      if (header || !fOpen) ++Count.Messages;
       fOpen = true;
     }
-    if (service && fTag[2] == 'T') fOpen = false;
+    if (trailer) fOpen = false;
   }
 
+  bool fClassic;  // the classic rules file every segment into the message pending
   char fRelease, fTerminator;
   tByteStops fSpecial;  // release, terminator, control bytes
   tLayoutSkip fSkip;
@@ -347,7 +357,7 @@ bool tPiecewiseRun::CountPieces(bool utf8Unchecked) {
     std::string_view piece = fPieces[static_cast<std::size_t>(p)].Text;
     if (utf8Unchecked && !IsValidUtf8(piece)) utf8.store(false);
     tPieceCounter counter(static_cast<char>(fProbe.UNA->ReleaseCharacter),
-                          static_cast<char>(fProbe.UNA->SegmentTerminator));
+                          static_cast<char>(fProbe.UNA->SegmentTerminator), fCheck.Rules.Classic);
     if (p == 0 && fAdviceEnd > 0) {
       counter.AddAdvice(piece.substr(0, fAdviceEnd));
       piece.remove_prefix(fAdviceEnd);

@@ -595,6 +595,9 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
           Replaced(kOrders, "PO1",
                    "P\xE4"
                    "1"),
+      // A message without UNT ended by the next UNH, and segments between messages: the
+      // messages of the pieces after are numbered as in the whole file.
+      Replaced(two, "UNT+10+1'", "FTX+AAI+++X'") + "\r\n" + Replaced(two, "UNZ+1+1", "FTX+AAI+++Y'UNZ+1+1"),
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
