@@ -359,7 +359,9 @@ void tMessageValidateStruct::Validate() {
   const tInterchange* ic = Rows.Empty() ? nullptr : Rows.First()->Interchange;
   const bool structure = ic && ic->Rules.Structure && !ic->IsVDA && tree.Shape();
   // The classic rules count the segments too; only a switched-off envelope check skips it.
-  const bool count = ic && (ic->Rules.Envelope || ic->Rules.Classic);
+  // Without its UNH a message's start is unknown: its UNT count has nothing to count against
+  // (the classic rules count the rows filed into it).
+  const bool count = ic && (ic->Rules.Envelope || ic->Rules.Classic) && (UNH || ic->Rules.Classic);
   PrepareMatching(structure);
   if (!Rows.Empty()) {
     if (ic && ic->IsVDA)
