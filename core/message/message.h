@@ -87,11 +87,13 @@ class tMessageValidateStruct : public tMessageBase {
   // Loop brackets, selectors and cardinality of the rows; after matching.
   void VisualAnalysis();
   // The steps of Validate: the rows' state before matching; the scratch of matching (loop
-  // counters, nodes, segment numbers, entries missed); matching VDA records in one run, or
-  // EDIFACT rows section by section; every node listing the rows of its subtree.
+  // counters, nodes, segment numbers, entries missed); matching the records of a VDA
+  // transmission, or EDIFACT rows section by section; every node listing the rows of its subtree.
   void ResetRows();
   void PrepareMatching(bool structure);
   void MatchRecords(const tInterchange& ic);
+  // The records of one VDA transmission, with the structure findings and the trailer missing.
+  void MatchTransmission(const tInterchange& ic);
   void MatchSections(bool structure, bool countSegments);
   void CollectSubtreeRows();
 

@@ -344,8 +344,8 @@ TEST(MessageTablesOnSamples, ParallelSequentialAndWindowedGiveTheSameTables) {
   const auto [one, tables1, records1] = tables(1);
   const auto [four, tables4, records4] = tables(4);
   EXPECT_EQ(one, four);
-  EXPECT_EQ(tables1, 58u);  // 57 message types and the messages of no known type
-  EXPECT_EQ(records1, 1315);
+  EXPECT_EQ(tables1, 58u);    // 57 message types and the messages of no known type
+  EXPECT_EQ(records1, 1328);  // each transmission of a VDA file one record
   EXPECT_EQ(tables1, tables4);
   EXPECT_EQ(records1, records4);
   EXPECT_EQ(std::get<0>(tables(4, true)), one);
