@@ -64,11 +64,12 @@ struct tExpected {
            Text;
   }
   std::string JsonLine() const {
-    return "    {\"line\": " + std::to_string(Line) + ", \"column\": 1, \"offset\": " + std::to_string((Line - 1) * 130) +
-           ", \"severity\": \"" + Severity + "\", \"code\": " + std::to_string(Code) + ", \"position\": \"" + Position +
+    return "    {\"line\": " + std::to_string(Line) +
+           ", \"column\": 1, \"offset\": " + std::to_string((Line - 1) * 130) + ", \"severity\": \"" + Severity +
+           "\", \"code\": " + std::to_string(Code) + ", \"position\": \"" + Position +
            "\", \"element\": " + std::to_string(Element) +
-           ", \"component\": 0, \"segment\": " + std::to_string(Segment) +
-           ", \"message\": " + std::to_string(Message) + ", \"text\": \"" + Text + "\"}";
+           ", \"component\": 0, \"segment\": " + std::to_string(Segment) + ", \"message\": " + std::to_string(Message) +
+           ", \"text\": \"" + Text + "\"}";
   }
 };
 
@@ -221,6 +222,26 @@ TEST_F(VdaTransmissions, EveryStandardInOneFile) {
     for (const tTextRow* row : m.Rows) together.push_back(row->fTag + row->VisInfo.LevelStr(false));
   }
   EXPECT_EQ(together, levels);
+}
+
+// Sample files of several transmissions: every record has its place in its own transmission.
+TEST_F(VdaTransmissions, SamplesOfSeveralTransmissionsAreMatchedWhole) {
+  const fs::path root = VELMORA_SAMPLES;
+  if (!fs::exists(root)) GTEST_SKIP() << "no sample folder at " << root;
+  const std::pair<const char*, int> samples[] = {
+      {"r4fterman__edi20/edi-vda/src/test/resources/com/inubit/ibis/plugins/edi20/VDA4905_1.txt", 10},
+      {"EdiFabric__EDIFACT.NET/UnitTests.Vda/Edi/Vda_4905_02_MultipleMessages.txt", 2},
+      {"EdiFabric__EDIFACT.NET/UnitTests.Vda/Edi/Vda_4905_02_MultipleInvalidMessagesWithShortSegment.txt", 3},
+  };
+  for (const auto& [file, transmissions] : samples) {
+    SCOPED_TRACE(file);
+    const tInterchangeFile f = ReadInterchangeFile(db, (root / file).string(), ediEnc_Auto);
+    ASSERT_EQ(f.Interchange->Groups.Count(), 1);
+    EXPECT_EQ(f.Interchange->Groups[0]->Messages.Count(), transmissions);
+    int unmatched = 0;
+    for (const tTextRow* row : f.Interchange->Rows) unmatched += !row->ClonedMessageEntry;
+    EXPECT_EQ(unmatched, 0);
+  }
 }
 
 }  // namespace
