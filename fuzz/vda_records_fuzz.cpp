@@ -1,7 +1,7 @@
 // libFuzzer target: VDA fixed records (input that does not begin with a digit gets the head
 // of a delivery instruction record), parsed, validated against the VDA release with the row
-// analysis, one record edited and undone, and saved. A VDA file is one message holding every
-// record.
+// analysis, one record edited and undone, and saved. Each transmission is one message that
+// begins with a header record; the records of no transmission are in no message.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     ic.Parse(bytes);
     if (!ic.IsVDA) __builtin_trap();
-    int inMessages = 0;
+    int inMessages = 0, last = -1;
+    std::string type;
     for (const auto& g : ic.Groups)
-      for (const auto& m : g->Messages) inMessages += m->Rows.Count();
-    if (ic.Groups.Count() > 1 || inMessages != ic.Rows.Count()) __builtin_trap();
+      for (const auto& m : g->Messages) {
+        if (m->Rows.Empty() || !db->Releases.LookupVDA(m->Rows.First()->fTag, type)) __builtin_trap();
+        for (const velmora::message::tTextRow* r : m->Rows) {
+          if (r->InterchangeIdx <= last || !velmora::message::InMessage(*r)) __builtin_trap();  // in file order, once
+          last = r->InterchangeIdx;
+          ++inMessages;
+        }
+      }
+    int outside = 0;
+    for (const velmora::message::tTextRow* r : ic.Rows) outside += !velmora::message::InMessage(*r);
+    if (ic.Groups.Count() > 1 || inMessages + outside != ic.Rows.Count()) __builtin_trap();
     ic.Validate();
     for (const velmora::message::tTextRow* r : ic.Rows) {
       (void)r->VisInfo.LevelStr(true);

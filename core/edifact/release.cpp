@@ -327,16 +327,23 @@ tReleaseMatch tReleases::Resolve(std::string_view agency, std::string_view versi
 }
 
 tRelease* tReleases::LookupVDA(const std::string& firstRecord, std::string& msgType) const {
+  tRelease* r = VDA();
+  if (!r) return nullptr;
+  for (auto* m : r->MessageDirectory) {
+    const tSegmentDefinition* s = m->FirstSegment();
+    if (s && s->Tag() == firstRecord) {
+      msgType = m->Name();
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+tRelease* tReleases::VDA() const {
   for (const auto& r : fItems) {
     if (!r->IsVDA) continue;
     r->EnsureLoaded();
-    for (auto* m : r->MessageDirectory) {
-      const tSegmentDefinition* s = m->FirstSegment();
-      if (s && s->Tag() == firstRecord) {
-        msgType = m->Name();
-        return r.get();
-      }
-    }
+    return r.get();
   }
   return nullptr;
 }

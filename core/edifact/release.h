@@ -103,6 +103,8 @@ class tReleases {
   tReleaseMatch Resolve(std::string_view agency, std::string_view version, std::string_view release) const;
   // The VDA release whose message starts with the record type firstRecord; nullptr if none.
   tRelease* LookupVDA(const std::string& firstRecord, std::string& msgType) const;
+  // The VDA release, read (EnsureLoaded); nullptr when the directories have none.
+  tRelease* VDA() const;
 
   // Release order: CalendarYear, then Revision.
   static int Compare(const tRelease& a, const tRelease& b);

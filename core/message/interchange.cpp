@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edifact/edifact.h"
 #include "message/cloned_segment.h"
 #include "message/envelope_check.h"
 #include "message/error_text.h"
@@ -132,6 +133,7 @@ void tInterchange::BeginParse(const tPieceStart& start) {
   fRowBase = start.FirstRow;
   fMsgBase = start.FirstMessage;
   fGrpBase = start.FirstGroup;
+  fVDAFramesRead = false;
   fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
   fCurrentGroup->Ident = "Group 1";
   NewPendingMessage();
@@ -336,10 +338,53 @@ void tInterchange::AddSegment(std::string_view text) {
   }
 }
 
+void tInterchange::ReadVDAFrames() {
+  fVDAFramesRead = true;
+  fVDAFrames.clear();
+  fTrailerDue = nullptr;
+  // The classic rules read a VDA file as one message from its first record.
+  const edifact::tRelease* vda = EDIFACT && !Rules.Classic ? EDIFACT->Releases.VDA() : nullptr;
+  if (!vda) return;
+  for (const edifact::tMessageDefinition* md : vda->MessageDirectory) {
+    const edifact::tSegmentDefinition* header = md->FirstSegment();
+    const edifact::tSegmentDefinition* trailer = nullptr;
+    for (auto e = md->Entries.rbegin(); e != md->Entries.rend() && !trailer; ++e) trailer = e->Segment;
+    if (header && trailer && header != trailer) fVDAFrames.push_back({header->Tag(), trailer->Tag()});
+  }
+}
+
 void tInterchange::AddRecord(std::string_view text) {
+  if (!fVDAFramesRead) ReadVDAFrames();
   tTextRow* row = NewRow(text);
-  row->MessageIdx = fCurrentMessage->Rows.Count();
-  fCurrentMessage->Rows.Add(row);
+  auto append = [&] {
+    row->MessageIdx = fCurrentMessage->Rows.Count();
+    fCurrentMessage->Rows.Add(row);
+  };
+  if (fVDAFrames.empty()) {
+    append();
+    return;
+  }
+  // A transmission runs from its header record to its trailer record, one message each; a
+  // header record also ends the transmission before it. Records outside every transmission
+  // belong to no message.
+  const tVDAFrame* frame = nullptr;
+  for (const tVDAFrame& f : fVDAFrames)
+    if (f.Header == row->fTag) frame = &f;
+  if (frame) {
+    if (!fCurrentMessage->Rows.Empty()) {
+      NewPendingMessage();
+      row->MessageBase = fCurrentMessage;
+    }
+    fTrailerDue = &frame->Trailer;
+    append();
+    return;
+  }
+  if (fCurrentMessage->Rows.Empty()) return;
+  append();
+  if (fTrailerDue && *fTrailerDue == row->fTag) {
+    fTrailerDue = nullptr;
+    NewPendingMessage();
+  }
 }
 
 std::string tInterchange::Errors() const {

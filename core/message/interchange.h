@@ -164,6 +164,9 @@ class tInterchange : public tVDAParser {
   void FindDefinition(tMessage& m, tLookups& lookups, const std::string& msgType, const std::string& association);
   void FindSegments(tMessage& m, tLookups& lookups);
   void FindServiceSegments();
+  // VDA: the record types of the records outside every transmission (and of any other left
+  // without one) from the VDA release; the first of each run of records outside is reported.
+  void FindRecordsOutside();
   void CheckValues();
   void CheckEnvelope();
   void CheckRepertoire();
@@ -174,6 +177,11 @@ class tInterchange : public tVDAParser {
   void DropTree(tMessageBase& m);
   // Matches m's rows again as validation did and charges their error lines to the nodes.
   void RebuildTree(tMessageBase& m);
+
+  // The header and trailer record of each VDA standard: the first and the last record of its
+  // message in the database, read at the first record of a parse. None without a VDA release
+  // or with the classic rules: a VDA file is then one message.
+  void ReadVDAFrames();
 
   void BeginParse(const tPieceStart& start);
   void EndParse();
@@ -189,6 +197,12 @@ class tInterchange : public tVDAParser {
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
   bool fEndsUnterminated = false;          // the text parsed last ends without a segment terminator
+  struct tVDAFrame {
+    std::string Header, Trailer;
+  };
+  std::vector<tVDAFrame> fVDAFrames;         // see ReadVDAFrames
+  bool fVDAFramesRead = false;               // during a parse: fVDAFrames are those of EDIFACT
+  const std::string* fTrailerDue = nullptr;  // the trailer record that closes the pending message
   // The layout the text was read with, recorded by a whole parse (not in windows or pieces).
   tFileLayout fLayout;
   std::string_view fBytes;  // while Parse runs: the bytes parsed

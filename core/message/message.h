@@ -75,9 +75,6 @@ class tMessageValidateStruct : public tMessageBase {
   void CheckSegmentCount();
   // VDA: each trailer's counters against the records of its transmission.
   void CheckRecordCounts();
-  // Structure findings after matching: the first row of every run that fits nowhere (out of
-  // order, or repeated too often), else the mandatory entries missing.
-  void CheckStructure();
   // A mandatory section control (UNS) missing; summaryStart: where the summary was matched
   // from without one.
   void CheckSectionControl(tTextRow* summaryStart);
@@ -89,12 +86,14 @@ class tMessageValidateStruct : public tMessageBase {
   // Loop brackets, selectors and cardinality of the rows; after matching.
   void VisualAnalysis();
   // The steps of Validate: the rows' state before matching; the scratch of matching (loop
-  // counters, nodes, segment numbers, entries missed); matching VDA records in one run, or
-  // EDIFACT rows section by section; every node listing the rows of its subtree.
+  // counters, nodes, segment numbers, entries missed); matching the records of a VDA
+  // transmission, or EDIFACT rows section by section; every node listing the rows of its subtree.
   void ResetRows();
   void PrepareMatching(bool structure);
   void MatchRecords(const tInterchange& ic);
-  void MatchSections(bool structure, bool countSegments);
+  // The records of one VDA transmission, with the structure findings and the trailer missing.
+  void MatchTransmission(const tInterchange& ic);
+  void MatchSections(bool countSegments);
   // With the structure checked: the rows in one pass over the whole table, the section
   // controls (UNS) matched as the table places them. A row with no place ahead, or whose
   // place would leave the row after it none, is reported and passed over, and matching goes

@@ -125,40 +125,21 @@ void tMessageValidateStruct::Match(int node, tTextRow*& cursor, const tTextRow* 
     } while (cursor->Segment == s.ME->Segment && fLoop[node] < s.ME->Max);
     return;
   }
-  // With the structure checked, an iteration of a group starts with the group's first
-  // segment only (the classic matching walks a group's entries for any row).
-  const edifact::tSegmentDefinition* trigger = nullptr;
-  if (fMissing && s.ME && s.ME->IsGroup() && !s.Childs.empty()) {
-    const tClonedShape::tNode& first = shape.Nodes[static_cast<std::size_t>(s.Childs.front())];
-    if (first.ME && first.ME->Segment) trigger = first.ME->Segment;
-  }
-  // Another iteration only starts when the last one consumed a row.
+  // Another iteration only starts when the last one consumed a row; a group's entries are
+  // walked for any row, whether its first segment is there or not.
   int previous = -1;
   for (int i = 0; i < s.Max && cursor; ++i) {
     if (cursor->MessageIdx <= previous) break;
-    if (trigger && cursor->Segment != trigger) break;
     previous = cursor->MessageIdx;
     ++fLoop[node];
-    const std::size_t missedBefore = fMissing ? fMissing->size() : 0;
     for (int child : s.Childs) {
-      if (!cursor || cursor == stop) {
-        if (fMissing) NoteMissing(child, cursor);
-        continue;
-      }
+      if (!cursor || cursor == stop) continue;
       // A subtree without the cursor's segment takes no row; its counters are reset below.
-      if (!shape.Reaches(child, fSegmentNumbers[cursor->MessageIdx])) {
-        if (fMissing) NoteMissing(child, cursor);
-        continue;
-      }
-      const tTextRow* before = cursor;
+      if (!shape.Reaches(child, fSegmentNumbers[cursor->MessageIdx])) continue;
       Match(child, cursor, stop);
-      if (fMissing && cursor == before) NoteMissing(child, cursor);
     }
     for (int child : s.Childs) fLoop[child] = 0;
-    if (cursor && cursor->MessageIdx == previous) {
-      if (fMissing) fMissing->resize(missedBefore);  // an iteration that took nothing misses nothing
-      break;
-    }
+    if (cursor && cursor->MessageIdx == previous) break;
   }
 }
 
@@ -205,55 +186,6 @@ void tMessageValidateStruct::CheckSectionControl(tTextRow* summaryStart) {
   f.Code = codes::kMissing;
   f.Text = "Mandatory segment UNS missing before " + at->Tag();
   at->AddFinding(std::move(f));
-}
-
-void tMessageValidateStruct::CheckStructure() {
-  // Rows that fit nowhere: matching stops at the first and leaves the rest of its section;
-  // the first of each run is what is wrong.
-  bool stranded = false;
-  const tTextRow* last = nullptr;  // the row before, attached
-  bool inRun = false;
-  for (int i = 0; i < Rows.Count(); ++i) {
-    tTextRow* row = Rows[i];
-    if (!row->Error.empty() || !row->Segment) continue;
-    if (row->ClonedMessageEntry) {
-      last = row;
-      inRun = false;
-      continue;
-    }
-    // The last row is where matching stops without a summary section (the trailer, or the
-    // last row of a message cut off).
-    if (i == Rows.Count() - 1 && (row == UNT || IdxSummary < 0)) continue;
-    if ((i == IdxDetail || i == IdxSummary) && row->fTag == "UNS") continue;  // section controls separate the sections
-    if (inRun) continue;
-    inRun = true;
-    stranded = true;
-    tFinding f;
-    const std::string tag = row->Segment->Tag();
-    const tClonedMessageEntry* at = last ? last->ClonedMessageEntry : nullptr;
-    if (at && at->ME && at->ME->Segment == row->Segment && at->MaxLoop >= at->ME->Max) {
-      f.Code = codes::kTooManyRepetitions;
-      f.Text = "Segment " + tag + " repeated more than " + std::to_string(at->ME->Max) + " times";
-    } else {
-      for (const tClonedMessageEntry* g = at ? at->Parent : nullptr; g; g = g->Parent) {
-        if (!g->ME || !g->ME->IsGroup()) continue;
-        const auto first = g->ME->Childs().front();
-        if (first && first->Segment == row->Segment && g->MaxLoop >= g->ME->Max) {
-          f.Code = codes::kTooManyGroupRepetitions;
-          f.Text = "Segment group " + g->ME->Name() + " (" + tag + ") repeated more than " +
-                   std::to_string(g->ME->Max) + " times";
-          break;
-        }
-      }
-      if (!f.Code) {
-        f.Code = codes::kNotSupportedInPosition;
-        f.Text = "Segment " + tag + " is out of order or not in the segment table here" +
-                 (last ? " (after " + last->Segment->Tag() + ")" : std::string());
-      }
-    }
-    row->AddFinding(std::move(f));
-  }
-  if (!stranded) ReportMissing();
 }
 
 void tMessageValidateStruct::ReportMissing() {
@@ -305,7 +237,8 @@ void tMessageValidateStruct::CheckSegmentCount() {
 }
 
 // A VDA trailer counts the records of its transmission by type, itself included, in its fields
-// "Counter record type NNN". A transmission runs from the record after the trailer before.
+// "Counter record type NNN". A message is one transmission; the count starts again after a
+// trailer all the same.
 void tMessageValidateStruct::CheckRecordCounts() {
   static constexpr std::string_view kCounter = "Counter record type ";
   std::unordered_map<std::string, int> counted;  // by record type, in this transmission
@@ -369,7 +302,7 @@ void tMessageValidateStruct::Validate() {
     else if (structure)
       MatchInOrder(count);
     else
-      MatchSections(structure, count);
+      MatchSections(count);
   }
   fMissing = nullptr;
   fNodes = nullptr;
@@ -415,12 +348,168 @@ void tMessageValidateStruct::MatchRecords(const tInterchange& ic) {
   IdxDetail = IdxSummary = -1;
   UNH = Rows.First();
   UNT = Rows.Last();
-  tTextRow* cursor = Rows.First();
-  Match(ListPos(ClonedMessageDefinition->GetHeader()), cursor, nullptr);
-  if (ic.Rules.Envelope && !ic.Rules.Classic) CheckRecordCounts();
+  if (ic.Rules.Classic) {
+    // As one message from the first record, up to where matching stops.
+    tTextRow* cursor = Rows.First();
+    Match(ListPos(ClonedMessageDefinition->GetHeader()), cursor, nullptr);
+    return;
+  }
+  if (ClonedMessageDefinition->Shape()) MatchTransmission(ic);
+  if (ic.Rules.Envelope) CheckRecordCounts();
 }
 
-void tMessageValidateStruct::MatchSections(bool structure, bool countSegments) {
+namespace {
+
+// The list position of the record a group's iterations begin with (its first child's, down
+// through groups); a record's own; -1 for an empty group.
+int FirstRecord(const tClonedShape& shape, int node) {
+  while (node >= 0) {
+    const tClonedShape::tNode& n = shape.Nodes[static_cast<std::size_t>(node)];
+    if (!n.ME) return -1;
+    if (n.ME->Segment) return node;
+    node = n.Childs.empty() ? -1 : n.Childs.front();
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Record by record: each goes to the first place after the record matched before where it
+// may stand (a repetition of that record, a later entry of its group, a new iteration of the
+// group or of a group around it, a later entry further out); an iteration of a group begins
+// with the group's first record only. A record with no such place is passed over and matching
+// goes on after it, with the first of each run of them reported. The mandatory entries a
+// record was placed beyond are missing, but for those whose records were found out of order
+// (they are there, misplaced) and those after the last record of a transmission without its
+// trailer (which is reported instead: the transmission is cut short).
+void tMessageValidateStruct::MatchTransmission(const tInterchange& ic) {
+  const tClonedShape& shape = *ClonedMessageDefinition->Shape();
+  const auto& nodes = shape.Nodes;
+  auto node = [&](int i) -> const tClonedShape::tNode& { return nodes[static_cast<std::size_t>(i)]; };
+  const tClonedMessageEntry* header = ClonedMessageDefinition->GetHeader();
+  if (!header) return;
+  const int section = header->ListIndex;
+  const bool structure = ic.Rules.Structure;
+  struct tMissed {
+    int Node;
+    tTextRow* At;  // the record placed beyond it
+  };
+  static thread_local std::vector<tMissed> missed;
+  static thread_local std::vector<int> passed;     // mandatory entries the record at hand would pass
+  static thread_local std::vector<int> misplaced;  // segment numbers of the records out of order
+  missed.clear();
+  misplaced.clear();
+  ++fLoop[section];
+  int at = -1;                     // the list position the record before was placed at; -1: none yet
+  const tTextRow* last = nullptr;  // that record
+  bool inRun = false;              // the record before was out of order
+  for (tTextRow* row : Rows) {
+    if (!row->Segment || !row->Error.empty()) continue;  // a record type without a layout
+    passed.clear();
+    int target = -1;
+    int opened = -1;     // the group a new iteration of which the record begins
+    int exhausted = -1;  // the record or group the record would repeat beyond its maximum
+    if (at >= 0 && node(at).ME->Segment == row->Segment) {
+      if (fLoop[at] < node(at).Max)
+        target = at;
+      else
+        exhausted = at;
+    }
+    int parent = at >= 0 ? node(at).Parent : section;
+    std::size_t next = at >= 0 ? static_cast<std::size_t>(node(at).ChildIndex) + 1 : 0;
+    while (target < 0) {
+      const tClonedShape::tNode& p = node(parent);
+      for (std::size_t k = next; k < p.Childs.size(); ++k) {
+        const int y = p.Childs[k];
+        const int first = FirstRecord(shape, y);
+        if (first >= 0 && node(first).ME->Segment == row->Segment) {
+          target = first;
+          if (first != y) opened = y;
+          break;
+        }
+        if (node(y).ME && node(y).ME->Mandatory && fLoop[y] == 0) passed.push_back(y);
+      }
+      if (target >= 0 || !p.ME) break;  // placed, or nowhere in the transmission
+      const int first = FirstRecord(shape, parent);
+      if (first >= 0 && node(first).ME->Segment == row->Segment) {
+        if (fLoop[parent] < p.Max) {
+          target = first;
+          opened = parent;
+          break;
+        }
+        if (exhausted < 0) exhausted = parent;
+      }
+      next = static_cast<std::size_t>(p.ChildIndex) + 1;
+      parent = p.Parent;
+    }
+    if (target < 0) {
+      misplaced.push_back(fSegmentNumbers[row->MessageIdx]);
+      if (structure && !inRun) {
+        tFinding f;
+        const std::string tag = row->Segment->Tag();
+        if (exhausted >= 0 && node(exhausted).ME->Segment) {
+          f.Code = codes::kTooManyRepetitions;
+          f.Text = "Record " + tag + " repeated more than " + std::to_string(node(exhausted).Max) + " times";
+        } else if (exhausted >= 0) {
+          f.Code = codes::kTooManyGroupRepetitions;
+          f.Text = "Group " + node(exhausted).ME->Description() + " (" + tag + ") repeated more than " +
+                   std::to_string(node(exhausted).Max) + " times";
+        } else {
+          f.Code = codes::kNotSupportedInPosition;
+          f.Text = "Record " + tag + " is out of order or not in " + nodes.front().Description + " here" +
+                   (last ? " (after " + last->Segment->Tag() + ")" : std::string());
+        }
+        row->AddFinding(std::move(f));
+      }
+      inRun = true;
+      continue;
+    }
+    inRun = false;
+    for (int y : passed) missed.push_back({y, row});
+    if (opened >= 0) {
+      // A new iteration: the counters below the group start again, those of the groups it
+      // opens down to the record count it.
+      std::fill(fLoop + opened + 1, fLoop + node(opened).End, 0);
+      for (int g = opened; g != target; g = node(g).Childs.front()) ++fLoop[g];
+    }
+    Record(row, target);
+    at = target;
+    last = row;
+  }
+
+  // The trailer is the transmission's last entry; without it the transmission is cut short.
+  const int trailer = node(section).Childs.empty() ? -1 : node(section).Childs.back();
+  const bool cut = trailer >= 0 && fLoop[trailer] == 0 && node(trailer).ME && node(trailer).ME->Segment;
+  if (cut && ic.Rules.Envelope && !Rows.Empty()) {
+    tTextRow* end = Rows.Last();
+    const bool fileEnds = ic.Rows.Last() == end;
+    tFinding f;
+    f.Code = codes::kTrailerMissing;
+    f.Text = "Trailer record " + node(trailer).ME->Segment->Tag() +
+             (fileEnds ? " missing at the end of the file: the transmission is cut off"
+                       : " missing: the transmission ends without its trailer");
+    end->AddFinding(std::move(f));
+  }
+  if (!structure) return;
+  for (const tMissed& m : missed) {
+    const bool there = std::any_of(misplaced.begin(), misplaced.end(), [&](int n) { return shape.Reaches(m.Node, n); });
+    if (there) continue;
+    const edifact::tMessageEntry& me = *node(m.Node).ME;
+    tFinding f;
+    f.Code = codes::kMissing;
+    if (me.Segment) {
+      f.Text = "Mandatory record " + me.Segment->Tag() + " missing before " + m.At->Segment->Tag();
+    } else {
+      const int first = FirstRecord(shape, m.Node);
+      f.Text = "Mandatory group " + me.Description() + " (" +
+               (first >= 0 ? node(first).ME->Segment->Tag() : std::string("?")) + ") missing before " +
+               m.At->Segment->Tag();
+    }
+    m.At->AddFinding(std::move(f));
+  }
+}
+
+void tMessageValidateStruct::MatchSections(bool countSegments) {
   const tClonedMessageDefinition& tree = *ClonedMessageDefinition;
   // The section positions found while filing; matching may move IdxDetail.
   if (!fSectionsRead) {
@@ -431,7 +520,6 @@ void tMessageValidateStruct::MatchSections(bool structure, bool countSegments) {
   tTextRow* cursor = Rows.First();
   const tTextRow* stop = IdxDetail >= 0 ? RowAt(IdxDetail + 1) : IdxSummary >= 0 ? RowAt(IdxSummary + 1) : Rows.Last();
   Match(ListPos(tree.GetHeader()), cursor, stop);
-  tTextRow* summaryStart = nullptr;
   if (IdxDetail == -1) IdxDetail = cursor ? cursor->MessageIdx : Rows.Count();
 
   cursor = IdxDetail >= 0 ? RowAt(IdxDetail) : Rows.First();
@@ -441,13 +529,7 @@ void tMessageValidateStruct::MatchSections(bool structure, bool countSegments) {
   if (IdxSummary >= 0) {
     cursor = RowAt(IdxSummary + 1);
     if (cursor) Match(ListPos(tree.GetSummary()), cursor, nullptr);
-  } else if (structure && cursor && cursor != stop) {
-    // No section control, which is conditional in many messages: the summary follows
-    // where the detail ends.
-    summaryStart = cursor;
-    Match(ListPos(tree.GetSummary()), cursor, stop);
   }
-  if (structure && UNT) CheckSectionControl(summaryStart);  // a message cut off lacks more than that
   if (countSegments) CheckSegmentCount();
 }
 
@@ -742,7 +824,9 @@ void AddHeaderFinding(tMessage& m, int code, tSeverity severity, const std::stri
 // What finding releases, definitions and segments keeps from one message to the next:
 // messages in a row mostly share their header and type, the last look-ups answer again.
 struct tInterchange::tLookups {
-  std::string VDARecord;  // the record type a VDA file begins with
+  std::string VDARecord;  // the record type the VDA message looked up last begins with
+  edifact::tRelease* VDARelease = nullptr;
+  std::string VDAType;
   std::string Version, ReleaseText, Agency, Type;
   bool Looked = false;
   edifact::tReleaseMatch Match;
@@ -753,10 +837,6 @@ struct tInterchange::tLookups {
 
 void tInterchange::FindReleasesAndSegments() {
   tLookups lookups;
-  if (IsVDA && !Groups.Empty() && !(*Groups[0]).Messages.Empty() && !(*Groups[0]).Messages[0]->Rows.Empty()) {
-    const std::string& first = (*Groups[0]).Messages[0]->Rows.First()->Text;
-    lookups.VDARecord = first.substr(0, utf8::Advance(first, 0, 3));
-  }
   for (const auto& g : Groups) {
     for (const auto& m : g->Messages) {
       std::string msgType, association;
@@ -776,7 +856,17 @@ void tInterchange::FindReleasesAndSegments() {
 void tInterchange::FindRelease(tMessage& m, tLookups& lookups, std::string& msgType, std::string& association) {
   const edifact::tReleases& releases = EDIFACT->Releases;
   if (IsVDA) {
-    m.Release = releases.LookupVDA(lookups.VDARecord, msgType);
+    // Each transmission is a message of the standard its header record begins.
+    const std::string_view first = m.Rows.Empty() ? std::string_view() : std::string_view(m.Rows.First()->Text);
+    const std::string_view record = first.substr(0, utf8::Advance(first, 0, 3));
+    if (lookups.VDARecord != record || !lookups.Looked) {
+      lookups.Looked = true;
+      lookups.VDARecord = record;
+      lookups.VDAType.clear();
+      lookups.VDARelease = releases.LookupVDA(lookups.VDARecord, lookups.VDAType);
+    }
+    m.Release = lookups.VDARelease;
+    msgType = lookups.VDAType;
     if (!m.Release)
       AddHeaderFinding(m, codes::kMessageUnknown, tSeverity::Error, "", 0,
                        "No VDA message begins with record type " + lookups.VDARecord);
@@ -925,6 +1015,40 @@ void tInterchange::FindServiceSegments() {
     if (!row->Error.empty()) Valid = false;
   }
   endRun();
+}
+
+void tInterchange::FindRecordsOutside() {
+  const edifact::tRelease* vda = EDIFACT->Releases.VDA();
+  const tTextRow* before = nullptr;  // the last record of the transmission before
+  bool reported = false;             // the run of records outside at hand has its finding
+  for (tTextRow* row : Rows) {
+    if (!row->Segment && row->Error.empty()) {
+      if (const auto* sd = vda ? vda->SegmentDirectory.GetSegmentByTag(row->fTag) : nullptr) {
+        row->Segment = sd;
+        row->VisInfo.Cardinality = carStructure;
+      } else {
+        tFinding f;
+        f.Code = codes::kUnknownTag;
+        f.Text = "Record type " + row->fTag + " is in no VDA standard of the directories";
+        row->AddFinding(std::move(f));
+        Valid = false;
+      }
+    }
+    if (InMessage(*row)) {
+      before = row;
+      reported = false;
+      continue;
+    }
+    // Once for each run, at its first record of a known type.
+    if (!row->Segment || reported || !Rules.Envelope) continue;
+    reported = true;
+    tFinding f;
+    f.Code = codes::kOutsideMessage;
+    f.Text =
+        before ? "Record " + row->fTag + " after trailer record " + before->fTag + " is outside every transmission"
+               : "Record " + row->fTag + " is outside every transmission: the file does not begin with a header record";
+    row->AddFinding(std::move(f));
+  }
 }
 
 void tInterchange::CheckValues() {
@@ -1142,7 +1266,10 @@ void tInterchange::Validate() {
   ResetValidation();
   if (!EDIFACT) return;
   FindReleasesAndSegments();
-  FindServiceSegments();
+  if (IsVDA && !Rules.Classic)
+    FindRecordsOutside();
+  else
+    FindServiceSegments();
   SegmentsFound = Valid;
   for (const auto& g : Groups)
     for (const auto& m : g->Messages) {

@@ -344,8 +344,10 @@ TEST(MessageTablesOnSamples, ParallelSequentialAndWindowedGiveTheSameTables) {
   const auto [one, tables1, records1] = tables(1);
   const auto [four, tables4, records4] = tables(4);
   EXPECT_EQ(one, four);
-  EXPECT_EQ(tables1, 58u);    // 57 message types and the messages of no known type
-  EXPECT_EQ(records1, 1299);  // segments between messages make no message of their own
+  EXPECT_EQ(tables1, 58u);  // 57 message types and the messages of no known type
+  // Segments between messages make no message of their own; each transmission of a VDA file
+  // is one record.
+  EXPECT_EQ(records1, 1312);
   EXPECT_EQ(tables1, tables4);
   EXPECT_EQ(records1, records4);
   EXPECT_EQ(std::get<0>(tables(4, true)), one);

@@ -98,6 +98,30 @@ TEST_F(SampleVerdicts, ChosenFiles) {
       // VDA 4905 records of 128 characters, plain and in EBCDIC (code page 273, found by its first byte).
       {"EdiFabric__EDIFACT.NET/UnitTests.Vda/Edi/Vda_4905_02.txt", A, UTF8, kValid, 1, "VDA", 0, {}, {}},
       {"_derived_ebcdic/Vda_4905_02.txt.cp273.ebc", A, EBCDIC, kValid, 1, "VDA", 0, {}, {}},
+      // Ten transmissions one after the other, each its own message; blank mandatory fields only.
+      {"r4fterman__edi20/edi-vda/.../VDA4905_1.txt", A, UTF8, kValid, 10, "VDA", 0, {}, {codes::kMissing}},
+      // The second transmission's header is a 611: its records stand outside every transmission.
+      {"EdiFabric__EDIFACT.NET/UnitTests.Vda/Edi/Vda_4905_02_MultipleInvalidMessages.txt",
+       A,
+       UTF8,
+       kInvalid,
+       2,
+       "VDA",
+       2,
+       {"7 611: Record type 611 is in no VDA standard of the directories",
+        "8 512: Record 512 after trailer record 519 is outside every transmission"},
+       {codes::kUnknownTag, codes::kOutsideMessage}},
+      // 512 records without a header record or trailer, and a 532 of no standard.
+      {"r4fterman__edi20/testfiles/edi/flat-more-segment.txt",
+       A,
+       ASCII,
+       kInvalid,
+       0,
+       "",
+       2,
+       {"0 512: Record 512 is outside every transmission: the file does not begin with a header record",
+        "2 532: Record type 532 is in no VDA standard of the directories"},
+       {}},
       // EBCDIC EDIFACT (code page 037) read as EBCDIC when asked for.
       {"_derived_ebcdic/PurchaseOrder.txt.cp037.ebc", EBCDIC, EBCDIC, kValid, 1, "D.96A", 0, {}, {}},
       // A 512 record one character short: its date field shifts into "211091".

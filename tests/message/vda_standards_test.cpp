@@ -4,36 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
+#include "support/example_records.h"
 #include "support/findings.h"
 #include "support/interchange_suite.h"
 
 using namespace velmora::message;
+using velmora::test::ExampleRecords;
 using velmora::test::Findings;
 
 namespace {
 
 class VdaStandards : public velmora::test::tInterchangeSuite {};
-
-std::vector<std::string> ExampleRecords(const std::string& name) {
-  std::ifstream in(std::filesystem::path(VELMORA_EXAMPLES) / name, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<std::string> records;
-  for (std::size_t from = 0; from < bytes.size();) {
-    std::size_t end = bytes.find("\r\n", from);
-    if (end == std::string::npos) end = bytes.size();
-    records.push_back(bytes.substr(from, end - from));
-    from = end + 2;
-  }
-  return records;
-}
 
 std::string Joined(const std::vector<std::string>& records, const std::string& lineEnd = "\r\n") {
   std::string text;
