@@ -1,6 +1,7 @@
 #include "check_command.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -72,6 +73,17 @@ class tFileReport {
       const int k = row - lines.First;
       return k >= 0 && k < static_cast<int>(lines.Places.size()) ? &lines.Places[static_cast<std::size_t>(k)] : nullptr;
     };
+    // Findings that name a data element or component are placed at its first character.
+    auto placeAt = [&](const tTextRow& row, const tFinding& f) {
+      if (f.ElementPos <= 0 || ic.IsVDA || row.fTag == "UNA") return lines.PlaceOf(row);
+      return lines.PlaceIn(row, ElementOffset(row.Text, *ic.UNA, f.ElementPos, f.ComponentPos));
+    };
+    auto rowOf = [&](int row) -> const tTextRow* {
+      const int k = row - lines.First;
+      if (k < 0 || k >= ic.Rows.Count() || k >= static_cast<int>(lines.Places.size())) return nullptr;
+      const tTextRow* r = ic.Rows[k];
+      return r->InterchangeIdx == row ? r : nullptr;
+    };
     for (const auto& g : ic.Groups)
       for (const auto& m : g->Messages) {
         tMessageSummary s;
@@ -90,7 +102,10 @@ class tFileReport {
           tLocated l;
           l.Row = f.Row;
           l.Order = order++ - 1000000;
-          if (const tPlace* pl = place(f.Row)) l.Place = *pl;
+          if (const tTextRow* r = rowOf(f.Row))
+            l.Place = placeAt(*r, f);
+          else if (const tPlace* pl = place(f.Row))
+            l.Place = *pl;
           l.Segment = f.Row >= 0 && at ? f.Row - at->InterchangeIdx + 1 : 0;
           l.Message = m->MsgIndex;
           l.Finding = f;
@@ -103,15 +118,22 @@ class tFileReport {
         p.Messages.push_back(std::move(s));
       }
     for (const tTextRow* row : ic.Rows) {
-      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last())
-        p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
+      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last()) {
+        tRowPlace& at = p.Places.emplace_back();
+        at.Row = row->InterchangeIdx;
+        at.Place = lines.PlaceOf(*row);
+        // The envelope checks of the whole file name the first data elements of these rows.
+        if (!ic.IsVDA)
+          for (int e = 0; e < kEnvelopeElements; ++e)
+            at.Elements[static_cast<std::size_t>(e)] = lines.PlaceIn(*row, ElementOffset(row->Text, *ic.UNA, e + 1, 0));
+      }
       int order = 0;
       // The window's rows are recycled once this returns: their findings are taken over.
       for (tFinding& f : const_cast<tTextRow*>(row)->Findings) {
         tLocated l;
         l.Row = row->InterchangeIdx;
         l.Order = order++;
-        l.Place = lines.PlaceOf(*row);
+        l.Place = placeAt(*row, f);
         if (InMessage(*row)) {
           l.Segment = row->MessageIdx + 1;
           l.Message = static_cast<const tMessage*>(row->MessageBase)->MsgIndex;
@@ -132,16 +154,18 @@ class tFileReport {
   // charged to the message whose row they name.
   tLocatedList Findings() {
     // Where the rows the envelope findings name are: parts and their places are in row order.
-    auto placeOf = [&](int row) {
+    auto placeOf = [&](const tFinding& f) {
       tPlace at;
       for (const tPart& p : fParts) {
         if (p.Places.empty()) continue;
-        at = p.Places.back().second;  // the last place before row, when row has none
-        if (p.Places.back().first < row) continue;
-        auto it = std::lower_bound(p.Places.begin(), p.Places.end(), row,
-                                   [](const std::pair<int, tPlace>& e, int r) { return e.first < r; });
-        if (it != p.Places.end() && it->first == row) return it->second;
-        break;
+        at = p.Places.back().Place;  // the last place before row, when row has none
+        if (p.Places.back().Row < f.Row) continue;
+        auto it = std::lower_bound(p.Places.begin(), p.Places.end(), f.Row,
+                                   [](const tRowPlace& e, int r) { return e.Row < r; });
+        if (it == p.Places.end() || it->Row != f.Row) break;
+        if (f.ElementPos >= 1 && f.ElementPos <= kEnvelopeElements && f.ComponentPos <= 1)
+          return it->Elements[static_cast<std::size_t>(f.ElementPos - 1)];
+        return it->Place;
       }
       return at;
     };
@@ -159,7 +183,7 @@ class tFileReport {
     if (!std::is_sorted(all.begin(), all.end(), before)) std::stable_sort(all.begin(), all.end(), before);
     const std::size_t placed = all.size();
     for (tLocated& loose : fLoose.Findings) {
-      loose.Place = placeOf(loose.Row);
+      loose.Place = placeOf(loose.Finding);
       if (tMessageSummary* m = MessageOf(loose.Row)) {
         loose.Message = m->Index;
         loose.Segment = loose.Row - m->FirstRow + 1;
@@ -177,21 +201,38 @@ class tFileReport {
            std::none_of(findings.begin(), findings.end(), [](const tLocated& l) { return l.Finding.IsError(); });
   }
 
+  // One line a finding; findings of one kind repeated in a message are printed once, with
+  // a line that counts the others after it.
   void PrintText(std::ostream& out, const tLocatedList& findings) const {
+    std::unordered_map<tKindKey, int, tKindHash> kinds;  // how many of each kind; -1 once printed
+    kinds.reserve(findings.size());
+    for (const tLocated& l : findings) ++kinds[KindOf(l)];
     std::string text;  // written in blocks
-    for (const tLocated& l : findings) {
-      if (text.size() > 60000) {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-      }
+    auto location = [&](const tLocated& l) {
       text += fPath;
       text += ':';
       text += std::to_string(l.Place.Line);
       text += ':';
       text += std::to_string(l.Place.Column);
       text += ": ";
+    };
+    for (const tLocated& l : findings) {
+      int& count = kinds[KindOf(l)];
+      if (count < 0) continue;
+      if (text.size() > 60000) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+      }
+      location(l);
       AppendFindingLine(text, l.Finding);
       text += '\n';
+      if (count > 1) {
+        location(l);
+        text += "\u2026 and ";
+        text += WithThousands(count - 1);
+        text += " more of this kind\n";
+      }
+      count = -1;
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
@@ -263,12 +304,57 @@ class tFileReport {
   }
 
  private:
+  // An envelope row, or the last one, and the places of its first data elements.
+  static constexpr int kEnvelopeElements = 3;
+  struct tRowPlace {
+    int Row = 0;
+    tPlace Place;
+    std::array<tPlace, kEnvelopeElements> Elements;
+  };
   struct tPart {
     bool Valid = true;
     std::deque<tLocated> Findings;  // no copies as it grows
     std::vector<tMessageSummary> Messages;
-    std::vector<std::pair<int, tPlace>> Places;  // of the envelope rows and the last row, by row
+    std::vector<tRowPlace> Places;  // of the envelope rows and the last row, by row
   };
+
+  // A kind of finding: its message, severity, code, text and position without the number of
+  // the segment ("PIA[4]/C212/7143" is of the kind "PIA/C212/7143"). Views into the finding.
+  struct tKindKey {
+    int Message;
+    int Code;
+    tSeverity Severity;
+    std::string_view Tag, Rest, Text;
+    bool operator==(const tKindKey&) const = default;
+  };
+  struct tKindHash {
+    std::size_t operator()(const tKindKey& k) const {
+      const std::hash<std::string_view> h;
+      return h(k.Text) ^ (h(k.Rest) * 31) ^ (h(k.Tag) * 131) ^
+             (static_cast<std::size_t>(k.Message) * 1000003u + static_cast<std::size_t>(k.Code) * 7 +
+              static_cast<std::size_t>(k.Severity));
+    }
+  };
+  static tKindKey KindOf(const tLocated& l) {
+    const tFinding& f = l.Finding;
+    const std::string_view position = f.Position;
+    std::string_view tag = position, rest;
+    if (const std::size_t open = position.find('['); open != std::string_view::npos) {
+      const std::size_t close = position.find(']', open);
+      tag = position.substr(0, open);
+      rest = close == std::string_view::npos ? std::string_view() : position.substr(close + 1);
+    }
+    return {l.Message, f.Code, f.Severity, tag, rest, f.Text};
+  }
+  // 1050 as "1,050".
+  static std::string WithThousands(int n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+      out += digits[i];
+    }
+    return out;
+  }
 
   static bool tEnvelopeCheckTag(const std::string& tag) {
     return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag != "UNA";
