@@ -18,6 +18,8 @@
 
 #include "check_command.h"
 #include "embedded_data.h"
+#include "support/cli_check.h"
+#include "support/json_reader.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ using velmora::cli::CheckFiles;
 using velmora::cli::tCheckFormat;
 using velmora::cli::tCheckOptions;
 using velmora::message::tCheckRules;
+using velmora::test::tJson;
+using velmora::test::tJsonReader;
 namespace codes = velmora::message::codes;
 
 // A valid ORDERS D.96A in syntax 3 with the UNOA repertoire, one segment per line: UNA is
@@ -138,156 +142,15 @@ std::vector<tPrinted> ParseText(const std::string& out, const std::string& path)
   return found;
 }
 
-// Just enough JSON for the check's output: objects, arrays, strings, numbers, true, false,
-// null.
-struct tJson {
-  enum { Null, Bool, Number, String, Array, Object } Kind = Null;
-  bool B = false;
-  long long N = 0;
-  std::string S;
-  std::vector<tJson> Items;
-  // An object's members: Keys[i] names Items[i]. (A vector of pairs of this incomplete type
-  // does not build with every standard library.)
-  std::vector<std::string> Keys;
-
-  const tJson& operator[](const std::string& key) const {
-    static const tJson none;
-    for (size_t i = 0; i < Keys.size(); ++i)
-      if (Keys[i] == key) return Items[i];
-    return none;
-  }
-};
-
-class tJsonReader {
- public:
-  explicit tJsonReader(const std::string& s) : fS(s) {}
-  tJson Document() {
-    tJson v = Value();
-    Blanks();
-    if (fAt != fS.size()) Fail();
-    return v;
-  }
-  bool Failed() const { return fFailed; }
-
- private:
-  void Fail() { fFailed = true, fAt = fS.size(); }
-  void Blanks() {
-    while (fAt < fS.size() && std::isspace(static_cast<unsigned char>(fS[fAt]))) ++fAt;
-  }
-  bool Take(char c) {
-    Blanks();
-    if (fAt < fS.size() && fS[fAt] == c) return ++fAt, true;
-    return false;
-  }
-  bool Word(const std::string& w) {
-    if (fS.compare(fAt, w.size(), w) != 0) return false;
-    fAt += w.size();
-    return true;
-  }
-  std::string Str() {
-    std::string s;
-    if (!Take('"')) return Fail(), s;
-    while (fAt < fS.size() && fS[fAt] != '"') {
-      char c = fS[fAt++];
-      if (c == '\\' && fAt < fS.size()) {
-        c = fS[fAt++];
-        if (c == 'n')
-          c = '\n';
-        else if (c == 't')
-          c = '\t';
-        else if (c == 'r')
-          c = '\r';
-        else if (c == 'u') {  // our texts: ASCII control characters only
-          c = static_cast<char>(std::stoi(fS.substr(fAt, 4), nullptr, 16));
-          fAt += 4;
-        }
-      }
-      s += c;
-    }
-    if (!Take('"')) Fail();
-    return s;
-  }
-  tJson Value() {
-    tJson v;
-    Blanks();
-    if (fAt >= fS.size()) return Fail(), v;
-    const char c = fS[fAt];
-    if (c == '{') {
-      v.Kind = tJson::Object;
-      ++fAt;
-      if (Take('}')) return v;
-      do {
-        std::string key = Str();
-        if (!Take(':')) return Fail(), v;
-        v.Keys.push_back(std::move(key));
-        v.Items.push_back(Value());
-      } while (Take(','));
-      if (!Take('}')) Fail();
-    } else if (c == '[') {
-      v.Kind = tJson::Array;
-      ++fAt;
-      if (Take(']')) return v;
-      do v.Items.push_back(Value());
-      while (Take(','));
-      if (!Take(']')) Fail();
-    } else if (c == '"') {
-      v.Kind = tJson::String;
-      v.S = Str();
-    } else if (Word("true") || Word("false")) {
-      v.Kind = tJson::Bool;
-      v.B = c == 't';
-    } else if (Word("null")) {
-    } else {
-      v.Kind = tJson::Number;
-      std::size_t used = 0;
-      try {
-        v.N = std::stoll(fS.substr(fAt, 24), &used);
-      } catch (...) {
-        Fail();
-      }
-      fAt += used;
-    }
-    return v;
-  }
-
-  const std::string& fS;
-  std::size_t fAt = 0;
-  bool fFailed = false;
-};
-
-class VerdictTable : public ::testing::TestWithParam<tCase> {
- protected:
-  static void SetUpTestSuite() {
-    db = new velmora::edifact::tEDIFact;
-    db->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), velmora::EmbeddedDataReleaseStarts(),
-                               velmora::EmbeddedDataTexts());
-  }
-  static void TearDownTestSuite() {
-    delete db;
-    db = nullptr;
-  }
-  static inline velmora::edifact::tEDIFact* db = nullptr;
-};
+class VerdictTable : public velmora::test::tEmbeddedDatabaseSuite<::testing::TestWithParam<tCase>> {};
 
 TEST_P(VerdictTable, TextAndJsonGiveTheExpectedFindings) {
   const tCase& c = GetParam();
   ASSERT_EQ(c.Text.rfind("edit not applicable", 0), std::string::npos) << c.Text;
-  const fs::path file =
-      fs::temp_directory_path() / ("velmora_verdict_" + std::to_string(::getpid()) + "_" + c.Name + ".edi");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << c.Text;
-  }
+  const fs::path file = velmora::test::WriteFixture("velmora_verdict_", c.Name, c.Text);
   const std::string path = file.string();
   auto run = [&](tCheckFormat format, std::string& printed) {
-    tCheckOptions options;
-    options.Format = format;
-    options.Rules = c.Rules;
-    std::ostringstream out, err;
-    const int result = CheckFiles(*db, {path}, options, out, err);
-    EXPECT_EQ(err.str(), "");
-    printed = out.str();
-    return result;
+    return velmora::test::CheckOne(*db, path, format, c.Rules, printed);
   };
   std::string text, json;
   const int textExit = run(tCheckFormat::Text, text);
