@@ -118,14 +118,14 @@ class tFileReport {
         p.Messages.push_back(std::move(s));
       }
     for (const tTextRow* row : ic.Rows) {
-      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last()) {
-        tRowPlace& at = p.Places.emplace_back();
+      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last())
+        p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
+      // The envelope checks of the whole file name the count and reference of the trailers.
+      if (IsTrailerTag(row->fTag) && !ic.IsVDA) {
+        tTrailerPlaces& at = p.Trailers.emplace_back();
         at.Row = row->InterchangeIdx;
-        at.Place = lines.PlaceOf(*row);
-        // The envelope checks of the whole file name the first data elements of these rows.
-        if (!ic.IsVDA)
-          for (int e = 0; e < kEnvelopeElements; ++e)
-            at.Elements[static_cast<std::size_t>(e)] = lines.PlaceIn(*row, ElementOffset(row->Text, *ic.UNA, e + 1, 0));
+        for (int e = 0; e < kTrailerElements; ++e)
+          at.Elements[static_cast<std::size_t>(e)] = lines.PlaceIn(*row, ElementOffset(row->Text, *ic.UNA, e + 1, 0));
       }
       int order = 0;
       // The window's rows are recycled once this returns: their findings are taken over.
@@ -158,14 +158,17 @@ class tFileReport {
       tPlace at;
       for (const tPart& p : fParts) {
         if (p.Places.empty()) continue;
-        at = p.Places.back().Place;  // the last place before row, when row has none
-        if (p.Places.back().Row < f.Row) continue;
+        at = p.Places.back().second;  // the last place before row, when row has none
+        if (p.Places.back().first < f.Row) continue;
         auto it = std::lower_bound(p.Places.begin(), p.Places.end(), f.Row,
-                                   [](const tRowPlace& e, int r) { return e.Row < r; });
-        if (it == p.Places.end() || it->Row != f.Row) break;
-        if (f.ElementPos >= 1 && f.ElementPos <= kEnvelopeElements && f.ComponentPos <= 1)
-          return it->Elements[static_cast<std::size_t>(f.ElementPos - 1)];
-        return it->Place;
+                                   [](const std::pair<int, tPlace>& e, int r) { return e.first < r; });
+        if (it == p.Places.end() || it->first != f.Row) break;
+        if (f.ElementPos >= 1 && f.ElementPos <= kTrailerElements && f.ComponentPos <= 1) {
+          auto t = std::lower_bound(p.Trailers.begin(), p.Trailers.end(), f.Row,
+                                    [](const tTrailerPlaces& e, int r) { return e.Row < r; });
+          if (t != p.Trailers.end() && t->Row == f.Row) return t->Elements[static_cast<std::size_t>(f.ElementPos - 1)];
+        }
+        return it->second;
       }
       return at;
     };
@@ -204,9 +207,17 @@ class tFileReport {
   // One line a finding; findings of one kind repeated in a message are printed once, with
   // a line that counts the others after it.
   void PrintText(std::ostream& out, const tLocatedList& findings) const {
-    std::unordered_map<tKindKey, int, tKindHash> kinds;  // how many of each kind; -1 once printed
-    kinds.reserve(findings.size());
-    for (const tLocated& l : findings) ++kinds[KindOf(l)];
+    // The kind of each finding, numbered in the order first met, and how many of each kind
+    // there are (-1 once printed).
+    std::unordered_map<tKindKey, int, tKindHash> kinds;
+    std::vector<int> kindOf, counts;
+    kindOf.reserve(findings.size());
+    for (const tLocated& l : findings) {
+      const auto [it, added] = kinds.try_emplace(KindOf(l), static_cast<int>(counts.size()));
+      if (added) counts.push_back(0);
+      ++counts[static_cast<std::size_t>(it->second)];
+      kindOf.push_back(it->second);
+    }
     std::string text;  // written in blocks
     auto location = [&](const tLocated& l) {
       text += fPath;
@@ -216,8 +227,9 @@ class tFileReport {
       text += std::to_string(l.Place.Column);
       text += ": ";
     };
-    for (const tLocated& l : findings) {
-      int& count = kinds[KindOf(l)];
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      const tLocated& l = findings[i];
+      int& count = counts[static_cast<std::size_t>(kindOf[i])];
       if (count < 0) continue;
       if (text.size() > 60000) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -304,18 +316,18 @@ class tFileReport {
   }
 
  private:
-  // An envelope row, or the last one, and the places of its first data elements.
-  static constexpr int kEnvelopeElements = 3;
-  struct tRowPlace {
+  // A trailer (UNT, UNE, UNZ) and the places of its count and its reference.
+  static constexpr int kTrailerElements = 2;
+  struct tTrailerPlaces {
     int Row = 0;
-    tPlace Place;
-    std::array<tPlace, kEnvelopeElements> Elements;
+    std::array<tPlace, kTrailerElements> Elements;
   };
   struct tPart {
     bool Valid = true;
     std::deque<tLocated> Findings;  // no copies as it grows
     std::vector<tMessageSummary> Messages;
-    std::vector<tRowPlace> Places;  // of the envelope rows and the last row, by row
+    std::vector<std::pair<int, tPlace>> Places;  // of the envelope rows and the last row, by row
+    std::vector<tTrailerPlaces> Trailers;        // by row
   };
 
   // A kind of finding: its message, severity, code, text and position without the number of
@@ -356,6 +368,7 @@ class tFileReport {
     return out;
   }
 
+  static bool IsTrailerTag(const std::string& tag) { return tag == "UNT" || tag == "UNE" || tag == "UNZ"; }
   static bool tEnvelopeCheckTag(const std::string& tag) {
     return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag != "UNA";
   }

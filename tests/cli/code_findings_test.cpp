@@ -104,10 +104,7 @@ const tCase kCases[] = {
      {{2, 5, "error", 12, "UNB[1]/S001/0001", "CodeList UNOQ not found"}}},
 
     // Codes of user groups: a code of their own, and one line for the repeats in a message.
-    {"UserGroupCode",
-     Orders(ItemsWithZ18(1)),
-     1,
-     {{8, 5, "error", 112, "QTY[1]/C186/6063", "CodeList Z18 not found"}}},
+    {"UserGroupCode", Orders(ItemsWithZ18(1)), 1, {{8, 5, "error", 112, "QTY[1]/C186/6063", "CodeList Z18 not found"}}},
     {"UserGroupCodeRepeated",
      Orders(ItemsWithZ18(3)),
      1,
@@ -134,7 +131,10 @@ const tCase kCases[] = {
       {10, 5, "error", 112, "QTY[2]/C186/6063", "CodeList Z19 not found"}}},
 
     // A value that is no number is one fault, whatever character breaks it.
-    {"TriadSeparator", Quantity("1,000.5"), 1, {{8, 8, "error", 37, "QTY[1]/C186/6060", "Value 1,000.5 is not a number"}}},
+    {"TriadSeparator",
+     Quantity("1,000.5"),
+     1,
+     {{8, 8, "error", 37, "QTY[1]/C186/6060", "Value 1,000.5 is not a number"}}},
     {"Exponent", Quantity("1.5E3"), 1, {{8, 8, "error", 37, "QTY[1]/C186/6060", "Value 1.5E3 is not a number"}}},
     {"SignBehindDigits", Quantity("1-2"), 1, {{8, 8, "error", 37, "QTY[1]/C186/6060", "Value 1-2 is not a number"}}},
     {"TwoDecimalMarks", Quantity("1.2.3"), 1, {{8, 8, "error", 37, "QTY[1]/C186/6060", "Value 1.2.3 is not a number"}}},

@@ -74,7 +74,7 @@ TEST(RowLines, PlaceInFollowsTheSegmentOverLines) {
   } cases[] = {
       {1, 0, {2, 1, 107}},
       {1, 4, {2, 11, 117}},
-      {1, 5, {3, 7, 131}},  // past the line break inside the segment
+      {1, 5, {3, 7, 131}},   // past the line break inside the segment
       {2, 4, {4, 14, 149}},  // after a character of two bytes
   };
   for (const Case& c : cases) {
