@@ -350,13 +350,13 @@ class tFileReport {
   static tKindKey KindOf(const tLocated& l) {
     const tFinding& f = l.Finding;
     const std::string_view position = f.Position;
-    std::string_view tag = position, rest;
-    if (const std::size_t open = position.find('['); open != std::string_view::npos) {
-      const std::size_t close = position.find(']', open);
-      tag = position.substr(0, open);
-      rest = close == std::string_view::npos ? std::string_view() : position.substr(close + 1);
-    }
-    return {l.Message, f.Code, f.Severity, tag, rest, f.Text};
+    // The number is the last [n] before the first slash: a tag may hold brackets of its own.
+    const std::size_t slash = std::min(position.find('/'), position.size());
+    const std::string_view head = position.substr(0, slash);
+    const std::size_t open = head.rfind('[');
+    if (open == std::string_view::npos || head.back() != ']')
+      return {l.Message, f.Code, f.Severity, position, {}, f.Text};
+    return {l.Message, f.Code, f.Severity, head.substr(0, open), position.substr(slash), f.Text};
   }
   // 1050 as "1,050".
   static std::string WithThousands(int n) {
