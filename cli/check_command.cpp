@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "json_text.h"
+#include "message/error_text.h"
 #include "message/file_batch.h"
 #include "message/interchange.h"
 #include "message/interchange_file.h"
@@ -358,16 +359,6 @@ class tFileReport {
       return {l.Message, f.Code, f.Severity, position, {}, f.Text};
     return {l.Message, f.Code, f.Severity, head.substr(0, open), position.substr(slash), f.Text};
   }
-  // 1050 as "1,050".
-  static std::string WithThousands(int n) {
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-      if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-      out += digits[i];
-    }
-    return out;
-  }
-
   static bool IsTrailerTag(const std::string& tag) { return tag == "UNT" || tag == "UNE" || tag == "UNZ"; }
   static bool tEnvelopeCheckTag(const std::string& tag) {
     return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag != "UNA";
