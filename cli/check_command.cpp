@@ -119,10 +119,10 @@ class tFileReport {
         p.Messages.push_back(std::move(s));
       }
     for (const tTextRow* row : ic.Rows) {
-      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last())
-        p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
+      const bool envelope = tEnvelopeCheckTag(row->fTag);
+      if (envelope || row == ic.Rows.Last()) p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
       // The envelope checks of the whole file name the count and reference of the trailers.
-      if (IsTrailerTag(row->fTag) && !ic.IsVDA) {
+      if (envelope && IsTrailerTag(row->fTag) && !ic.IsVDA) {
         tTrailerPlaces& at = p.Trailers.emplace_back();
         at.Row = row->InterchangeIdx;
         for (int e = 0; e < kTrailerElements; ++e)
@@ -359,7 +359,8 @@ class tFileReport {
       return {l.Message, f.Code, f.Severity, position, {}, f.Text};
     return {l.Message, f.Code, f.Severity, head.substr(0, open), position.substr(slash), f.Text};
   }
-  static bool IsTrailerTag(const std::string& tag) { return tag == "UNT" || tag == "UNE" || tag == "UNZ"; }
+  // Of a tag of the envelope.
+  static bool IsTrailerTag(const std::string& tag) { return tag[2] == 'T' || tag[2] == 'E' || tag[2] == 'Z'; }
   static bool tEnvelopeCheckTag(const std::string& tag) {
     return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag != "UNA";
   }

@@ -254,12 +254,15 @@ std::size_t ElementOffset(std::string_view segment, const tUNA& una, int element
   if (element <= 0) return 0;
   int e = 0, c = 1;
   std::size_t i = 0;
+  // Delimiters below U+0080 are never part of a character of several bytes: bytes will do.
+  const bool bytes = una.ReleaseCharacter < 0x80 && una.SegmentTerminator < 0x80 && una.DataElementSeperator < 0x80 &&
+                     una.ComponentDataElementSeperator < 0x80;
   while (i < segment.size()) {
     std::size_t len = 1;
-    const char32_t ch = utf8::Decode(segment, i, len);
+    const char32_t ch = bytes ? static_cast<unsigned char>(segment[i]) : utf8::Decode(segment, i, len);
     if (ch == una.ReleaseCharacter) {
       i += len;
-      if (i < segment.size()) i += utf8::CharLen(segment, i);
+      if (i < segment.size()) i += bytes ? 1 : utf8::CharLen(segment, i);
       continue;
     }
     if (ch == una.SegmentTerminator) break;

@@ -41,7 +41,8 @@ TEST(FoldRowLines, ThousandsAreSeparated) {
   EXPECT_EQ(WithThousands(1050), "1,050");
   EXPECT_EQ(WithThousands(1234567), "1,234,567");
   std::string text;
-  for (int row = 1; row <= 1051; ++row) text += (row > 1 ? "\r\n" : "") + std::to_string(row) + " QTY: CodeList Z18 not found";
+  for (int row = 1; row <= 1051; ++row)
+    text += (row > 1 ? "\r\n" : "") + std::to_string(row) + " QTY: CodeList Z18 not found";
   EXPECT_EQ(FoldRowLines(text), "1 QTY: CodeList Z18 not found\r\n\xe2\x80\xa6 and 1,050 more of this kind");
 }
 
