@@ -1,6 +1,7 @@
 #include "check_command.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 
 #include "json_text.h"
+#include "message/error_text.h"
 #include "message/file_batch.h"
 #include "message/interchange.h"
 #include "message/interchange_file.h"
@@ -72,6 +74,17 @@ class tFileReport {
       const int k = row - lines.First;
       return k >= 0 && k < static_cast<int>(lines.Places.size()) ? &lines.Places[static_cast<std::size_t>(k)] : nullptr;
     };
+    // Findings that name a data element or component are placed at its first character.
+    auto placeAt = [&](const tTextRow& row, const tFinding& f) {
+      if (f.ElementPos <= 0 || ic.IsVDA || row.fTag == "UNA") return lines.PlaceOf(row);
+      return lines.PlaceIn(row, ElementOffset(row.Text, *ic.UNA, f.ElementPos, f.ComponentPos));
+    };
+    auto rowOf = [&](int row) -> const tTextRow* {
+      const int k = row - lines.First;
+      if (k < 0 || k >= ic.Rows.Count() || k >= static_cast<int>(lines.Places.size())) return nullptr;
+      const tTextRow* r = ic.Rows[k];
+      return r->InterchangeIdx == row ? r : nullptr;
+    };
     for (const auto& g : ic.Groups)
       for (const auto& m : g->Messages) {
         tMessageSummary s;
@@ -90,7 +103,10 @@ class tFileReport {
           tLocated l;
           l.Row = f.Row;
           l.Order = order++ - 1000000;
-          if (const tPlace* pl = place(f.Row)) l.Place = *pl;
+          if (const tTextRow* r = rowOf(f.Row))
+            l.Place = placeAt(*r, f);
+          else if (const tPlace* pl = place(f.Row))
+            l.Place = *pl;
           l.Segment = f.Row >= 0 && at ? f.Row - at->InterchangeIdx + 1 : 0;
           l.Message = m->MsgIndex;
           l.Finding = f;
@@ -103,15 +119,22 @@ class tFileReport {
         p.Messages.push_back(std::move(s));
       }
     for (const tTextRow* row : ic.Rows) {
-      if (tEnvelopeCheckTag(row->fTag) || row == ic.Rows.Last())
-        p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
+      const bool envelope = tEnvelopeCheckTag(row->fTag);
+      if (envelope || row == ic.Rows.Last()) p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
+      // The envelope checks of the whole file name the count and reference of the trailers.
+      if (envelope && IsTrailerTag(row->fTag) && !ic.IsVDA) {
+        tTrailerPlaces& at = p.Trailers.emplace_back();
+        at.Row = row->InterchangeIdx;
+        for (int e = 0; e < kTrailerElements; ++e)
+          at.Elements[static_cast<std::size_t>(e)] = lines.PlaceIn(*row, ElementOffset(row->Text, *ic.UNA, e + 1, 0));
+      }
       int order = 0;
       // The window's rows are recycled once this returns: their findings are taken over.
       for (tFinding& f : const_cast<tTextRow*>(row)->Findings) {
         tLocated l;
         l.Row = row->InterchangeIdx;
         l.Order = order++;
-        l.Place = lines.PlaceOf(*row);
+        l.Place = placeAt(*row, f);
         if (InMessage(*row)) {
           l.Segment = row->MessageIdx + 1;
           l.Message = static_cast<const tMessage*>(row->MessageBase)->MsgIndex;
@@ -132,16 +155,21 @@ class tFileReport {
   // charged to the message whose row they name.
   tLocatedList Findings() {
     // Where the rows the envelope findings name are: parts and their places are in row order.
-    auto placeOf = [&](int row) {
+    auto placeOf = [&](const tFinding& f) {
       tPlace at;
       for (const tPart& p : fParts) {
         if (p.Places.empty()) continue;
         at = p.Places.back().second;  // the last place before row, when row has none
-        if (p.Places.back().first < row) continue;
-        auto it = std::lower_bound(p.Places.begin(), p.Places.end(), row,
+        if (p.Places.back().first < f.Row) continue;
+        auto it = std::lower_bound(p.Places.begin(), p.Places.end(), f.Row,
                                    [](const std::pair<int, tPlace>& e, int r) { return e.first < r; });
-        if (it != p.Places.end() && it->first == row) return it->second;
-        break;
+        if (it == p.Places.end() || it->first != f.Row) break;
+        if (f.ElementPos >= 1 && f.ElementPos <= kTrailerElements && f.ComponentPos <= 1) {
+          auto t = std::lower_bound(p.Trailers.begin(), p.Trailers.end(), f.Row,
+                                    [](const tTrailerPlaces& e, int r) { return e.Row < r; });
+          if (t != p.Trailers.end() && t->Row == f.Row) return t->Elements[static_cast<std::size_t>(f.ElementPos - 1)];
+        }
+        return it->second;
       }
       return at;
     };
@@ -159,7 +187,7 @@ class tFileReport {
     if (!std::is_sorted(all.begin(), all.end(), before)) std::stable_sort(all.begin(), all.end(), before);
     const std::size_t placed = all.size();
     for (tLocated& loose : fLoose.Findings) {
-      loose.Place = placeOf(loose.Row);
+      loose.Place = placeOf(loose.Finding);
       if (tMessageSummary* m = MessageOf(loose.Row)) {
         loose.Message = m->Index;
         loose.Segment = loose.Row - m->FirstRow + 1;
@@ -177,21 +205,47 @@ class tFileReport {
            std::none_of(findings.begin(), findings.end(), [](const tLocated& l) { return l.Finding.IsError(); });
   }
 
+  // One line a finding; findings of one kind repeated in a message are printed once, with
+  // a line that counts the others after it.
   void PrintText(std::ostream& out, const tLocatedList& findings) const {
-    std::string text;  // written in blocks
+    // The kind of each finding, numbered in the order first met, and how many of each kind
+    // there are (-1 once printed).
+    std::unordered_map<tKindKey, int, tKindHash> kinds;
+    std::vector<int> kindOf, counts;
+    kindOf.reserve(findings.size());
     for (const tLocated& l : findings) {
-      if (text.size() > 60000) {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-      }
+      const auto [it, added] = kinds.try_emplace(KindOf(l), static_cast<int>(counts.size()));
+      if (added) counts.push_back(0);
+      ++counts[static_cast<std::size_t>(it->second)];
+      kindOf.push_back(it->second);
+    }
+    std::string text;  // written in blocks
+    auto location = [&](const tLocated& l) {
       text += fPath;
       text += ':';
       text += std::to_string(l.Place.Line);
       text += ':';
       text += std::to_string(l.Place.Column);
       text += ": ";
+    };
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      const tLocated& l = findings[i];
+      int& count = counts[static_cast<std::size_t>(kindOf[i])];
+      if (count < 0) continue;
+      if (text.size() > 60000) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+      }
+      location(l);
       AppendFindingLine(text, l.Finding);
       text += '\n';
+      if (count > 1) {
+        location(l);
+        text += "\u2026 and ";
+        text += WithThousands(count - 1);
+        text += " more of this kind\n";
+      }
+      count = -1;
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
@@ -263,13 +317,50 @@ class tFileReport {
   }
 
  private:
+  // A trailer (UNT, UNE, UNZ) and the places of its count and its reference.
+  static constexpr int kTrailerElements = 2;
+  struct tTrailerPlaces {
+    int Row = 0;
+    std::array<tPlace, kTrailerElements> Elements;
+  };
   struct tPart {
     bool Valid = true;
     std::deque<tLocated> Findings;  // no copies as it grows
     std::vector<tMessageSummary> Messages;
     std::vector<std::pair<int, tPlace>> Places;  // of the envelope rows and the last row, by row
+    std::vector<tTrailerPlaces> Trailers;        // by row
   };
 
+  // A kind of finding: its message, severity, code, text and position without the number of
+  // the segment ("PIA[4]/C212/7143" is of the kind "PIA/C212/7143"). Views into the finding.
+  struct tKindKey {
+    int Message;
+    int Code;
+    tSeverity Severity;
+    std::string_view Tag, Rest, Text;
+    bool operator==(const tKindKey&) const = default;
+  };
+  struct tKindHash {
+    std::size_t operator()(const tKindKey& k) const {
+      const std::hash<std::string_view> h;
+      return h(k.Text) ^ (h(k.Rest) * 31) ^ (h(k.Tag) * 131) ^
+             (static_cast<std::size_t>(k.Message) * 1000003u + static_cast<std::size_t>(k.Code) * 7 +
+              static_cast<std::size_t>(k.Severity));
+    }
+  };
+  static tKindKey KindOf(const tLocated& l) {
+    const tFinding& f = l.Finding;
+    const std::string_view position = f.Position;
+    // The number is the last [n] before the first slash: a tag may hold brackets of its own.
+    const std::size_t slash = std::min(position.find('/'), position.size());
+    const std::string_view head = position.substr(0, slash);
+    const std::size_t open = head.rfind('[');
+    if (open == std::string_view::npos || head.back() != ']')
+      return {l.Message, f.Code, f.Severity, position, {}, f.Text};
+    return {l.Message, f.Code, f.Severity, head.substr(0, open), position.substr(slash), f.Text};
+  }
+  // Of a tag of the envelope.
+  static bool IsTrailerTag(const std::string& tag) { return tag[2] == 'T' || tag[2] == 'E' || tag[2] == 'Z'; }
   static bool tEnvelopeCheckTag(const std::string& tag) {
     return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag != "UNA";
   }

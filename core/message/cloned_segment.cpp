@@ -143,6 +143,37 @@ const tUNA& DefaultUNA() {
   return una;
 }
 
+constexpr int kCodeListIdentification = 1131;
+constexpr int kCodeListResponsibleAgency = 3055;
+// The agency UN/ECE: its lists are the directories'.
+constexpr std::string_view kUNECEAgency = "6";
+
+bool IsQualifier(const edifact::tElementDefinition& e) {
+  const std::string& name = e.Name();
+  static constexpr std::string_view kWord = "qualifier";
+  return std::search(name.begin(), name.end(), kWord.begin(), kWord.end(),
+                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; }) != name.end();
+}
+
+// A responsible agency (3055) names the list of the codes before it in its composite, back to
+// the agency before it: C212 7140:7143:1131:3055 (7143 and the list identification 1131),
+// C088 3433:1131:3055:3434:1131:3055 (each code its own). A qualifier among them is always
+// UN/ECE's (C501 5245:5482:5249:1131:3055 names the list of 5249 only).
+void AssignAgencies(tClonedCompositeDefinition& c) {
+  std::size_t from = 0;
+  for (std::size_t j = 0; j < c.Elements.size(); ++j) {
+    const edifact::tElementDefinition* e = c.Elements[j]->Element;
+    if (!e || e->No() != kCodeListResponsibleAgency) continue;
+    for (std::size_t k = from; k < j; ++k) {
+      tClonedElementDefinition& el = *c.Elements[k];
+      if (!el.Element || (el.Element->No() != kCodeListIdentification && IsQualifier(*el.Element))) continue;
+      el.AgencyPos = static_cast<int>(j) + 1;
+      c.Agencies = true;
+    }
+    from = j + 1;
+  }
+}
+
 }  // namespace
 
 // ---- tClonedElementDefinition
@@ -157,6 +188,7 @@ void tClonedElementDefinition::Clear() {
   LookupText.clear();
   Error.clear();
   Findings.clear();
+  fCodePending = false;
 }
 
 std::string tClonedElementDefinition::Position() const {
@@ -186,12 +218,31 @@ void tClonedElementDefinition::AddError(int code, const std::string& msg) {
   Findings.push_back(std::move(f));
 }
 
+void tClonedElementDefinition::AddWarning(int code, const std::string& msg) {
+  tFinding f;
+  f.Code = code;
+  f.Severity = tSeverity::Warning;
+  f.Position = Position();
+  f.Text = msg;
+  f.ElementPos = ElementPos;
+  f.ComponentPos = ClonedCompositeDefinition ? ComponentPos : 0;
+  Findings.push_back(std::move(f));
+  if (Owner) Owner->fWarned = true;
+}
+
+void tClonedElementDefinition::AddCodeNotFound() {
+  // Codes beginning with Z are those user groups define for themselves: still not in the UN
+  // list, but told apart, since a sector's interchanges are full of them.
+  AddError(Text[0] == 'Z' ? codes::kUserGroupCode : codes::kInvalidValue, "CodeList " + Text + " not found");
+}
+
 bool tClonedElementDefinition::SetAndValidateText(std::string_view value, bool withLookupText) {
   Text.clear();  // then appended: cheaper than assigning
   Text.append(value);
   LookupText.clear();
   Error.clear();
   Findings.clear();
+  fCodePending = false;
   if (!Element) return false;
   if (Owner && !Owner->fCheckValues) return true;
   if (Owner && !Owner->Rules.Classic)
@@ -239,8 +290,20 @@ void tClonedElementDefinition::CheckValue() {
     AddError(codes::kTooLong, Format("Value to long: %ld > %ld", len, Element->Max()));
   else if (len < Element->Min())
     AddError(codes::kTooShort, Format("Value to short: %ld < %ld", len, Element->Min()));
-  if (Element->HasCodeLists() && !Element->GetCodeList(Text))
-    AddError(codes::kInvalidValue, "CodeList " + Text + " not found");
+  if (Element->No() == 1 && IsOtherSyntaxFamily(Text)) {
+    AddWarning(
+        codes::kSyntaxVersion,
+        "Syntax identifier " + Text + " is not one of UN/ECE's levels: its repertoire and code lists are not checked");
+  } else if (Element->HasCodeLists() && (!Owner || Owner->fCheckCodes)) {
+    if (AgencyPos > 0 && ClonedCompositeDefinition) {
+      // Which list the code is of, the composite says after it.
+      fCodePending = true;
+      fPendingFindings = Findings.size();
+      fPendingError = Error.size();
+    } else if (!Element->GetCodeList(Text)) {
+      AddCodeNotFound();
+    }
+  }
   if (!sized) return;  // a date or time of the wrong length is said to be so once
   if (numeric) {
     switch (number.Result) {
@@ -252,10 +315,10 @@ void tClonedElementDefinition::CheckValue() {
                  "Value " + Text + " is not a number: a digit must precede the decimal mark");
         break;
       case tNumericResult::nrInvalidCharacter:
-        AddError(codes::kInvalidCharacterType, "Value " + Text + " is not a number");
-        break;
       case tNumericResult::nrNotANumber:
-        AddError(codes::kInvalidValue, "Value " + Text + " is not a number");
+        // One fault whichever character breaks the number: a letter, a second mark, a sign
+        // behind the digits.
+        AddError(codes::kInvalidCharacterType, "Value " + Text + " is not a number");
         break;
     }
   }
@@ -339,6 +402,7 @@ tClonedSegmentDefinition::tClonedSegmentDefinition(const edifact::tSegmentDefini
         if (ce.Element) el->Instance = componentSeen[ce.Element->No()]++;
         cc.Elements.push_back(std::move(el));
       }
+      AssignAgencies(cc);
     } else {
       e.ClonedElement = std::make_unique<tClonedElementDefinition>();
       e.ClonedElement->Element = se.Element;
@@ -348,6 +412,32 @@ tClonedSegmentDefinition::tClonedSegmentDefinition(const edifact::tSegmentDefini
       fDateFormats = fDateFormats || (se.Element && se.Element->No() == 2379);
       if (se.Element) e.ClonedElement->Instance = elementSeen[se.Element->No()]++;
     }
+  }
+}
+
+bool tClonedSegmentDefinition::UNECESyntax() const {
+  return !MessageRow || !MessageRow->Interchange || !IsOtherSyntaxFamily(MessageRow->Interchange->SyntaxIdentifier);
+}
+
+void tClonedSegmentDefinition::CheckAgencyCodes(tClonedCompositeDefinition& composite) {
+  for (auto& el : composite.Elements) {
+    if (!el->fCodePending) continue;
+    el->fCodePending = false;
+    const std::string& agency = composite[el->AgencyPos - 1]->Text;
+    if ((!agency.empty() && agency != kUNECEAgency) || el->Element->GetCodeList(el->Text)) continue;
+    // In its place among the value's findings: the ones after it are taken off and put back.
+    std::string after = el->Error.substr(el->fPendingError);
+    el->Error.resize(el->fPendingError);
+    tFindings later(std::make_move_iterator(el->Findings.begin() + static_cast<std::ptrdiff_t>(el->fPendingFindings)),
+                    std::make_move_iterator(el->Findings.end()));
+    el->Findings.resize(el->fPendingFindings);
+    el->ClonedCompositeDefinition = &composite;
+    el->AddCodeNotFound();
+    el->ClonedCompositeDefinition = nullptr;
+    if (!after.empty() && el->fPendingError == 0) el->Error += "\r\n";
+    el->Error += after;
+    for (tFinding& f : later) el->Findings.push_back(std::move(f));
+    Valid = false;
   }
 }
 
@@ -383,7 +473,9 @@ void tClonedSegmentDefinition::ClearValues() {
 void tClonedSegmentDefinition::Validate(std::string_view NewText) {
   if (!SegmentDefinition || !MessageRow) return;
   Valid = true;
+  fWarned = false;
   Rules = MessageRow->Interchange ? MessageRow->Interchange->Rules : tCheckRules{};
+  fCheckCodes = UNECESyntax();
   const std::string_view text = NewText.empty() ? std::string_view(MessageRow->Text) : NewText;
   if (SegmentDefinition->Release && SegmentDefinition->Release->IsVDA) {
     SetTextVDA(text);
@@ -395,7 +487,7 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
     if (Rules.Structure) CheckMandatory();
   }
   // A VDA record may have warnings only.
-  if (Valid && !(SegmentDefinition->Release && SegmentDefinition->Release->IsVDA)) return;
+  if (Valid && !fWarned && !(SegmentDefinition->Release && SegmentDefinition->Release->IsVDA)) return;
   for (const auto& e : Entries) {
     if (e.ClonedComposite)
       for (const auto& el : e.ClonedComposite->Elements) AppendMessage(el->Error, MessageRow->Error);
@@ -504,6 +596,7 @@ void tClonedSegmentDefinition::FillEntries(tNext&& next) {
       have = next(token, marker);
       if (aligned ? closed : endedByElement) break;
     }
+    if (e.ClonedComposite->Agencies) CheckAgencyCodes(*e.ClonedComposite);
     if (aligned && !closed && have) {
       // More components than the composite has: the token in hand is one of them.
       int extra = token.empty() ? 0 : 1;

@@ -45,6 +45,9 @@ class tClonedElementDefinition {
   const tClonedSegmentDefinition* Owner = nullptr;  // borrowed: the segment copy it belongs to
   int ElementPos = 0;                               // 1-based position of its data element in the segment
   int ComponentPos = 0;                             // 1-based position in its composite; 0 for a simple element
+  // For a coded component: the 1-based position in its composite of the responsible agency
+  // (3055) that names the list its code is of; 0 when no agency does (the UN list applies).
+  int AgencyPos = 0;
 
   bool Mandatory() const;
   bool Valid() const { return Error.empty(); }
@@ -53,6 +56,8 @@ class tClonedElementDefinition {
   bool SetAndValidateText(std::string_view value, bool withLookupText = true);
   // Records a finding about the value: its text, prefixed with the element, goes to Error.
   void AddError(int code, const std::string& msg);
+  // Records a warning about the value; Error stays as it is.
+  void AddWarning(int code, const std::string& msg);
   // Stores a VDA field value and checks date and time fields.
   bool SetAndValidateTextVDA(std::string_view value);
   void Clear();
@@ -62,6 +67,15 @@ class tClonedElementDefinition {
   std::string Position() const;
   void CheckValue();
   void CheckValueClassic();
+  // The finding of a code not in the element's code lists.
+  void AddCodeNotFound();
+  // A code whose list an agency of its composite names is checked once the composite is read
+  // (tClonedSegmentDefinition::CheckAgencyCodes), its finding put where CheckValue would have
+  // put it.
+  bool fCodePending = false;
+  std::size_t fPendingFindings = 0;  // Findings.size() at that point
+  std::size_t fPendingError = 0;     // Error.size() at that point
+  friend class tClonedSegmentDefinition;
 };
 
 class tClonedCompositeDefinition {
@@ -70,6 +84,7 @@ class tClonedCompositeDefinition {
   const edifact::tSegmentEntry* FromSegmentEntry = nullptr;  // borrowed
   int Instance = 0;
   std::vector<std::unique_ptr<tClonedElementDefinition>> Elements;  // owned, one per component
+  bool Agencies = false;  // a component's code is of the list a responsible agency (3055) names
 
   int Count() const { return static_cast<int>(Elements.size()); }
   tClonedElementDefinition* operator[](int i) const { return Elements[static_cast<std::size_t>(i)].get(); }
@@ -134,9 +149,18 @@ class tClonedSegmentDefinition {
   void CheckMandatory();
   // Dates whose format a 2379 beside them gives.
   void CheckDateFormats();
+  // The codes of composite whose list its responsible agency names: checked against the UN
+  // lists when that agency is UN/ECE's or not given, else left alone.
+  void CheckAgencyCodes(tClonedCompositeDefinition& composite);
+  // Whether the interchange's syntax identifier is one of UN/ECE's: else code lists are its
+  // syntax family's, not ours to check.
+  bool UNECESyntax() const;
 
   bool fDateFormats = false;  // an element 2379 gives the format of a date beside it
   bool fCheckValues = true;   // false while FillValues fills the values
+  bool fCheckCodes = true;    // false in an interchange of another syntax family
+  // Set by an element that recorded a warning: the row takes the findings of a valid segment too.
+  mutable bool fWarned = false;
   friend class tClonedElementDefinition;
   tFindings fFindings;        // the segment's own
   std::string fSegmentError;  // their texts

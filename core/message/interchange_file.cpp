@@ -250,6 +250,72 @@ int tLineFinder::Next(const std::string& t) {
   return fLine;
 }
 
+std::size_t ElementOffset(std::string_view segment, const tUNA& una, int element, int component) {
+  if (element <= 0) return 0;
+  int e = 0, c = 1;
+  std::size_t i = 0;
+  // Delimiters below U+0080 are never part of a character of several bytes: bytes will do.
+  const bool bytes = una.ReleaseCharacter < 0x80 && una.SegmentTerminator < 0x80 && una.DataElementSeperator < 0x80 &&
+                     una.ComponentDataElementSeperator < 0x80;
+  while (i < segment.size()) {
+    std::size_t len = 1;
+    const char32_t ch = bytes ? static_cast<unsigned char>(segment[i]) : utf8::Decode(segment, i, len);
+    if (ch == una.ReleaseCharacter) {
+      i += len;
+      if (i < segment.size()) i += bytes ? 1 : utf8::CharLen(segment, i);
+      continue;
+    }
+    if (ch == una.SegmentTerminator) break;
+    if (ch == una.DataElementSeperator) {
+      if (e == element) return i;  // the component is not there: the end of its element
+      ++e;
+      c = 1;
+      if (e == element && component <= 1) return i + len;
+    } else if (ch == una.ComponentDataElementSeperator && e > 0) {
+      ++c;
+      if (e == element && c == component) return i + len;
+    }
+    i += len;
+  }
+  return i;
+}
+
+tPlace tRowLines::PlaceIn(const tTextRow& row, std::size_t at) const {
+  tPlace p = PlaceOf(row);
+  const std::string& t = row.Text;
+  at = std::min(at, t.size());
+  if (at == 0) return p;
+  // Where the text does not agree: the row's own text counted on from its start.
+  tPlace plain = p;
+  plain.Column += static_cast<int>(utf8::CharCount(std::string_view(t).substr(0, at)));
+  plain.Offset += at;
+  if (Text.empty() || p.Offset < TextOffset || p.Offset - TextOffset >= Text.size()) return plain;
+  std::size_t q = p.Offset - TextOffset, k = 0;
+  int line = p.Line, column = p.Column;
+  auto layout = [&](unsigned char c) { return c < 31; };  // as tLineFinder skips them
+  while (q < Text.size() && (k < at || layout(static_cast<unsigned char>(Text[q])))) {
+    const auto c = static_cast<unsigned char>(Text[q]);
+    if (k < t.size() && Text[q] == t[k]) {
+      if (k == at) break;  // a released control character that is the element's own
+      if ((c & 0xC0) != 0x80) ++column;
+      ++k;
+    } else if (layout(c)) {
+      if (c == '\n') {
+        ++line;
+        column = 1;
+      }
+    } else {
+      return plain;
+    }
+    ++q;
+  }
+  if (k != at) return plain;
+  p.Line = line;
+  p.Column = column;
+  p.Offset = TextOffset + q;
+  return p;
+}
+
 tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding) {
   tInterchangeFile f;
   f.Bytes = ReadBytes(path);
@@ -324,6 +390,8 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
           l.Lines.clear();
           l.Places.clear();
           l.First = ic.Rows.Empty() ? 0 : ic.Rows.First()->InterchangeIdx;
+          l.Text = piece.Text;
+          l.TextOffset = piece.Offset;
           for (const tTextRow* row : ic.Rows) {
             l.Lines.push_back(finder->Next(row->Text));
             l.Places.push_back({l.Lines.back(), finder->Column(), piece.Offset + finder->Offset()});

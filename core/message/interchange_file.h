@@ -60,17 +60,31 @@ struct tPlace {
   std::size_t Offset = 0;
 };
 
+// Byte offset in a segment's text (as a row holds it, release characters kept) where data
+// element `element` (1-based after the tag) begins, or its component `component` (1-based; 0
+// and 1: the element's start). One that is not there is placed where it would stand: a
+// component missing at the end of its element, an element missing at the end of the text.
+std::size_t ElementOffset(std::string_view segment, const tUNA& una, int element, int component);
+
 // The lines of a run of rows with consecutive InterchangeIdx from First on, and with Places
 // where each starts (when asked for).
 struct tRowLines {
   int First = 0;
   std::vector<int> Lines;
   std::vector<tPlace> Places;
+  // The text the rows were found in (borrowed, while the rows are handed over) and its offset
+  // in the file's text; empty when not kept.
+  std::string_view Text;
+  std::size_t TextOffset = 0;
 
   int LineOf(const tTextRow& row) const { return Lines[static_cast<std::size_t>(row.InterchangeIdx - First)]; }
   const tPlace& PlaceOf(const tTextRow& row) const {
     return Places[static_cast<std::size_t>(row.InterchangeIdx - First)];
   }
+  // The place of byte `at` of the row's text: found in Text as the row was (over line breaks
+  // and control characters within the segment), so a segment spread over lines gets the line
+  // the byte is on. Without Text, or where the text does not agree, on the row's line.
+  tPlace PlaceIn(const tTextRow& row, std::size_t at) const;
 };
 
 struct tInterchangeFile {

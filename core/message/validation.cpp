@@ -1062,15 +1062,21 @@ void tInterchange::CheckValues() {
   std::array<std::pair<const edifact::tSegmentDefinition*, tClonedSegmentDefinition*>, 64> recent{};
   // Each interchange of the file by the syntax version its UNB names (the dates of UNB and UNG
   // follow it); the version as parsed is restored after.
+  // The syntax identifier too: an interchange of another syntax family has code lists of its own.
   struct tRestore {
     int& Version;
     int Parsed;
-    ~tRestore() { Version = Parsed; }
-  } restore{SyntaxVersion, SyntaxVersion};
+    std::string& Identifier;
+    std::string ParsedIdentifier;
+    ~tRestore() {
+      Version = Parsed;
+      Identifier = std::move(ParsedIdentifier);
+    }
+  } restore{SyntaxVersion, SyntaxVersion, SyntaxIdentifier, SyntaxIdentifier};
   SyntaxVersion = fSyntaxVersionAtRows;
-  std::string identifier;
+  SyntaxIdentifier = fSyntaxAtRows;
   for (tTextRow* row : Rows) {
-    if (row->fTag == "UNB") ReadSyntaxIdentifier(row->Text, *UNA, identifier, SyntaxVersion);
+    if (row->fTag == "UNB") ReadSyntaxIdentifier(row->Text, *UNA, SyntaxIdentifier, SyntaxVersion);
     if (!row->Segment) continue;
     // A message of another agency or association: its header's codes are not ours either.
     if (row->MessageBase && row->MessageBase->Unchecked && InMessage(*row)) continue;

@@ -479,6 +479,12 @@ const tRepertoire& RepertoireOf(std::string_view syntaxId) {
   return kUnchecked;
 }
 
+bool IsOtherSyntaxFamily(std::string_view syntaxId) {
+  return syntaxId.size() == 4 &&
+         std::all_of(syntaxId.begin(), syntaxId.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+         syntaxId.substr(0, 2) != "UN";
+}
+
 std::size_t FirstOutsideRepertoire(std::string_view utf8Text, const tRepertoire& repertoire) {
   if (!repertoire.Checked) return std::string_view::npos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8Text.data());

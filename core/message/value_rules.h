@@ -45,17 +45,18 @@ enum class tNumericResult : std::uint8_t {
   nrMissingDigitAfterMark,   // "5.", "-5,"
 };
 
-// The CONTRL syntax error code for a result (0 for nrOk): 37, 12, 38, 12 in the order above.
-// Syntax version 4 has no code 38; a receiver of version 4 reports 12 instead.
+// The CONTRL syntax error code for a result (0 for nrOk): 37, 37, 38, 12 in the order above
+// (a value that is no number is one fault, whichever character breaks it). Syntax version 4
+// has no code 38; a receiver of version 4 reports 12 instead.
 constexpr int SyntaxErrorOf(tNumericResult r) {
   switch (r) {
     case tNumericResult::nrOk:
       return 0;
     case tNumericResult::nrInvalidCharacter:
+    case tNumericResult::nrNotANumber:
       return kSyntaxInvalidCharacterType;
     case tNumericResult::nrMissingDigitBeforeMark:
       return kSyntaxMissingDigitBeforeDecimalMark;
-    case tNumericResult::nrNotANumber:
     case tNumericResult::nrMissingDigitAfterMark:
       return kSyntaxInvalidValue;
   }
@@ -165,6 +166,12 @@ struct tRepertoire {
 // escape sequences, KECA, national ones, misspellings) gives a repertoire that lets every
 // character pass.
 const tRepertoire& RepertoireOf(std::string_view syntaxId);
+
+// Whether a syntax identifier (0001) is of another syntax family than UN/ECE's: four capital
+// letters that do not begin with UN ("IATA", "IATB", "ANSI"). Such interchanges have
+// repertoires and code lists of their own. A misspelt level ("UNOQ") is UN/ECE's still, and a
+// value that is no identifier at all is neither.
+bool IsOtherSyntaxFamily(std::string_view syntaxId);
 
 // Byte offset of the first character of utf8Text outside the repertoire, or npos. A byte
 // that does not start well-formed UTF-8 counts as the character of its value.

@@ -1,6 +1,7 @@
 #include "app/frame_file_viewer.h"
 
 #include "app/guard.h"
+#include "message/error_text.h"
 
 #include <QFile>
 #include <algorithm>
@@ -579,7 +580,8 @@ void TfFrameFileViewer::ShowSelectionErrors() {
         break;
       default:
         if (auto* m = fIntModel->Message(item)) {
-          text = "Message " + Q(m->Description()) + "\n" + Q(m->Error);
+          // Lines alike but for their row (a code repeated on every row) stand once, with a count.
+          text = "Message " + Q(m->Description()) + "\n" + Q(FoldRowLines(m->Error));
           for (const tFinding& f : m->Findings)
             if (!f.IsError()) text += "\n" + Q(FindingLine(f));
         }

@@ -53,14 +53,14 @@ printf "UNB+UNOC:3+S+R+230214:1200+1'\nUNH+1+ORDERS:D:96A:UN'\nBGM+220+PO1+9'\nD
 check "check of a valid file" 0 $rc $c
 sed 's/UNT+5/UNT+6/; s/BGM+220+PO1+9/BGM+220+PO1+77/' "$out/ok.edi" >"$out/bad.edi"
 "$cli" check "$out/ok.edi" "$out/bad.edi" >"$out/o" 2>"$out/e"; rc=$?
-grep -qx "$out/bad.edi:3:1: error 12 BGM\[1\]/1225: CodeList 77 not found" "$out/o" &&
-  grep -qx "$out/bad.edi:6:1: error 29 UNT\[1\]/0074: Number of Segments is wrong: 5 instead of 6" "$out/o" &&
+grep -qx "$out/bad.edi:3:13: error 12 BGM\[1\]/1225: CodeList 77 not found" "$out/o" &&
+  grep -qx "$out/bad.edi:6:5: error 29 UNT\[1\]/0074: Number of Segments is wrong: 5 instead of 6" "$out/o" &&
   [ "$(wc -l <"$out/o")" -eq 2 ]; c=$?
 check "check of an invalid file" 1 $rc $c
-# A segment wrapped over two lines is reported at the line where it starts.
+# A finding is placed at the element it names: in a segment wrapped over two lines, on the second.
 printf "UNB+UNOC:3+S+R+230214:1200+1'\nUNH+1+ORDERS:D:96A:UN'\nBGM+220+\nPO1+77'\nDTM+137:20230214:102'\nUNS+S'\nUNT+5+1'\nUNZ+1+1'\n" >"$out/wrapped.edi"
 "$cli" check "$out/wrapped.edi" >"$out/o" 2>"$out/e"; rc=$?
-grep -qx "$out/wrapped.edi:3:1: error 12 BGM\[1\]/1225: CodeList 77 not found" "$out/o"; c=$?
+grep -qx "$out/wrapped.edi:4:5: error 12 BGM\[1\]/1225: CodeList 77 not found" "$out/o"; c=$?
 check "line of a wrapped segment" 1 $rc $c
 "$cli" check "$out/missing.edi" >"$out/o" 2>"$out/e"; rc=$?
 grep -q 'missing.edi' "$out/e"; c=$?
@@ -75,7 +75,7 @@ json_check() {  # file with the document, python condition on d
 "$cli" check --json "$out/ok.edi" "$out/bad.edi" "$out/missing.edi" >"$out/o.json" 2>"$out/e"; rc=$?
 json_check "$out/o.json" '[f["read"] for f in d] == [True, True, False] and d[0]["valid"] and not d[1]["valid"]
   and d[0]["encoding"] == "UTF8" and d[0]["findings"] == [] and "missing.edi" in d[2]["error"]
-  and {"line": 3, "column": 1, "offset": 53, "severity": "error", "code": 12, "position": "BGM[1]/1225",
+  and {"line": 3, "column": 13, "offset": 65, "severity": "error", "code": 12, "position": "BGM[1]/1225",
        "element": 3, "component": 0, "segment": 2, "message": 0, "text": "CodeList 77 not found"} in d[1]["findings"]
   and d[1]["messages"][0]["type"] == "ORDERS" and d[1]["messages"][0]["release"] == "D.96A"
   and d[1]["messages"][0]["errors"] == 2 and d[1]["errors"] == 2 and d[1]["warnings"] == 0' &&
@@ -98,7 +98,7 @@ printf "UNB+UNOC:3+M\xfcller AG+R+230214:12367+1'UNH+1+ORDERS:D:96A:UN'BGM+22\xf
 json_check "$out/o.json" 'd[0]["path"].endswith("/m\u00fcller.edi") and d[0]["encoding"] == "ASCII"
   and [(f["position"], f["text"]) for f in d[0]["findings"][:2]] == [("UNB[1]/S004/0019", "Value to long: 5 > 4"),
        ("BGM[1]/C002/1001", "CodeList 22\u00fc not found")]
-  and d[0]["findings"][1]["column"] == 61 and d[0]["findings"][1]["component"] == 1' &&
+  and d[0]["findings"][1]["column"] == 65 and d[0]["findings"][1]["component"] == 1' &&
   [ ! -s "$out/e" ]; c=$?
 check "check --json of a Latin-1 file" 1 $rc $c
 

@@ -18,6 +18,8 @@
 
 #include "check_command.h"
 #include "embedded_data.h"
+#include "support/cli_check.h"
+#include "support/json_reader.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ using velmora::cli::CheckFiles;
 using velmora::cli::tCheckFormat;
 using velmora::cli::tCheckOptions;
 using velmora::message::tCheckRules;
+using velmora::test::tJson;
+using velmora::test::tJsonReader;
 namespace codes = velmora::message::codes;
 
 // A valid ORDERS D.96A in syntax 3 with the UNOA repertoire, one segment per line: UNA is
@@ -138,156 +142,15 @@ std::vector<tPrinted> ParseText(const std::string& out, const std::string& path)
   return found;
 }
 
-// Just enough JSON for the check's output: objects, arrays, strings, numbers, true, false,
-// null.
-struct tJson {
-  enum { Null, Bool, Number, String, Array, Object } Kind = Null;
-  bool B = false;
-  long long N = 0;
-  std::string S;
-  std::vector<tJson> Items;
-  // An object's members: Keys[i] names Items[i]. (A vector of pairs of this incomplete type
-  // does not build with every standard library.)
-  std::vector<std::string> Keys;
-
-  const tJson& operator[](const std::string& key) const {
-    static const tJson none;
-    for (size_t i = 0; i < Keys.size(); ++i)
-      if (Keys[i] == key) return Items[i];
-    return none;
-  }
-};
-
-class tJsonReader {
- public:
-  explicit tJsonReader(const std::string& s) : fS(s) {}
-  tJson Document() {
-    tJson v = Value();
-    Blanks();
-    if (fAt != fS.size()) Fail();
-    return v;
-  }
-  bool Failed() const { return fFailed; }
-
- private:
-  void Fail() { fFailed = true, fAt = fS.size(); }
-  void Blanks() {
-    while (fAt < fS.size() && std::isspace(static_cast<unsigned char>(fS[fAt]))) ++fAt;
-  }
-  bool Take(char c) {
-    Blanks();
-    if (fAt < fS.size() && fS[fAt] == c) return ++fAt, true;
-    return false;
-  }
-  bool Word(const std::string& w) {
-    if (fS.compare(fAt, w.size(), w) != 0) return false;
-    fAt += w.size();
-    return true;
-  }
-  std::string Str() {
-    std::string s;
-    if (!Take('"')) return Fail(), s;
-    while (fAt < fS.size() && fS[fAt] != '"') {
-      char c = fS[fAt++];
-      if (c == '\\' && fAt < fS.size()) {
-        c = fS[fAt++];
-        if (c == 'n')
-          c = '\n';
-        else if (c == 't')
-          c = '\t';
-        else if (c == 'r')
-          c = '\r';
-        else if (c == 'u') {  // our texts: ASCII control characters only
-          c = static_cast<char>(std::stoi(fS.substr(fAt, 4), nullptr, 16));
-          fAt += 4;
-        }
-      }
-      s += c;
-    }
-    if (!Take('"')) Fail();
-    return s;
-  }
-  tJson Value() {
-    tJson v;
-    Blanks();
-    if (fAt >= fS.size()) return Fail(), v;
-    const char c = fS[fAt];
-    if (c == '{') {
-      v.Kind = tJson::Object;
-      ++fAt;
-      if (Take('}')) return v;
-      do {
-        std::string key = Str();
-        if (!Take(':')) return Fail(), v;
-        v.Keys.push_back(std::move(key));
-        v.Items.push_back(Value());
-      } while (Take(','));
-      if (!Take('}')) Fail();
-    } else if (c == '[') {
-      v.Kind = tJson::Array;
-      ++fAt;
-      if (Take(']')) return v;
-      do v.Items.push_back(Value());
-      while (Take(','));
-      if (!Take(']')) Fail();
-    } else if (c == '"') {
-      v.Kind = tJson::String;
-      v.S = Str();
-    } else if (Word("true") || Word("false")) {
-      v.Kind = tJson::Bool;
-      v.B = c == 't';
-    } else if (Word("null")) {
-    } else {
-      v.Kind = tJson::Number;
-      std::size_t used = 0;
-      try {
-        v.N = std::stoll(fS.substr(fAt, 24), &used);
-      } catch (...) {
-        Fail();
-      }
-      fAt += used;
-    }
-    return v;
-  }
-
-  const std::string& fS;
-  std::size_t fAt = 0;
-  bool fFailed = false;
-};
-
-class VerdictTable : public ::testing::TestWithParam<tCase> {
- protected:
-  static void SetUpTestSuite() {
-    db = new velmora::edifact::tEDIFact;
-    db->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), velmora::EmbeddedDataReleaseStarts(),
-                               velmora::EmbeddedDataTexts());
-  }
-  static void TearDownTestSuite() {
-    delete db;
-    db = nullptr;
-  }
-  static inline velmora::edifact::tEDIFact* db = nullptr;
-};
+class VerdictTable : public velmora::test::tEmbeddedDatabaseSuite<::testing::TestWithParam<tCase>> {};
 
 TEST_P(VerdictTable, TextAndJsonGiveTheExpectedFindings) {
   const tCase& c = GetParam();
   ASSERT_EQ(c.Text.rfind("edit not applicable", 0), std::string::npos) << c.Text;
-  const fs::path file =
-      fs::temp_directory_path() / ("velmora_verdict_" + std::to_string(::getpid()) + "_" + c.Name + ".edi");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << c.Text;
-  }
+  const fs::path file = velmora::test::WriteFixture("velmora_verdict_", c.Name, c.Text);
   const std::string path = file.string();
   auto run = [&](tCheckFormat format, std::string& printed) {
-    tCheckOptions options;
-    options.Format = format;
-    options.Rules = c.Rules;
-    std::ostringstream out, err;
-    const int result = CheckFiles(*db, {path}, options, out, err);
-    EXPECT_EQ(err.str(), "");
-    printed = out.str();
-    return result;
+    return velmora::test::CheckOne(*db, path, format, c.Rules, printed);
   };
   std::string text, json;
   const int textExit = run(tCheckFormat::Text, text);
@@ -382,35 +245,35 @@ const tCase kCases[] = {
     {"WrongUNZCount",
      Edited({{"UNZ+1+", "UNZ+2+"}}),
      1,
-     {{29, "error", "UNZ[1]/0036", 12, 1, "UNZ count 2 differs from the 1 messages"}}},
+     {{29, "error", "UNZ[1]/0036", 12, 5, "UNZ count 2 differs from the 1 messages"}}},
     {"UNZReferenceDiffers",
      Edited({{"UNZ+1+REF1", "UNZ+1+REF2"}}),
      1,
-     {{28, "error", "UNZ[1]/0020", 12, 1, "UNZ reference \"REF2\" differs from UNB reference \"REF1\""}}},
+     {{28, "error", "UNZ[1]/0020", 12, 7, "UNZ reference \"REF2\" differs from UNB reference \"REF1\""}}},
     {"UNTReferenceDiffers",
      Edited({{"UNT+9+1", "UNT+9+2"}}),
      1,
-     {{28, "error", "UNT[1]/0062", 11, 1, "UNT reference \"2\" differs from UNH reference \"1\""}}},
+     {{28, "error", "UNT[1]/0062", 11, 7, "UNT reference \"2\" differs from UNH reference \"1\""}}},
     // UNG on line 3, UNH 4 ... UNT 12, UNE 13, UNZ 14; UNZ counts the one group.
     {"UNEWrongCountAndReference",
      Edited({{"UNH+", "UNG+ORDERS+SENDER+RECEIVER+240214:1200+G1+UN+D:96A'\nUNH+"}, {"UNZ+", "UNE+2+G2'\nUNZ+"}}),
      1,
-     {{29, "error", "UNE[1]/0060", 13, 1, "UNE count 2 differs from the 1 messages of the group"},
-      {28, "error", "UNE[1]/0048", 13, 1, "UNE reference \"G2\" differs from UNG reference \"G1\""}}},
+     {{29, "error", "UNE[1]/0060", 13, 5, "UNE count 2 differs from the 1 messages of the group"},
+      {28, "error", "UNE[1]/0048", 13, 7, "UNE reference \"G2\" differs from UNG reference \"G1\""}}},
     {"UNEWithoutUNG", Edited({{"UNZ+", "UNE+1+G1'\nUNZ+"}}), 1, {{108, "error", "UNE[1]", 12, 1, "UNE without UNG"}}},
     // BGM has four data elements in D.96A.
     {"ExtraDataElement",
      Edited({{"BGM+220+PO1+9'", "BGM+220+PO1+9+AB+X'"}}),
      1,
-     {{16, "error", "BGM[1]", 4, 1, "Too many data elements: 1 more than the 4 defined"}}},
+     {{16, "error", "BGM[1]", 4, 18, "Too many data elements: 1 more than the 4 defined"}}},
     {"MissingMandatoryElement",
      Edited({{"UNS+S'", "UNS'"}}),
      1,
-     {{13, "error", "UNS[1]/0081", 9, 1, "Mandatory data element missing"}}},
+     {{13, "error", "UNS[1]/0081", 9, 4, "Mandatory data element missing"}}},
     {"MissingMandatoryComponent",
      Edited({{"DTM+137:", "DTM+:"}}),
      1,
-     {{13, "error", "DTM[1]/C507/2005", 5, 1, "Mandatory component missing"}}},
+     {{13, "error", "DTM[1]/C507/2005", 5, 5, "Mandatory component missing"}}},
     {"MissingMandatorySegment",
      Edited({{"BGM+220+PO1+9'\n", ""}, {"UNT+9+", "UNT+8+"}}),
      1,
@@ -461,7 +324,7 @@ const tCase kCases[] = {
      1,
      {{33, "error", "UNX[1]", 3, 1, "Segment UNX is outside every message (and the 7 segments after it)"},
       {105, "error", "", 11, 1, "UNH missing"},
-      {29, "error", "UNZ[1]/0036", 12, 1, "UNZ count 1 differs from the 0 messages of the interchange"}}},
+      {29, "error", "UNZ[1]/0036", 12, 5, "UNZ count 1 differs from the 0 messages of the interchange"}}},
     // Tables that mark no sections, or only some: the section control separates them, with
     // the qualifier the table asks for or, where it does not say, either.
     {"SummaryAfterUNSInATableWithAHeaderOnly", Edited({{"ORDERS:D:96A", "ORDERS:D:07A"}}), 0, {}, "ORDERS D.07A valid"},
@@ -478,17 +341,17 @@ const tCase kCases[] = {
     {"ValueTooLong",
      Edited({{"BGM+220+PO1", "BGM+220+PO1234567890123456789012345678901234567"}}),
      1,
-     {{39, "error", "BGM[1]/1004", 4, 1, "39 > 35"}}},
-    {"UnknownCode", Edited({{"BGM+220+PO1+9", "BGM+220+PO1+77"}}), 1, {{12, "error", "BGM[1]/1225", 4, 1, "77"}}},
+     {{39, "error", "BGM[1]/1004", 4, 9, "39 > 35"}}},
+    {"UnknownCode", Edited({{"BGM+220+PO1+9", "BGM+220+PO1+77"}}), 1, {{12, "error", "BGM[1]/1225", 4, 13, "77"}}},
     {"BadDateOfFormat102",
      Edited({{"DTM+137:20240214", "DTM+137:20240231"}}),
      1,
-     {{12, "error", "DTM[1]/C507/2380", 5, 1, "Value 20240231 is not a valid date of format 102"}}},
+     {{12, "error", "DTM[1]/C507/2380", 5, 9, "Value 20240231 is not a valid date of format 102"}}},
     // The message is valid; the UNB row alone makes the file invalid.
     {"UNBErrorWithValidMessage",
      Edited({{"240214:1200", "240231:1200"}}),
      1,
-     {{12, "error", "UNB[1]/S004/0017", 2, 1, "Value 240231 is not a date"}},
+     {{12, "error", "UNB[1]/S004/0017", 2, 28, "Value 240231 is not a date"}},
      "ORDERS D.96A valid"},
 
     // What partners legitimately send.
@@ -544,12 +407,12 @@ const tCase kCases[] = {
     {"IATAMessage",
      Edited({{"ORDERS:D:96A:UN", "PAORES:93:1:IA"}}),
      0,
-     {{102, "warning", "UNH[1]/S009", 3, 1, "Release 93.1 of agency IA is not in the directories"}},
+     {{102, "warning", "UNH[1]/S009", 3, 7, "Release 93.1 of agency IA is not in the directories"}},
      "PAORES null valid"},
     {"AssociationMessage",
      Edited({{"ORDERS:D:96A:UN", "ZZORDR:D:96A:UN:ASSOC1"}}),
      0,
-     {{102, "warning", "UNH[1]/S009/0057", 3, 1,
+     {{102, "warning", "UNH[1]/S009/0057", 3, 23,
        "Message type ZZORDR of association ASSOC1 is not in the directories"}},
      "ZZORDR null valid"},
 
@@ -563,14 +426,14 @@ const tCase kCases[] = {
     {"ClassicRulesStillCountSegments",
      Edited({{"UNT+9+", "UNT+8+"}}),
      1,
-     {{29, "error", "UNT[1]/0074", 11, 1, "Number of Segments is wrong: 9 instead of 8"}},
+     {{29, "error", "UNT[1]/0074", 11, 5, "Number of Segments is wrong: 9 instead of 8"}},
      "",
      tCheckRules::ClassicRules()},
     {"ClassicRulesUNZReferencePasses", Edited({{"UNZ+1+REF1", "UNZ+1+REF2"}}), 0, {}, "", tCheckRules::ClassicRules()},
     {"ClassicRulesStillCheckCodes",
      Edited({{"BGM+220+PO1+9", "BGM+220+PO1+77"}}),
      1,
-     {{12, "error", "BGM[1]/1225", 4, 1, "CodeList 77 not found"}},
+     {{12, "error", "BGM[1]/1225", 4, 13, "CodeList 77 not found"}},
      "",
      tCheckRules::ClassicRules()},
     // --no-structure and --no-envelope switch off their kind only.
@@ -578,7 +441,7 @@ const tCase kCases[] = {
     {"NoStructureStillChecksEnvelope",
      Edited({{"UNZ+1+REF1", "UNZ+1+REF2"}}),
      1,
-     {{28, "error", "UNZ[1]/0020", 12, 1, "UNZ reference \"REF2\""}},
+     {{28, "error", "UNZ[1]/0020", 12, 7, "UNZ reference \"REF2\""}},
      "",
      NoStructure()},
     {"NoEnvelopeUNZReferencePasses", Edited({{"UNZ+1+REF1", "UNZ+1+REF2"}}), 0, {}, "", NoEnvelope()},

@@ -292,14 +292,15 @@ TEST_F(SampleVerdicts, ChosenFiles) {
        3,
        {"41 UNT: 74\tMandatory data element missing"},
        {codes::kMissing}},
-      // UNZ names reference 2805570, UNB 2803570.
+      // UNZ names reference 2805570, UNB 2803570. STS's "P::HS" and EQD's "45G1:102:5" are codes
+      // of the lists agencies HS and 5 (ISO 6346) keep: not checked against the UN lists.
       {"apimeister__edifact-types/test-data/d00b_iftsta.edi",
        A,
        UTF8,
        kInvalid,
        1,
        "D.00B",
-       4,
+       3,
        {"32 UNZ: UNZ reference \"2805570\" differs from UNB reference \"2803570\""},
        {codes::kReferencesDoNotMatch}},
       // "UNH'" names neither reference nor message: UNT's reference has nothing to match.

@@ -588,6 +588,10 @@ TEST_F(Validation, PiecesOnThreadsGiveWhatTheWholeGives) {
           "\r\n" + two,
       // A second interchange of syntax version 4: its dates are CCYYMMDD, the first one's YYMMDD.
       two + "\r\n" + Replaced(Replaced(kOrders, "UNOC:3", "UNOC:4"), "230214:1200", "20230214:1200"),
+      // A second interchange of another syntax family: its codes are not checked, in whichever
+      // piece they are (BGM's 777 is no UN document name).
+      Replaced(two, "BGM+220", "BGM+777") + "\r\n" +
+          Replaced(Replaced(kOrders, "UNOC:3", "IATB:1"), "BGM+220", "BGM+777"),
       // The value checks go off for the whole file: an unknown tag in the last message.
       two + "\r\n" + Replaced(kOrders, "QTY+21:48", "QQQ+21:48"),
       // Not UTF-8 in the last piece only: the whole text is read as Windows-1252.
