@@ -164,6 +164,9 @@ class tInterchange : public tVDAParser {
   void FindDefinition(tMessage& m, tLookups& lookups, const std::string& msgType, const std::string& association);
   void FindSegments(tMessage& m, tLookups& lookups);
   void FindServiceSegments();
+  // Tags in capital letters, and a service string advice at the file's start only, its
+  // delimiters told apart.
+  void CheckTagsAndAdvice();
   void CheckValues();
   void CheckEnvelope();
   void CheckRepertoire();

@@ -526,6 +526,35 @@ void AddHeaderFinding(tMessage& m, int code, tSeverity severity, const std::stri
 
 }  // namespace
 
+namespace {
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A message version number (0052) of the UN directories.
+bool IsUNVersion(const edifact::tRelease* base, const std::string& version) {
+  const edifact::tElementDefinition* el = base ? base->ElementDirectory.GetElementNo(52) : nullptr;
+  if (el && el->HasCodeLists()) return el->GetCodeList(version) != nullptr;
+  return version == "D" || version == "S" || version == "1" || version == "2" || version == "4" ||
+         (version.size() == 2 && version >= "88" && version <= "93");
+}
+
+// A release number (0054) of that version: a code of the list, or one of a later directory
+// ("25A"; the long form "13131B" too, as release look-up reads it: two digits, a capital letter last).
+bool IsUNRelease(const edifact::tRelease* base, const std::string& version, const std::string& release) {
+  const edifact::tElementDefinition* el = base ? base->ElementDirectory.GetElementNo(54) : nullptr;
+  if (el && el->GetCodeList(release)) return true;
+  if (version == "D" || version == "S")
+    return release.size() >= 3 && AllDigits(std::string_view(release).substr(0, 2)) && release.back() >= 'A' &&
+           release.back() <= 'Z' && std::all_of(release.begin(), release.end(), [](char c) {
+             return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+           });
+  return release.size() <= 3 && AllDigits(release);
+}
+
+}  // namespace
+
 // What finding releases, definitions and segments keeps from one message to the next:
 // messages in a row mostly share their header and type, the last look-ups answer again.
 struct tInterchange::tLookups {
@@ -559,6 +588,39 @@ void tInterchange::FindReleasesAndSegments() {
     }
   }
 }
+
+namespace {
+
+// A UN message header whose version (0052) or release (0054) is no code at all, or the two
+// swapped: an error, where a well-formed release we lack is a warning. True when it is one.
+bool UNVersionFault(tMessage& m, const edifact::tRelease* base, const std::string& version,
+                    const std::string& release) {
+  const std::string unchecked = ": the message content is not checked";
+  if (version.empty() || release.empty()) {
+    const bool first = version.empty();
+    AddHeaderFinding(m, codes::kMissing, tSeverity::Error, first ? "S009/0052" : "S009/0054", first ? 2 : 3,
+                     std::string(first ? "Message version" : "Message release") + " missing" + unchecked);
+    return true;
+  }
+  if (!IsUNVersion(base, version)) {
+    if (IsUNVersion(base, release) && IsUNRelease(base, release, version))
+      AddHeaderFinding(m, codes::kInvalidValue, tSeverity::Error, "S009/0052", 2,
+                       "Message version " + version + " and release " + release + " are swapped (" + release + ":" +
+                           version + " is meant)" + unchecked);
+    else
+      AddHeaderFinding(m, codes::kInvalidValue, tSeverity::Error, "S009/0052", 2,
+                       "Message version " + version + " is not a code of 0052" + unchecked);
+    return true;
+  }
+  if (!IsUNRelease(base, version, release)) {
+    AddHeaderFinding(m, codes::kInvalidValue, tSeverity::Error, "S009/0054", 3,
+                     "Message release " + release + " is not a code of 0054 for version " + version + unchecked);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void tInterchange::FindRelease(tMessage& m, tLookups& lookups, std::string& msgType, std::string& association) {
   const edifact::tReleases& releases = EDIFACT->Releases;
@@ -604,6 +666,8 @@ void tInterchange::FindRelease(tMessage& m, tLookups& lookups, std::string& msgT
     // Not a release of ours: its rows are read and its envelope checked, nothing else.
     m.Release = nullptr;
     m.Unchecked = true;
+    if (!Rules.Classic && (agency.empty() || agency == "UN") && UNVersionFault(m, releases.Base(), version, release))
+      return;
     AddHeaderFinding(m, codes::kReleaseUnknown, tSeverity::Warning, "S009", 0,
                      "Release " + (match.Named.empty() ? version + "." + release : match.Named) +
                          (agency.empty() || agency == "UN" ? std::string() : " of agency " + agency) +
@@ -688,6 +752,58 @@ void tInterchange::FindServiceSegments() {
       row->AddFinding(std::move(f));
     }
     if (!row->Error.empty()) Valid = false;
+  }
+}
+
+namespace {
+
+// The first two roles of a service string advice that share one character ("" when none do). A
+// blank decimal mark, release character or repetition separator is not in use.
+std::string AdviceCollision(const tUNA& una) {
+  const struct {
+    char32_t C;
+    const char* Role;
+  } roles[] = {{una.ComponentDataElementSeperator, "component data element separator"},
+               {una.DataElementSeperator, "data element separator"},
+               {una.DecimalMarc, "decimal mark"},
+               {una.ReleaseCharacter, "release character"},
+               {una.RepetitionSeparator, "repetition separator"},
+               {una.SegmentTerminator, "segment terminator"}};
+  for (std::size_t i = 0; i < std::size(roles); ++i)
+    for (std::size_t j = i + 1; j < std::size(roles); ++j)
+      if (roles[i].C == roles[j].C && roles[i].C != U' ') {
+        std::string c;
+        utf8::Append(c, roles[i].C);
+        return "\"" + c + "\" is both the " + roles[i].Role + " and the " + roles[j].Role;
+      }
+  return {};
+}
+
+}  // namespace
+
+void tInterchange::CheckTagsAndAdvice() {
+  if (Rules.Classic || IsVDA) return;
+  for (tTextRow* row : Rows) {
+    const std::string& tag = row->fTag;
+    // The tag is looked up in capitals, so that the rest of the segment is checked all the same.
+    if (row->Text.compare(0, tag.size(), tag) != 0) {
+      tFinding f;
+      f.Code = codes::kIncorrectTag;
+      f.Text = "Tag " + row->Text.substr(0, tag.size()) + " is not in capital letters (read as " + tag + ")";
+      row->AddFinding(std::move(f));
+    }
+    if (tag != "UNA" || !Rules.Envelope) continue;
+    tFinding f;
+    if (row->InterchangeIdx > 0) {
+      f.Code = codes::kEnvelopeOrder;
+      f.Text = "UNA is not the first segment of the file: its delimiters do not apply";
+    } else if (std::string collision = AdviceCollision(*UNA); !collision.empty()) {
+      f.Code = codes::kInvalidValue;
+      f.Text = "UNA gives two roles one character: " + collision;
+    } else {
+      continue;
+    }
+    row->AddFinding(std::move(f));
   }
 }
 
@@ -913,6 +1029,8 @@ void tInterchange::Validate() {
       m->Validate();
       if (!TreeHeld(*m)) DropTree(*m);
     }
+  // After matching, which passes over rows found wrong before it.
+  CheckTagsAndAdvice();
   CheckValues();
   // A window sees a part of the file: its caller checks the envelope of the whole.
   if (Rules.Envelope && !OnWindow && CheckWholeEnvelope) CheckEnvelope();
