@@ -234,10 +234,12 @@ void tClonedElementDefinition::CheckValue() {
   } else {
     len = static_cast<long>(utf8::CharCount(Text));
   }
-  const bool sized = len <= Element->Max() && len >= Element->Min();
-  if (len > Element->Max())
+  // The date of the envelope (0017) is told by its syntax version's form, its length included.
+  const bool serviceDate = Element->No() == 17;
+  const bool sized = serviceDate || (len <= Element->Max() && len >= Element->Min());
+  if (!serviceDate && len > Element->Max())
     AddError(codes::kTooLong, Format("Value to long: %ld > %ld", len, Element->Max()));
-  else if (len < Element->Min())
+  else if (!serviceDate && len < Element->Min())
     AddError(codes::kTooShort, Format("Value to short: %ld < %ld", len, Element->Min()));
   if (Element->HasCodeLists() && !Element->GetCodeList(Text))
     AddError(codes::kInvalidValue, "CodeList " + Text + " not found");

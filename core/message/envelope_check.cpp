@@ -77,7 +77,7 @@ void tEnvelopeCheck::CloseInterchange(int row, std::string_view text) {
     CheckCount(row, "UNZ", Element(text, 1), fGroups > 0 ? fGroups : fInterchange.Count,
                fGroups > 0 ? "functional groups of the interchange" : "messages of the interchange", "0036");
   if (fGroups == 0 && fInterchange.Count == 0)
-    Add(row, fAt, codes::kMissing, "Interchange " + Quoted(fInterchange.Reference) + " holds no message");
+    Add(row, fAt, codes::kLowerLevelEmpty, "Interchange " + Quoted(fInterchange.Reference) + " holds no message");
   CheckReference(row, "UNZ", "UNB", Element(text, 2), fInterchange.Reference, "0020");
   fInterchange.Open = false;
 }

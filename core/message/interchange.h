@@ -164,6 +164,12 @@ class tInterchange : public tVDAParser {
   void FindDefinition(tMessage& m, tLookups& lookups, const std::string& msgType, const std::string& association);
   void FindSegments(tMessage& m, tLookups& lookups);
   void FindServiceSegments();
+  // Gives the rows of the envelope (UNB, UNG, UNH, UNT, UNE, UNZ) the segments of the syntax
+  // version their interchange's UNB names, once the messages are matched, and finds their
+  // elements repeated.
+  void CheckEnvelopeSegments();
+  // An error at a row of the envelope that writes the repetition separator in force unreleased.
+  void CheckNoRepetition(tTextRow& row, char32_t repetition) const;
   // Tags in capital letters, and a service string advice at the file's start only, its
   // delimiters told apart.
   void CheckTagsAndAdvice();

@@ -781,6 +781,57 @@ std::string AdviceCollision(const tUNA& una) {
 
 }  // namespace
 
+void tInterchange::CheckEnvelopeSegments() {
+  if (Rules.Classic || IsVDA) return;
+  const edifact::tReleases& releases = EDIFACT->Releases;
+  int version = fSyntaxVersionAtRows, read = 0;
+  const edifact::tRelease* envelope = releases.ServiceSegments(version);
+  std::string identifier;
+  for (tTextRow* row : Rows) {
+    if (!row->Segment || !tEnvelopeCheck::IsEnvelopeTag(row->fTag)) continue;
+    if (row->fTag == "UNB") {
+      ReadSyntaxIdentifier(row->Text, *UNA, identifier, read);
+      if (read != version) envelope = releases.ServiceSegments(version = read);
+    }
+    if (const char32_t repetition = UNA->RepetitionSeparatorOf(version)) CheckNoRepetition(*row, repetition);
+    // Inside a message the release's header and trailer stay, which its tree and tables name
+    // (CheckValues checks them as the syntax version defines them).
+    if (envelope == releases.Base() || InMessage(*row)) continue;
+    if (const auto* sd = envelope->SegmentDirectory.GetSegmentByTag(row->fTag)) row->Segment = sd;
+  }
+}
+
+void tInterchange::CheckNoRepetition(tTextRow& row, char32_t repetition) const {
+  // No element of the envelope's segments repeats: the first unreleased repetition separator.
+  const tUNA& una = *UNA;
+  const std::string& text = row.Text;
+  int element = 0;
+  std::size_t len = 1;
+  for (std::size_t i = 0; i < text.size(); i += len) {
+    const char32_t c = utf8::Decode(text, i, len);
+    len = std::max<std::size_t>(1, len);
+    if (c == una.ReleaseCharacter) {
+      i += len;
+      len = i < text.size() ? utf8::CharLen(text, i) : 1;
+    } else if (c == una.DataElementSeperator) {
+      ++element;
+    } else if (c == repetition && element > 0) {
+      tFinding f;
+      f.Code = codes::kTooManyRepetitions;
+      f.ElementPos = element;
+      const auto& entries = row.Segment->Entries;
+      if (element <= static_cast<int>(entries.size()))
+        f.Position = entries[static_cast<std::size_t>(element - 1)].Description();
+      std::string sep;
+      utf8::Append(sep, repetition);
+      f.Text = "Data element " + (f.Position.empty() ? std::to_string(element) : f.Position) +
+               " repeated (repetition separator \"" + sep + "\"): no element of " + row.fTag + " repeats";
+      row.AddFinding(std::move(f));
+      return;
+    }
+  }
+}
+
 void tInterchange::CheckTagsAndAdvice() {
   if (Rules.Classic || IsVDA) return;
   for (tTextRow* row : Rows) {
@@ -825,24 +876,35 @@ void tInterchange::CheckValues() {
   } restore{SyntaxVersion, SyntaxVersion};
   SyntaxVersion = fSyntaxVersionAtRows;
   std::string identifier;
+  // A message's header and trailer keep the segments of its release's table, which matching
+  // follows; their values are checked as the syntax version defines them.
+  const edifact::tReleases& releases = EDIFACT->Releases;
+  const edifact::tRelease* envelope = Rules.Classic ? releases.Base() : releases.ServiceSegments(SyntaxVersion);
   for (tTextRow* row : Rows) {
-    if (row->fTag == "UNB") ReadSyntaxIdentifier(row->Text, *UNA, identifier, SyntaxVersion);
+    if (row->fTag == "UNB") {
+      const int before = SyntaxVersion;
+      ReadSyntaxIdentifier(row->Text, *UNA, identifier, SyntaxVersion);
+      if (!Rules.Classic && SyntaxVersion != before) envelope = releases.ServiceSegments(SyntaxVersion);
+    }
     if (!row->Segment) continue;
     // A message of another agency or association: its header's codes are not ours either.
     if (row->MessageBase && row->MessageBase->Unchecked && InMessage(*row)) continue;
-    if (row->HasClonedSegmentDefinition()) {
+    const edifact::tSegmentDefinition* sd = row->Segment;
+    if (envelope != releases.Base() && (row->fTag == "UNH" || row->fTag == "UNT") && InMessage(*row))
+      if (const auto* own = envelope->SegmentDirectory.GetSegmentByTag(row->fTag)) sd = own;
+    if (sd == row->Segment && row->HasClonedSegmentDefinition()) {
       row->ClonedSegmentDefinition()->Validate();
       continue;
     }
     // A few segments make most rows: their copies are found in a small table first.
-    auto& slot = recent[(reinterpret_cast<std::uintptr_t>(row->Segment) >> 4) % recent.size()];
-    if (slot.first != row->Segment) {
-      auto& copy = fSharedSegments[row->Segment];
+    auto& slot = recent[(reinterpret_cast<std::uintptr_t>(sd) >> 4) % recent.size()];
+    if (slot.first != sd) {
+      auto& copy = fSharedSegments[sd];
       if (!copy) {
-        copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
+        copy = std::make_unique<tClonedSegmentDefinition>(sd, row);
         copy->WithLookupText = false;  // nobody looks at these values
       }
-      slot = {row->Segment, copy.get()};
+      slot = {sd, copy.get()};
     }
     slot.second->MessageRow = row;
     slot.second->Validate();
@@ -1029,7 +1091,9 @@ void tInterchange::Validate() {
       m->Validate();
       if (!TreeHeld(*m)) DropTree(*m);
     }
-  // After matching, which passes over rows found wrong before it.
+  // After matching, which passes over rows found wrong before it and matches the message
+  // headers and trailers as their release's segment tables name them.
+  CheckEnvelopeSegments();
   CheckTagsAndAdvice();
   CheckValues();
   // A window sees a part of the file: its caller checks the envelope of the whole.
