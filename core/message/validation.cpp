@@ -832,12 +832,31 @@ void tInterchange::CheckNoRepetition(tTextRow& row, char32_t repetition) const {
   }
 }
 
+namespace {
+
+// A later advice's text ("UNA" and five characters; its terminator ended it) gives the
+// delimiters in force.
+bool SameAdvice(std::string_view text, const tUNA& una) {
+  const char32_t in[] = {una.ComponentDataElementSeperator, una.DataElementSeperator, una.DecimalMarc,
+                         una.ReleaseCharacter, una.RepetitionSeparator};
+  std::size_t at = 3, len = 0;
+  for (const char32_t c : in) {
+    if (at >= text.size() || utf8::Decode(text, at, len) != c) return false;
+    at += std::max<std::size_t>(1, len);
+  }
+  return at == text.size();
+}
+
+}  // namespace
+
 void tInterchange::CheckTagsAndAdvice() {
   if (Rules.Classic || IsVDA) return;
-  for (tTextRow* row : Rows) {
+  for (int k = 0; k < Rows.Count(); ++k) {
+    tTextRow* row = Rows[k];
     const std::string& tag = row->fTag;
     // The tag is looked up in capitals, so that the rest of the segment is checked all the same.
-    if (row->Text.compare(0, tag.size(), tag) != 0) {
+    // A tag that is not found is told once, as such (and not at all in a message not checked).
+    if (row->Segment && row->Text.compare(0, tag.size(), tag) != 0) {
       tFinding f;
       f.Code = codes::kIncorrectTag;
       f.Text = "Tag " + row->Text.substr(0, tag.size()) + " is not in capital letters (read as " + tag + ")";
@@ -845,16 +864,29 @@ void tInterchange::CheckTagsAndAdvice() {
     }
     if (tag != "UNA" || !Rules.Envelope) continue;
     tFinding f;
-    if (row->InterchangeIdx > 0) {
+    // Windows and pieces end after a UNT: the rows around an advice are held with it.
+    const tTextRow* before = k > 0 ? Rows[k - 1] : nullptr;
+    const tTextRow* after = k + 1 < Rows.Count() ? Rows[k + 1] : nullptr;
+    if (row->InterchangeIdx == 0) {
+      if (std::string collision = AdviceCollision(*UNA); !collision.empty()) {
+        f.Code = codes::kInvalidValue;
+        f.Text = "UNA gives two roles one character: " + collision;
+      }
+    } else if (before && before->fTag == "UNA") {
       f.Code = codes::kEnvelopeOrder;
-      f.Text = "UNA is not the first segment of the file: its delimiters do not apply";
-    } else if (std::string collision = AdviceCollision(*UNA); !collision.empty()) {
-      f.Code = codes::kInvalidValue;
-      f.Text = "UNA gives two roles one character: " + collision;
+      f.Text = "UNA repeated: only the first advice is read";
+    } else if (after && after->fTag == "UNB") {
+      // The advice of a later interchange: only the file's first is read, which is harmless
+      // while it gives the same delimiters.
+      if (!SameAdvice(row->Text, *UNA)) {
+        f.Code = codes::kEnvelopeOrder;
+        f.Text = "UNA of a later interchange gives other delimiters than the file's first: they are not applied";
+      }
     } else {
-      continue;
+      f.Code = codes::kEnvelopeOrder;
+      f.Text = "UNA is neither the first segment of the file nor before a UNB: its delimiters do not apply";
     }
-    row->AddFinding(std::move(f));
+    if (f.Code) row->AddFinding(std::move(f));
   }
 }
 

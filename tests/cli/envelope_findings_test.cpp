@@ -110,9 +110,8 @@ std::vector<std::string> JsonFindings(const std::string& json) {
   while (std::getline(in, line)) {
     if (line.find("{\"line\": ") == std::string::npos || line.find("\"severity\"") == std::string::npos) continue;
     const std::string position = JsonValue(line, "position");
-    out.push_back(JsonValue(line, "line") + ":" + JsonValue(line, "column") + ": " + JsonValue(line, "severity") +
-                  " " + JsonValue(line, "code") + (position.empty() ? "" : " " + position) + ": " +
-                  JsonValue(line, "text"));
+    out.push_back(JsonValue(line, "line") + ":" + JsonValue(line, "column") + ": " + JsonValue(line, "severity") + " " +
+                  JsonValue(line, "code") + (position.empty() ? "" : " " + position) + ": " + JsonValue(line, "text"));
   }
   return out;
 }
@@ -267,8 +266,10 @@ const tCase kCases[] = {
      1,
      {"3:1: error 13 UNG[1]/S006/0040: Mandatory composite S006 missing",
       "3:1: error 13 UNG[1]/S004/0017: Mandatory composite S004 missing"}},
-    {"Syntax4GroupHeaderOfReferenceAlone", Syntax4({{"UNH+1", "UNG+++++G1'\nUNH+1"}, {"UNZ+1", "UNE+1+G1'\nUNZ+1"}}),
-     0, {}},
+    {"Syntax4GroupHeaderOfReferenceAlone",
+     Syntax4({{"UNH+1", "UNG+++++G1'\nUNH+1"}, {"UNZ+1", "UNE+1+G1'\nUNZ+1"}}),
+     0,
+     {}},
     {"Syntax41Header", Syntax4({{"UNOC:4", "UNOC:4:::01"}}), 0, {}},
     {"Syntax41HeaderTooManyComponents",
      Syntax4({{"UNOC:4", "UNOC:4:::01:X"}}),
@@ -313,14 +314,20 @@ const tCase kCases[] = {
     {"Syntax3AsteriskIsData", Edited({{"ORDERS:D:96A:UN'", "ORDERS:D:96A:UN+REF1*REF2'"}}), 0, {}},
 
     // The service string advice: the first segment only, each delimiter a character of its own.
-    {"AdviceTwice",
-     "UNA:+.? '\n" + kOrders,
-     1,
-     {"2:1: error 108 UNA[2]: UNA is not the first segment of the file: its delimiters do not apply"}},
-    {"AdviceLater",
+    {"AdviceTwice", "UNA:+.? '\n" + kOrders, 1, {"2:1: error 108 UNA[2]: UNA repeated: only the first advice is read"}},
+    {"AdviceInsideInterchange",
      Edited({{"UNH+1", "UNA:+.? '\nUNH+1"}}),
      1,
-     {"3:1: error 108 UNA[2]: UNA is not the first segment of the file: its delimiters do not apply"}},
+     {"3:1: error 108 UNA[2]: UNA is neither the first segment of the file nor before a UNB: its delimiters do "
+      "not apply"}},
+    // A second interchange (UNA on line 13, UNB 14) may bring its advice: only the file's first
+    // is read, which is harmless while both give the same delimiters.
+    {"AdviceOfLaterInterchange", kOrders + Edited({{"REF1", "REF2"}, {"REF1", "REF2"}}), 0, {}},
+    {"AdviceOfLaterInterchangeOtherDelimiters",
+     kOrders + Edited({{"UNA:+.?", "UNA:+,?"}, {"REF1", "REF2"}, {"REF1", "REF2"}}),
+     1,
+     {"13:1: error 108 UNA[2]: UNA of a later interchange gives other delimiters than the file's first: they are "
+      "not applied"}},
     {"AdviceDecimalMarkIsComponentSeparator",
      Edited({{"UNA:+.? '", "UNA:+:? '"}}),
      1,
