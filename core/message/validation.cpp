@@ -35,6 +35,11 @@ std::string ReplaceLineBreaks(const std::string& s) {
   return out;
 }
 
+// A service segment's tag ("UN" and a letter): a test cheaper than comparing names, for every row.
+bool IsServiceTag(const std::string& tag) {
+  return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N';
+}
+
 const tUNA& UNAOf(const tTextRow* row) {
   static const tUNA defaults;
   return row && row->Interchange && row->Interchange->UNA ? *row->Interchange->UNA : defaults;
@@ -788,7 +793,7 @@ void tInterchange::CheckEnvelopeSegments() {
   const edifact::tRelease* envelope = releases.ServiceSegments(version);
   std::string identifier;
   for (tTextRow* row : Rows) {
-    if (!row->Segment || !tEnvelopeCheck::IsEnvelopeTag(row->fTag)) continue;
+    if (!row->Segment || !IsServiceTag(row->fTag) || !tEnvelopeCheck::IsEnvelopeTag(row->fTag)) continue;
     if (row->fTag == "UNB") {
       ReadSyntaxIdentifier(row->Text, *UNA, identifier, read);
       if (read != version) envelope = releases.ServiceSegments(version = read);
@@ -862,7 +867,7 @@ void tInterchange::CheckTagsAndAdvice() {
       f.Text = "Tag " + row->Text.substr(0, tag.size()) + " is not in capital letters (read as " + tag + ")";
       row->AddFinding(std::move(f));
     }
-    if (tag != "UNA" || !Rules.Envelope) continue;
+    if (!IsServiceTag(tag) || tag[2] != 'A' || !Rules.Envelope) continue;
     tFinding f;
     // Windows and pieces end after a UNT: the rows around an advice are held with it.
     const tTextRow* before = k > 0 ? Rows[k - 1] : nullptr;
@@ -922,7 +927,8 @@ void tInterchange::CheckValues() {
     // A message of another agency or association: its header's codes are not ours either.
     if (row->MessageBase && row->MessageBase->Unchecked && InMessage(*row)) continue;
     const edifact::tSegmentDefinition* sd = row->Segment;
-    if (envelope != releases.Base() && (row->fTag == "UNH" || row->fTag == "UNT") && InMessage(*row))
+    if (envelope != releases.Base() && IsServiceTag(row->fTag) && (row->fTag[2] == 'H' || row->fTag[2] == 'T') &&
+        InMessage(*row))
       if (const auto* own = envelope->SegmentDirectory.GetSegmentByTag(row->fTag)) sd = own;
     if (sd == row->Segment && row->HasClonedSegmentDefinition()) {
       row->ClonedSegmentDefinition()->Validate();
