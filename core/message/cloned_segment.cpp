@@ -15,6 +15,17 @@
 
 namespace velmora::message {
 
+namespace {
+
+// A release number of a directory after those the code list names: two digits and a capital
+// letter, as "24A".
+bool IsLaterRelease(const std::string& text) {
+  return text.size() == 3 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9' && text[2] >= 'A' &&
+         text[2] <= 'Z';
+}
+
+}  // namespace
+
 using edifact::etDate;
 using edifact::etN;
 using edifact::etTime;
@@ -241,7 +252,9 @@ void tClonedElementDefinition::CheckValue() {
     AddError(codes::kTooLong, Format("Value to long: %ld > %ld", len, Element->Max()));
   else if (!serviceDate && len < Element->Min())
     AddError(codes::kTooShort, Format("Value to short: %ld < %ld", len, Element->Min()));
-  if (Element->HasCodeLists() && !Element->GetCodeList(Text))
+  // The release numbers (0054) of the directories lag behind them: a later one ("30A") is
+  // the release look-up's warning, not an unknown code.
+  if (Element->HasCodeLists() && !Element->GetCodeList(Text) && !(Element->No() == 54 && IsLaterRelease(Text)))
     AddError(codes::kInvalidValue, "CodeList " + Text + " not found");
   if (!sized) return;  // a date or time of the wrong length is said to be so once
   if (numeric) {

@@ -239,6 +239,12 @@ const tCase kCases[] = {
      1,
      {"3:1: error 13 UNH[1]/S009/0054: Message release missing" + kUnchecked}},
     // A well-formed release we do not have stays a warning.
+    // A release we lack is checked against the one before it; its number is no unknown code.
+    {"ReleaseWeLack",
+     Edited({{"ORDERS:D:96A", "ORDERS:D:95C"}}),
+     0,
+     {"3:1: warning 103 UNH[1]/S009: Release D.95C is not in the directories: checked against D.95B, the newest "
+      "release before it"}},
     {"EarlyReleaseWeLack",
      Edited({{"ORDERS:D:96A", "ORDERS:90:9"}}),
      0,
