@@ -46,7 +46,7 @@ int CompareOrder(int yearA, std::string_view revA, int yearB, std::string_view r
 
 // A release of the UN directories: neither the base (service) release nor the VDA one.
 bool IsUnDirectory(const tRelease& r) {
-  return !r.IstBase && !r.IsVDA;
+  return !r.IstBase && !r.IsVDA && r.ServiceSyntax == 0;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ tRelease::~tRelease() {
 }
 
 int tRelease::CalendarYear() const {
-  if (IstBase) return 1958;
+  if (IstBase || ServiceSyntax > 0) return 1958;
   return Year >= 80 ? 1900 + Year : 2000 + Year;
 }
 
@@ -121,14 +121,17 @@ void tRelease::EnsureLoaded() {
 
 void tRelease::LoadHeader(tTaggedReader& r, bool files) {
   std::int32_t version = r.ReadInteger();
-  if (version > 2) {
+  if (version > 3) {
     throw std::runtime_error("Datei-Version 1oder 2 erwartet, aber " + std::to_string(version) + " gefunden!");
   }
   Name = r.ReadString();
   Year = r.ReadInteger();
   Revision = r.ReadString();
   Suffix = r.ReadString();
-  IsVDA = version == 2 ? r.ReadBoolean() : false;
+  IsVDA = version >= 2 ? r.ReadBoolean() : false;
+  ServiceSyntax = version >= 3 ? r.ReadInteger() : 0;
+  if (ServiceSyntax < 0 || ServiceSyntax > 99)
+    throw tReaderError("Count out of range: " + std::to_string(ServiceSyntax));
   IstBase = r.ReadString().empty();
   if (!files) return;
   std::int32_t f = r.ReadInteger();
@@ -157,12 +160,14 @@ void tRelease::LoadDefinitions(tTaggedReader& r) {
 
 void tRelease::Save(tTaggedWriter& w) {
   const bool all = Base == nullptr;
-  w.WriteInteger(2);
+  // Version 3 records carry the syntax version of a service directory; the others stay version 2.
+  w.WriteInteger(ServiceSyntax > 0 ? 3 : 2);
   w.WriteString(Name);
   w.WriteInteger(Year);
   w.WriteString(Revision);
   w.WriteString(Suffix);
   w.WriteBoolean(IsVDA);
+  if (ServiceSyntax > 0) w.WriteInteger(ServiceSyntax);
   w.WriteString(IstBase || !Base ? std::string() : Base->Name);
   w.WriteInteger(static_cast<std::int32_t>(Files.size()));
   for (const auto& f : Files) w.WriteString(f);
@@ -324,6 +329,21 @@ tReleaseMatch tReleases::Resolve(std::string_view agency, std::string_view versi
   }
   if (!best) return m;
   return found(best, tReleaseMatch::rmOlder);
+}
+
+tRelease* tReleases::ServiceSegments(int syntaxVersion) const {
+  if (syntaxVersion <= 0) return Base();
+  tRelease *covering = nullptr, *newest = nullptr;
+  for (const auto& r : fItems) {
+    if (r->ServiceSyntax == 0) continue;
+    if (!newest || r->ServiceSyntax > newest->ServiceSyntax) newest = r.get();
+    if (r->ServiceSyntax >= syntaxVersion && (!covering || r->ServiceSyntax < covering->ServiceSyntax))
+      covering = r.get();
+  }
+  tRelease* chosen = covering ? covering : newest;
+  if (!chosen) return Base();
+  chosen->EnsureLoaded();
+  return chosen;
 }
 
 tRelease* tReleases::LookupVDA(const std::string& firstRecord, std::string& msgType) const {

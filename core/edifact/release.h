@@ -29,6 +29,10 @@ class tRelease {
   std::string Suffix;
   bool IstBase = false;
   bool IsVDA = false;
+  // A service directory of other syntax versions: the service segments of the syntax versions
+  // up to this one (and of the versions after it, when it is the newest), their composites and
+  // elements, the rest taken over from the base release. 0 for every other release.
+  int ServiceSyntax = 0;
   tRelease* Base = nullptr;  // borrowed: the first release of the list, nullptr for the first
 
   tRelease() = default;
@@ -105,6 +109,11 @@ class tReleases {
   tRelease* LookupVDA(const std::string& firstRecord, std::string& msgType) const;
   // The VDA release, read (EnsureLoaded); nullptr when the directories have none.
   tRelease* VDA() const;
+  // The release whose service segments (UNB, UNG, UNH, UNT, UNE, UNZ) are those of a syntax
+  // version (S001/0002): the service directory of the first ServiceSyntax at or after it,
+  // else of the newest; the base release for version 0 (none read) or when there is none.
+  // Safe to call from several threads, as Find is.
+  tRelease* ServiceSegments(int syntaxVersion) const;
 
   // Release order: CalendarYear, then Revision.
   static int Compare(const tRelease& a, const tRelease& b);

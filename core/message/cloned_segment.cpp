@@ -15,6 +15,17 @@
 
 namespace velmora::message {
 
+namespace {
+
+// A release number of a directory after those the code list names: two digits and a capital
+// letter, as "24A".
+bool IsLaterRelease(const std::string& text) {
+  return text.size() == 3 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9' && text[2] >= 'A' &&
+         text[2] <= 'Z';
+}
+
+}  // namespace
+
 using edifact::etDate;
 using edifact::etN;
 using edifact::etTime;
@@ -285,10 +296,12 @@ void tClonedElementDefinition::CheckValue() {
   } else {
     len = static_cast<long>(utf8::CharCount(Text));
   }
-  const bool sized = len <= Element->Max() && len >= Element->Min();
-  if (len > Element->Max())
+  // The date of the envelope (0017) is told by its syntax version's form, its length included.
+  const bool serviceDate = Element->No() == 17;
+  const bool sized = serviceDate || (len <= Element->Max() && len >= Element->Min());
+  if (!serviceDate && len > Element->Max())
     AddError(codes::kTooLong, Format("Value to long: %ld > %ld", len, Element->Max()));
-  else if (len < Element->Min())
+  else if (!serviceDate && len < Element->Min())
     AddError(codes::kTooShort, Format("Value to short: %ld < %ld", len, Element->Min()));
   if (Element->No() == 1 && IsOtherSyntaxFamily(Text)) {
     AddWarning(
@@ -300,7 +313,9 @@ void tClonedElementDefinition::CheckValue() {
       fCodePending = true;
       fPendingFindings = Findings.size();
       fPendingError = Error.size();
-    } else if (!Element->GetCodeList(Text)) {
+    } else if (!Element->GetCodeList(Text) && !(Element->No() == 54 && IsLaterRelease(Text))) {
+      // The release numbers (0054) of the directories lag behind them: a later one ("30A") is
+      // the release look-up's warning, not an unknown code.
       AddCodeNotFound();
     }
   }

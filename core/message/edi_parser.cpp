@@ -248,6 +248,7 @@ std::size_t tEdiParser::ReadUNA(std::string_view text) {
     UNA->ReleaseCharacter = c[3];
     UNA->RepetitionSeparator = c[4];
     UNA->SegmentTerminator = c[5];
+    UNA->Advised = true;
   }
   return i;
 }

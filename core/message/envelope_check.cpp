@@ -72,8 +72,12 @@ void tEnvelopeCheck::CloseGroup(int row, std::string_view text) {
 }
 
 void tEnvelopeCheck::CloseInterchange(int row, std::string_view text) {
-  CheckCount(row, "UNZ", Element(text, 1), fGroups > 0 ? fGroups : fInterchange.Count,
-             fGroups > 0 ? "functional groups of the interchange" : "messages of the interchange", "0036");
+  // Groups and messages mixed leave the count undefined: the mix is the finding.
+  if (!fMixed)
+    CheckCount(row, "UNZ", Element(text, 1), fGroups > 0 ? fGroups : fInterchange.Count,
+               fGroups > 0 ? "functional groups of the interchange" : "messages of the interchange", "0036");
+  if (fGroups == 0 && fInterchange.Count == 0)
+    Add(row, fAt, codes::kLowerLevelEmpty, "Interchange " + Quoted(fInterchange.Reference) + " holds no message");
   CheckReference(row, "UNZ", "UNB", Element(text, 2), fInterchange.Reference, "0020");
   fInterchange.Open = false;
 }
@@ -87,7 +91,8 @@ void tEnvelopeCheck::Add(int row, std::string_view tag, std::string_view text) {
       Add(fInterchange.Row, fInterchange.Position, codes::kTrailerMissing,
           "UNZ missing: interchange " + Quoted(fInterchange.Reference) + " ends without its trailer");
     fInterchange = {true, row, Element(text, 5), 0, fAt};
-    fGroups = 0;
+    fGroups = fBare = 0;
+    fMixed = false;
     fAnyInterchange = true;
   } else if (tag == "UNG") {
     if (fGroup.Open)
@@ -95,6 +100,11 @@ void tEnvelopeCheck::Add(int row, std::string_view tag, std::string_view text) {
           "UNE missing: functional group " + Quoted(fGroup.Reference) + " ends without its trailer");
     fGroup = {true, row, Element(text, 5), 0, fAt};
     ++fGroups;
+    if (fBare > 0 && !fMixed) {
+      fMixed = true;
+      Add(row, fAt, codes::kGroupsAndMessagesMixed,
+          "Groups and messages mixed: UNG after a message outside every functional group");
+    }
   } else if (tag == "UNH") {
     if (!fAnyInterchange) {
       Add(row, fAt, codes::kMissing, "UNB missing: the message is outside every interchange");
@@ -105,9 +115,25 @@ void tEnvelopeCheck::Add(int row, std::string_view tag, std::string_view text) {
           "UNT missing: message " + Quoted(fMessage.Reference) + " ends without its trailer");
     fMessage = {true, row, Element(text, 1), 0, fAt};
     ++fInterchange.Count;
-    if (fGroup.Open) ++fGroup.Count;
+    if (fGroup.Open) {
+      ++fGroup.Count;
+    } else {
+      ++fBare;
+      if (fGroups > 0 && !fMixed) {
+        fMixed = true;
+        Add(row, fAt, codes::kGroupsAndMessagesMixed,
+            "Groups and messages mixed: UNH outside every functional group of the interchange");
+      }
+    }
   } else if (tag == "UNT") {
-    if (fMessage.Open) CloseMessage(row, text);  // a UNT without UNH: the message says "UNH missing"
+    if (fMessage.Open) {
+      CloseMessage(row, text);
+    } else {
+      // A UNT without UNH ends a message whose header is missing (the message says so): it was
+      // received, and counts.
+      ++fInterchange.Count;
+      if (fGroup.Open) ++fGroup.Count;
+    }
   } else if (tag == "UNE") {
     if (fMessage.Open) {
       Add(fMessage.Row, fMessage.Position, codes::kTrailerMissing,
@@ -137,6 +163,8 @@ void tEnvelopeCheck::Add(int row, std::string_view tag, std::string_view text) {
 }
 
 void tEnvelopeCheck::Finish(int lastRow) {
+  // Nothing to check at all: an empty file, or one of a service string advice alone.
+  if (!fAnyInterchange) Add(lastRow, std::string(), codes::kMissing, "UNB missing: the file holds no interchange");
   auto cutOff = [&](const char* trailer, const char* what, const tOpen& open) {
     Add(lastRow >= 0 ? lastRow : open.Row, lastRow >= 0 ? std::string() : open.Position, codes::kTrailerMissing,
         std::string(trailer) + " missing at the end of the file: " + what + " " + Quoted(open.Reference) +

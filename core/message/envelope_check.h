@@ -50,9 +50,11 @@ class tEnvelopeCheck {
 
   const tUNA& fUNA;
   tOpen fInterchange, fGroup, fMessage;
-  int fGroups = 0;    // groups of the open interchange
-  std::string fAt;    // the position of the segment being added
-  int fSeen[4] = {};  // UNB, UNG, UNE, UNZ met: the n of their positions
+  int fGroups = 0;      // groups of the open interchange
+  int fBare = 0;        // messages of the open interchange outside its groups
+  bool fMixed = false;  // the open interchange mixes groups and messages: said once
+  std::string fAt;      // the position of the segment being added
+  int fSeen[4] = {};    // UNB, UNG, UNE, UNZ met: the n of their positions
   bool fAnyInterchange = false;
 };
 

@@ -29,6 +29,7 @@ constexpr int kSyntaxVersion = 2;            // syntax version or level not supp
 constexpr int kReferencesDoNotMatch = 28;    // UNT/UNE/UNZ reference differs from its header's
 constexpr int kControlCountMismatch = 29;    // UNT/UNE/UNZ count differs from what was received
 constexpr int kGroupsAndMessagesMixed = 30;
+constexpr int kLowerLevelEmpty = 32;          // an interchange without a message
 constexpr int kOutsideMessage = 33;           // a segment outside every message and group
 constexpr int kTooManyRepetitions = 35;       // a segment repeated more often than allowed
 constexpr int kTooManyGroupRepetitions = 36;  // a segment group repeated more often than allowed
@@ -47,7 +48,7 @@ constexpr int kUnterminated = 107;           // the last segment has no terminat
 constexpr int kEnvelopeOrder = 108;          // an envelope segment where it does not belong
 constexpr int kLayoutBetweenSegments = 109;  // blanks or empty lines between segments
 constexpr int kSegmentCountUnreadable = 110;
-constexpr int kIncorrectTag = 111;   // a tag shorter than three characters
+constexpr int kIncorrectTag = 111;   // a tag shorter than three characters or not in capitals
 constexpr int kUserGroupCode = 112;  // a code beginning with Z, not in the UN list: a user group's own
 }  // namespace codes
 

@@ -167,6 +167,15 @@ class tInterchange : public tVDAParser {
   // VDA: the record types of the records outside every transmission (and of any other left
   // without one) from the VDA release; the first of each run of records outside is reported.
   void FindRecordsOutside();
+  // Gives the rows of the envelope (UNB, UNG, UNH, UNT, UNE, UNZ) the segments of the syntax
+  // version their interchange's UNB names, once the messages are matched, and finds their
+  // elements repeated.
+  void CheckEnvelopeSegments();
+  // An error at a row of the envelope that writes the repetition separator in force unreleased.
+  void CheckNoRepetition(tTextRow& row, char32_t repetition) const;
+  // Tags in capital letters, and a service string advice at the file's start only, its
+  // delimiters told apart.
+  void CheckTagsAndAdvice();
   void CheckValues();
   void CheckEnvelope();
   void CheckRepertoire();

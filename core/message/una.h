@@ -29,6 +29,16 @@ class tUNA {
   char32_t ReleaseCharacter = U'?';
   char32_t RepetitionSeparator = U' ';
   char32_t SegmentTerminator = U'\'';
+  bool Advised = false;  // the delimiters were read from a service string advice
+
+  // The repetition separator in force in a syntax version: none before version 4 (the advice's
+  // fifth character is reserved there), else the one the advice gives (a blank gives none) or
+  // the default "*"; 0 for none.
+  char32_t RepetitionSeparatorOf(int syntaxVersion) const {
+    if (syntaxVersion < 4) return 0;
+    if (Advised) return RepetitionSeparator == U' ' ? 0 : RepetitionSeparator;
+    return U'*';
+  }
 
   void SetDefaults() { *this = tUNA(); }
 

@@ -41,6 +41,11 @@ bool IsEnvelopeRow(const tTextRow& row) {
   return t == "UNA" || t == "UNB" || t == "UNG" || t == "UNE" || t == "UNZ";
 }
 
+// A service segment's tag ("UN" and a letter): a test cheaper than comparing names, for every row.
+bool IsServiceTag(const std::string& tag) {
+  return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N';
+}
+
 const tUNA& UNAOf(const tTextRow* row) {
   static const tUNA defaults;
   return row && row->Interchange && row->Interchange->UNA ? *row->Interchange->UNA : defaults;
@@ -821,6 +826,35 @@ void AddHeaderFinding(tMessage& m, int code, tSeverity severity, const std::stri
 
 }  // namespace
 
+namespace {
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A message version number (0052) of the UN directories.
+bool IsUNVersion(const edifact::tRelease* base, const std::string& version) {
+  const edifact::tElementDefinition* el = base ? base->ElementDirectory.GetElementNo(52) : nullptr;
+  if (el && el->HasCodeLists()) return el->GetCodeList(version) != nullptr;
+  return version == "D" || version == "S" || version == "1" || version == "2" || version == "4" ||
+         (version.size() == 2 && version >= "88" && version <= "93");
+}
+
+// A release number (0054) of that version: a code of the list, or one of a later directory
+// ("25A"; the long form "13131B" too, as release look-up reads it: two digits, a capital letter last).
+bool IsUNRelease(const edifact::tRelease* base, const std::string& version, const std::string& release) {
+  const edifact::tElementDefinition* el = base ? base->ElementDirectory.GetElementNo(54) : nullptr;
+  if (el && el->GetCodeList(release)) return true;
+  if (version == "D" || version == "S")
+    return release.size() >= 3 && AllDigits(std::string_view(release).substr(0, 2)) && release.back() >= 'A' &&
+           release.back() <= 'Z' && std::all_of(release.begin(), release.end(), [](char c) {
+             return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+           });
+  return release.size() <= 3 && AllDigits(release);
+}
+
+}  // namespace
+
 // What finding releases, definitions and segments keeps from one message to the next:
 // messages in a row mostly share their header and type, the last look-ups answer again.
 struct tInterchange::tLookups {
@@ -852,6 +886,39 @@ void tInterchange::FindReleasesAndSegments() {
     }
   }
 }
+
+namespace {
+
+// A UN message header whose version (0052) or release (0054) is no code at all, or the two
+// swapped: an error, where a well-formed release we lack is a warning. True when it is one.
+bool UNVersionFault(tMessage& m, const edifact::tRelease* base, const std::string& version,
+                    const std::string& release) {
+  const std::string unchecked = ": the message content is not checked";
+  if (version.empty() || release.empty()) {
+    const bool first = version.empty();
+    AddHeaderFinding(m, codes::kMissing, tSeverity::Error, first ? "S009/0052" : "S009/0054", first ? 2 : 3,
+                     std::string(first ? "Message version" : "Message release") + " missing" + unchecked);
+    return true;
+  }
+  if (!IsUNVersion(base, version)) {
+    if (IsUNVersion(base, release) && IsUNRelease(base, release, version))
+      AddHeaderFinding(m, codes::kInvalidValue, tSeverity::Error, "S009/0052", 2,
+                       "Message version " + version + " and release " + release + " are swapped (" + release + ":" +
+                           version + " is meant)" + unchecked);
+    else
+      AddHeaderFinding(m, codes::kInvalidValue, tSeverity::Error, "S009/0052", 2,
+                       "Message version " + version + " is not a code of 0052" + unchecked);
+    return true;
+  }
+  if (!IsUNRelease(base, version, release)) {
+    AddHeaderFinding(m, codes::kInvalidValue, tSeverity::Error, "S009/0054", 3,
+                     "Message release " + release + " is not a code of 0054 for version " + version + unchecked);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void tInterchange::FindRelease(tMessage& m, tLookups& lookups, std::string& msgType, std::string& association) {
   const edifact::tReleases& releases = EDIFACT->Releases;
@@ -907,6 +974,8 @@ void tInterchange::FindRelease(tMessage& m, tLookups& lookups, std::string& msgT
     // Not a release of ours: its rows are read and its envelope checked, nothing else.
     m.Release = nullptr;
     m.Unchecked = true;
+    if (!Rules.Classic && (agency.empty() || agency == "UN") && UNVersionFault(m, releases.Base(), version, release))
+      return;
     AddHeaderFinding(m, codes::kReleaseUnknown, tSeverity::Warning, "S009", 0,
                      "Release " + (match.Named.empty() ? version + "." + release : match.Named) +
                          (agency.empty() || agency == "UN" ? std::string() : " of agency " + agency) +
@@ -1051,6 +1120,141 @@ void tInterchange::FindRecordsOutside() {
   }
 }
 
+namespace {
+
+// The first two roles of a service string advice that share one character ("" when none do). A
+// blank decimal mark, release character or repetition separator is not in use.
+std::string AdviceCollision(const tUNA& una) {
+  const struct {
+    char32_t C;
+    const char* Role;
+  } roles[] = {{una.ComponentDataElementSeperator, "component data element separator"},
+               {una.DataElementSeperator, "data element separator"},
+               {una.DecimalMarc, "decimal mark"},
+               {una.ReleaseCharacter, "release character"},
+               {una.RepetitionSeparator, "repetition separator"},
+               {una.SegmentTerminator, "segment terminator"}};
+  for (std::size_t i = 0; i < std::size(roles); ++i)
+    for (std::size_t j = i + 1; j < std::size(roles); ++j)
+      if (roles[i].C == roles[j].C && roles[i].C != U' ') {
+        std::string c;
+        utf8::Append(c, roles[i].C);
+        return "\"" + c + "\" is both the " + roles[i].Role + " and the " + roles[j].Role;
+      }
+  return {};
+}
+
+}  // namespace
+
+void tInterchange::CheckEnvelopeSegments() {
+  if (Rules.Classic || IsVDA) return;
+  const edifact::tReleases& releases = EDIFACT->Releases;
+  int version = fSyntaxVersionAtRows, read = 0;
+  const edifact::tRelease* envelope = releases.ServiceSegments(version);
+  std::string identifier;
+  for (tTextRow* row : Rows) {
+    if (!row->Segment || !IsServiceTag(row->fTag) || !tEnvelopeCheck::IsEnvelopeTag(row->fTag)) continue;
+    if (row->fTag == "UNB") {
+      ReadSyntaxIdentifier(row->Text, *UNA, identifier, read);
+      if (read != version) envelope = releases.ServiceSegments(version = read);
+    }
+    if (const char32_t repetition = UNA->RepetitionSeparatorOf(version)) CheckNoRepetition(*row, repetition);
+    // Inside a message the release's header and trailer stay, which its tree and tables name
+    // (CheckValues checks them as the syntax version defines them).
+    if (envelope == releases.Base() || InMessage(*row)) continue;
+    if (const auto* sd = envelope->SegmentDirectory.GetSegmentByTag(row->fTag)) row->Segment = sd;
+  }
+}
+
+void tInterchange::CheckNoRepetition(tTextRow& row, char32_t repetition) const {
+  // No element of the envelope's segments repeats: the first unreleased repetition separator.
+  const tUNA& una = *UNA;
+  const std::string& text = row.Text;
+  int element = 0;
+  std::size_t len = 1;
+  for (std::size_t i = 0; i < text.size(); i += len) {
+    const char32_t c = utf8::Decode(text, i, len);
+    len = std::max<std::size_t>(1, len);
+    if (c == una.ReleaseCharacter) {
+      i += len;
+      len = i < text.size() ? utf8::CharLen(text, i) : 1;
+    } else if (c == una.DataElementSeperator) {
+      ++element;
+    } else if (c == repetition && element > 0) {
+      tFinding f;
+      f.Code = codes::kTooManyRepetitions;
+      f.ElementPos = element;
+      const auto& entries = row.Segment->Entries;
+      if (element <= static_cast<int>(entries.size()))
+        f.Position = entries[static_cast<std::size_t>(element - 1)].Description();
+      std::string sep;
+      utf8::Append(sep, repetition);
+      f.Text = "Data element " + (f.Position.empty() ? std::to_string(element) : f.Position) +
+               " repeated (repetition separator \"" + sep + "\"): no element of " + row.fTag + " repeats";
+      row.AddFinding(std::move(f));
+      return;
+    }
+  }
+}
+
+namespace {
+
+// A later advice's text ("UNA" and five characters; its terminator ended it) gives the
+// delimiters in force.
+bool SameAdvice(std::string_view text, const tUNA& una) {
+  const char32_t in[] = {una.ComponentDataElementSeperator, una.DataElementSeperator, una.DecimalMarc,
+                         una.ReleaseCharacter, una.RepetitionSeparator};
+  std::size_t at = 3, len = 0;
+  for (const char32_t c : in) {
+    if (at >= text.size() || utf8::Decode(text, at, len) != c) return false;
+    at += std::max<std::size_t>(1, len);
+  }
+  return at == text.size();
+}
+
+}  // namespace
+
+void tInterchange::CheckTagsAndAdvice() {
+  if (Rules.Classic || IsVDA) return;
+  for (int k = 0; k < Rows.Count(); ++k) {
+    tTextRow* row = Rows[k];
+    const std::string& tag = row->fTag;
+    // The tag is looked up in capitals, so that the rest of the segment is checked all the same.
+    // A tag that is not found is told once, as such (and not at all in a message not checked).
+    if (row->Segment && row->Text.compare(0, tag.size(), tag) != 0) {
+      tFinding f;
+      f.Code = codes::kIncorrectTag;
+      f.Text = "Tag " + row->Text.substr(0, tag.size()) + " is not in capital letters (read as " + tag + ")";
+      row->AddFinding(std::move(f));
+    }
+    if (!IsServiceTag(tag) || tag[2] != 'A' || !Rules.Envelope) continue;
+    tFinding f;
+    // Windows and pieces end after a UNT: the rows around an advice are held with it.
+    const tTextRow* before = k > 0 ? Rows[k - 1] : nullptr;
+    const tTextRow* after = k + 1 < Rows.Count() ? Rows[k + 1] : nullptr;
+    if (row->InterchangeIdx == 0) {
+      if (std::string collision = AdviceCollision(*UNA); !collision.empty()) {
+        f.Code = codes::kInvalidValue;
+        f.Text = "UNA gives two roles one character: " + collision;
+      }
+    } else if (before && before->fTag == "UNA") {
+      f.Code = codes::kEnvelopeOrder;
+      f.Text = "UNA repeated: only the first advice is read";
+    } else if (after && after->fTag == "UNB") {
+      // The advice of a later interchange: only the file's first is read, which is harmless
+      // while it gives the same delimiters.
+      if (!SameAdvice(row->Text, *UNA)) {
+        f.Code = codes::kEnvelopeOrder;
+        f.Text = "UNA of a later interchange gives other delimiters than the file's first: they are not applied";
+      }
+    } else {
+      f.Code = codes::kEnvelopeOrder;
+      f.Text = "UNA is neither the first segment of the file nor before a UNB: its delimiters do not apply";
+    }
+    if (f.Code) row->AddFinding(std::move(f));
+  }
+}
+
 void tInterchange::CheckValues() {
   // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
   const bool check =
@@ -1075,24 +1279,36 @@ void tInterchange::CheckValues() {
   } restore{SyntaxVersion, SyntaxVersion, SyntaxIdentifier, SyntaxIdentifier};
   SyntaxVersion = fSyntaxVersionAtRows;
   SyntaxIdentifier = fSyntaxAtRows;
+  // A message's header and trailer keep the segments of its release's table, which matching
+  // follows; their values are checked as the syntax version defines them.
+  const edifact::tReleases& releases = EDIFACT->Releases;
+  const edifact::tRelease* envelope = Rules.Classic ? releases.Base() : releases.ServiceSegments(SyntaxVersion);
   for (tTextRow* row : Rows) {
-    if (row->fTag == "UNB") ReadSyntaxIdentifier(row->Text, *UNA, SyntaxIdentifier, SyntaxVersion);
+    if (row->fTag == "UNB") {
+      const int before = SyntaxVersion;
+      ReadSyntaxIdentifier(row->Text, *UNA, SyntaxIdentifier, SyntaxVersion);
+      if (!Rules.Classic && SyntaxVersion != before) envelope = releases.ServiceSegments(SyntaxVersion);
+    }
     if (!row->Segment) continue;
     // A message of another agency or association: its header's codes are not ours either.
     if (row->MessageBase && row->MessageBase->Unchecked && InMessage(*row)) continue;
-    if (row->HasClonedSegmentDefinition()) {
+    const edifact::tSegmentDefinition* sd = row->Segment;
+    if (envelope != releases.Base() && IsServiceTag(row->fTag) && (row->fTag[2] == 'H' || row->fTag[2] == 'T') &&
+        InMessage(*row))
+      if (const auto* own = envelope->SegmentDirectory.GetSegmentByTag(row->fTag)) sd = own;
+    if (sd == row->Segment && row->HasClonedSegmentDefinition()) {
       row->ClonedSegmentDefinition()->Validate();
       continue;
     }
     // A few segments make most rows: their copies are found in a small table first.
-    auto& slot = recent[(reinterpret_cast<std::uintptr_t>(row->Segment) >> 4) % recent.size()];
-    if (slot.first != row->Segment) {
-      auto& copy = fSharedSegments[row->Segment];
+    auto& slot = recent[(reinterpret_cast<std::uintptr_t>(sd) >> 4) % recent.size()];
+    if (slot.first != sd) {
+      auto& copy = fSharedSegments[sd];
       if (!copy) {
-        copy = std::make_unique<tClonedSegmentDefinition>(row->Segment, row);
+        copy = std::make_unique<tClonedSegmentDefinition>(sd, row);
         copy->WithLookupText = false;  // nobody looks at these values
       }
-      slot = {row->Segment, copy.get()};
+      slot = {sd, copy.get()};
     }
     slot.second->MessageRow = row;
     slot.second->Validate();
@@ -1282,6 +1498,10 @@ void tInterchange::Validate() {
       m->Validate();
       if (!TreeHeld(*m)) DropTree(*m);
     }
+  // After matching, which passes over rows found wrong before it and matches the message
+  // headers and trailers as their release's segment tables name them.
+  CheckEnvelopeSegments();
+  CheckTagsAndAdvice();
   CheckValues();
   // A window sees a part of the file: its caller checks the envelope of the whole.
   if (Rules.Envelope && !OnWindow && CheckWholeEnvelope) CheckEnvelope();

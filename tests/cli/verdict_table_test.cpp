@@ -323,8 +323,7 @@ const tCase kCases[] = {
      Edited({{"UNH+1+", "UNX+1+"}}),
      1,
      {{33, "error", "UNX[1]", 3, 1, "Segment UNX is outside every message (and the 7 segments after it)"},
-      {105, "error", "", 11, 1, "UNH missing"},
-      {29, "error", "UNZ[1]/0036", 12, 5, "UNZ count 1 differs from the 0 messages of the interchange"}}},
+      {105, "error", "", 11, 1, "UNH missing"}}},
     // Tables that mark no sections, or only some: the section control separates them, with
     // the qualifier the table asks for or, where it does not say, either.
     {"SummaryAfterUNSInATableWithAHeaderOnly", Edited({{"ORDERS:D:96A", "ORDERS:D:07A"}}), 0, {}, "ORDERS D.07A valid"},

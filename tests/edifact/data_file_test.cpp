@@ -355,6 +355,52 @@ TEST_F(DataFile, ResolveFindsTheCompiledReleases) {
   }
 }
 
+// The envelope segments by syntax version: the releases each version is given, and their
+// segments' mandatory positions and composites' components as the service tables state them.
+TEST_F(DataFile, ServiceSegmentsFollowTheSyntaxVersion) {
+  const tReleases& releases = db->Releases;
+  EXPECT_EQ(releases.ServiceSegments(0), releases.Base());
+  for (int v : {1, 2, 3}) EXPECT_EQ(releases.ServiceSegments(v)->Name, "Service 3") << v;
+  for (int v : {4, 5}) EXPECT_EQ(releases.ServiceSegments(v)->Name, "Service 4.1") << v;
+  // Never a directory of messages.
+  EXPECT_EQ(releases.Resolve("UN", "D", "00A").Release->Name, "D.00A");
+
+  const fs::path tables = fs::path(VELMORA_DIRECTORY_SOURCES) / "service" / "edi4r-iso9735";
+  auto rows = [&](const std::string& file) {
+    std::map<std::string, std::vector<std::string>> byKey;
+    std::ifstream in(tables / file);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      std::stringstream ss(line);
+      for (std::string f; std::getline(ss, f, ';');) fields.push_back(f);
+      if (fields.size() > 2) byKey[fields[0]] = fields;
+    }
+    return byKey;
+  };
+  for (const auto& [name, version] : {std::pair{"Service 3", "30000"}, {"Base", "40000"}, {"Service 4.1", "40100"}}) {
+    SCOPED_TRACE(name);
+    const tRelease* r = releases.Find(name);
+    ASSERT_NE(r, nullptr);
+    const auto segments = rows("SDSD." + std::string(version) + ".csv");
+    const auto composites = rows("SDCD." + std::string(version) + ".csv");
+    for (const char* tag : {"UNB", "UNG", "UNH", "UNT", "UNE", "UNZ"}) {
+      const tSegmentDefinition* sd = r->SegmentDirectory.GetSegmentByTag(tag);
+      ASSERT_NE(sd, nullptr) << tag;
+      const std::vector<std::string>& row = segments.at(tag);
+      // Position, id, status, repetition from the third field on; positions count in tens.
+      for (std::size_t i = 2; i + 3 < row.size(); i += 4) {
+        const std::size_t place = static_cast<std::size_t>(std::stoi(row[i]) / 10);
+        ASSERT_LE(place, sd->Entries.size()) << tag << " " << row[i];
+        const tSegmentEntry& e = sd->Entries[place - 1];
+        EXPECT_EQ(e.Mandatory, row[i + 2] == "M") << tag << " " << row[i + 1];
+        if (!e.Composite) continue;
+        const std::vector<std::string>& c = composites.at(row[i + 1]);
+        EXPECT_EQ(e.Composite->Components.size(), (c.size() - 2) / 4) << row[i + 1];
+      }
+    }
+  }
+}
+
 TEST_F(DataFile, D01BAgreesWithItsFiles) {
   // The reader's counts are checked against the files themselves in the reader's tests;
   // here the data file must hold exactly what the reader read.

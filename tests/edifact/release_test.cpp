@@ -297,7 +297,8 @@ TEST(ReleaseDatabase, LoadFailuresCarryTheirTexts) {
       base.Header(1).Release(2, "X", "Base").Elements({}).Codes({}).Composites({}).Segments({}).NoMessages().Bytes(),
       "Base Release erwartet");
   tRawFile rv;
-  ExpectLoadError(rv.Header(1).Release(3, "X", "").Bytes(), "Datei-Version 1oder 2 erwartet, aber 3 gefunden!");
+  // Version 3 records are those of the service directories of other syntax versions.
+  ExpectLoadError(rv.Header(1).Release(4, "X", "").Bytes(), "Datei-Version 1oder 2 erwartet, aber 4 gefunden!");
   tRawFile ev;
   ExpectLoadError(ev.Header(1).Release(2, "X", "").Elements({1}, 2).Bytes(), "Ver 1 erwartet");
   tRawFile cv;

@@ -64,8 +64,8 @@ TEST_F(Examples, EveryFileHasItsVerdict) {
       {"VDA4908.txt", {true, {}}},
       {"VDA4913.txt", {true, {}}},
       {"VDA4915.txt", {true, {}}},
-      // An empty file is no finding.
-      {"fault_empty_file.edi", {true, {}}},
+      // An empty file holds no interchange: a finding of the file, no row's.
+      {"fault_empty_file.edi", {false, {}}},
       {"fault_missing_section_control.edi", {false, {"17 CNT: Mandatory segment UNS missing before CNT"}}},
       // The last segment lost its terminator and swallowed UNT.
       {"fault_bad_termination.edi",

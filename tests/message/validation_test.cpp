@@ -389,10 +389,17 @@ TEST_F(Validation, MessageHeaderProblems) {
   EXPECT_NE(m.Error.find("X. could not be found"), std::string::npos) << m.Error;
   EXPECT_EQ(classic.Rows[3]->Error, "Tag BGM could not be found");
   EXPECT_TRUE(classic.Rows[2]->Error.empty());
-  auto ic = Validated(Replaced(kOrders, "ORDERS:D:96A", "ORDERS:X:"));
+  // A UN release we lack (an early one here): a warning, and the message is not checked.
+  auto ic = Validated(Replaced(kOrders, "ORDERS:D:96A", "ORDERS:90:9"));
   EXPECT_TRUE(ic->Valid) << ic->Errors();
   ASSERT_EQ(ic->Groups[0]->Messages[0]->Findings.size(), 1u);
   EXPECT_EQ(ic->Groups[0]->Messages[0]->Findings[0].Severity, tSeverity::Warning);
+  EXPECT_EQ(ic->Rows[3]->Error, "");
+  // A version that is no code at all is an error; the message is still not checked.
+  ic = Validated(Replaced(kOrders, "ORDERS:D:96A", "ORDERS:X:1"));
+  EXPECT_FALSE(ic->Valid);
+  ASSERT_EQ(ic->Groups[0]->Messages[0]->Findings.size(), 1u);
+  EXPECT_EQ(ic->Groups[0]->Messages[0]->Findings[0].Severity, tSeverity::Error);
   EXPECT_EQ(ic->Rows[3]->Error, "");
 
   // Without UNH.
@@ -408,10 +415,12 @@ TEST_F(Validation, MessageHeaderProblems) {
   EXPECT_FALSE(ic->Valid);
 }
 
-TEST_F(Validation, EmptyFileIsValidAndValidationRepeats) {
+TEST_F(Validation, EmptyFileIsInvalidAndValidationRepeats) {
   auto ic = Validated("");
-  EXPECT_TRUE(ic->Valid);
+  EXPECT_FALSE(ic->Valid);
   EXPECT_TRUE(ic->Groups.Empty());
+  ASSERT_EQ(ic->Findings.size(), 1u);
+  EXPECT_EQ(ic->Findings[0].Text, "UNB missing: the file holds no interchange");
 
   ic = Validated(kOrders);
   ic->Validate();

@@ -151,6 +151,7 @@ std::vector<sRelease> CompileReleases(tEDIFact& db, const sOptions& o) {
   for (const auto& d : directories) borrowed.push_back(&d);
   CompleteMessageCodeLists(service, borrowed);
   add(std::move(service));
+  for (auto& v : ReadServiceSyntaxVersions(fs::path(o.Sources) / "service")) add(std::move(v));
   for (auto& d : directories) add(std::move(d));
   add(ReadVdaRelease(o.Vda));
   for (const auto& w : warnings) std::cerr << "warning: " << w << "\n";

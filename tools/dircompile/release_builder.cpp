@@ -50,6 +50,7 @@ class tReleaseBuilder {
     Rel->Suffix = Src.Suffix;
     Rel->IsVDA = Src.IsVDA;
     Rel->IstBase = Src.IsBase;
+    Rel->ServiceSyntax = Src.ServiceSyntax;
     Rel->Base = Base;
     for (const auto& f : Src.Files) Rel->Files.push_back(f.Name);
   }

@@ -1,5 +1,6 @@
 #include "service_reader.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,18 +14,52 @@ namespace velmora::dircompile {
 
 namespace {
 
-// The syntax version 4 (4.0) tables: elements, composites, segments and messages.
-constexpr const char* kElementsCsv = "edi4r-iso9735/SDED.40000.csv";
-constexpr const char* kCompositesCsv = "edi4r-iso9735/SDCD.40000.csv";
-constexpr const char* kSegmentsCsv = "edi4r-iso9735/SDSD.40000.csv";
+// The tables of one syntax version: elements, composites and segments, and the descriptions of
+// elements, composites and segments with the segment tables that fill positions the segment CSV
+// leaves out.
+struct sServiceTables {
+  const char* Elements;
+  const char* Composites;
+  const char* Segments;
+  const char* ElementTexts;
+  const char* CompositeTexts;
+  const char* SegmentTexts;
+};
+
+// Syntax version 4 (4.0): the base release.
+constexpr sServiceTables kVersion4 = {
+    "edi4r-iso9735/SDED.40000.csv",
+    "edi4r-iso9735/SDCD.40000.csv",
+    "edi4r-iso9735/SDSD.40000.csv",
+    "pydifact/xml/v400/data/data_elements.xml",
+    "pydifact/xml/v400/data/composite_data_elements.xml",
+    "pydifact/xml/v400/data/simple_segments.xml",
+};
+// Syntax version 3, whose service segments versions 1 and 2 share but for the types of two
+// components of S009 (numeric there: read as the text that partners send for them).
+constexpr sServiceTables kVersion3 = {
+    "edi4r-iso9735/SDED.30000.csv",
+    "edi4r-iso9735/SDCD.30000.csv",
+    "edi4r-iso9735/SDSD.30000.csv",
+    "pydifact/xml/v300/data/data_elements.xml",
+    "pydifact/xml/v300/data/composite_data_elements.xml",
+    "pydifact/xml/v300/data/simple_segments.xml",
+};
+// Syntax version 4.1 (S001 gains its syntax release number, 0076); the 4.0 texts describe it.
+constexpr sServiceTables kVersion41 = {
+    "edi4r-iso9735/SDED.40100.csv",
+    "edi4r-iso9735/SDCD.40100.csv",
+    "edi4r-iso9735/SDSD.40100.csv",
+    "pydifact/xml/v400/data/data_elements.xml",
+    "pydifact/xml/v400/data/composite_data_elements.xml",
+    "pydifact/xml/v400/data/simple_segments.xml",
+};
 constexpr const char* kMessagesCsv = "edi4r-iso9735/SDMD.40000.csv";
-// Descriptions of elements, composites and segments, and the segment tables that
-// fill positions the segment CSV leaves out.
-constexpr const char* kElementTextsXml = "pydifact/xml/v400/data/data_elements.xml";
-constexpr const char* kCompositeTextsXml = "pydifact/xml/v400/data/composite_data_elements.xml";
-constexpr const char* kSegmentTextsXml = "pydifact/xml/v400/data/simple_segments.xml";
 // The service code lists.
 constexpr const char* kCodesXml = "pydifact/xml/v402/data/data_elements.xml";
+
+// The service segments that differ between syntax versions.
+constexpr std::string_view kEnvelopeTags[] = {"UNB", "UNG", "UNH", "UNT", "UNE", "UNZ"};
 
 constexpr std::string_view kMessageName = "CONTRL";
 
@@ -40,30 +75,68 @@ class tServiceReader {
     R.IsBase = true;
     R.IsVDA = false;
 
-    sTextFile elements = AddFile(kElementsCsv);
-    sTextFile composites = AddFile(kCompositesCsv);
-    sTextFile segments = AddFile(kSegmentsCsv);
-    sTextFile messages = AddFile(kMessagesCsv);
-    sTextFile elementTexts = AddFile(kElementTextsXml);
-    sTextFile compositeTexts = AddFile(kCompositeTextsXml);
-    sTextFile segmentTexts = AddFile(kSegmentTextsXml);
+    sTextFile messages;
+    ReadTables(kVersion4, &messages);
     sTextFile codes = AddFile(kCodesXml);
-
-    sXmlElement elementXml = ParseRoot(elementTexts, "data_elements");
-    sXmlElement compositeXml = ParseRoot(compositeTexts, "composite_data_elements");
-    sXmlElement segmentXml = ParseRoot(segmentTexts, "segments");
     sXmlElement codeXml = ParseRoot(codes, "data_elements");
-
-    ReadElements(elements);
-    ReadComposites(composites);
-    ReadSegments(segments, segmentXml, segmentTexts);
     ReadMessage(messages);
-    AddDescriptions(elementXml, compositeXml);
     ReadCodes(codeXml, codes);
     return std::move(R);
   }
 
+  // The service segments of the envelope alone, as the tables of another syntax version give them.
+  sRelease ReadEnvelope(const char* name, int syntax, const sServiceTables& tables) {
+    R.Name = name;
+    R.Year = -1;
+    R.Revision = "1";
+    R.ServiceSyntax = syntax;
+    ReadTables(tables);
+    KeepEnvelope();
+    return std::move(R);
+  }
+
  private:
+  // messages: the message table as well, its file listed after the segment table's.
+  void ReadTables(const sServiceTables& t, sTextFile* messages = nullptr) {
+    sTextFile elements = AddFile(t.Elements);
+    sTextFile composites = AddFile(t.Composites);
+    sTextFile segments = AddFile(t.Segments);
+    if (messages) *messages = AddFile(kMessagesCsv);
+    sTextFile elementTexts = AddFile(t.ElementTexts);
+    sTextFile compositeTexts = AddFile(t.CompositeTexts);
+    sTextFile segmentTexts = AddFile(t.SegmentTexts);
+    sXmlElement elementXml = ParseRoot(elementTexts, "data_elements");
+    sXmlElement compositeXml = ParseRoot(compositeTexts, "composite_data_elements");
+    sXmlElement segmentXml = ParseRoot(segmentTexts, "segments");
+    ReadElements(elements);
+    ReadComposites(composites);
+    ReadSegments(segments, segmentXml, segmentTexts);
+    AddDescriptions(elementXml, compositeXml);
+  }
+
+  // Drops every segment but those of the envelope, and the composites and elements they do not use.
+  void KeepEnvelope() {
+    std::erase_if(R.Segments, [](const sSegment& seg) {
+      return std::find(std::begin(kEnvelopeTags), std::end(kEnvelopeTags), seg.Tag) == std::end(kEnvelopeTags);
+    });
+    std::set<std::string> composites;
+    std::set<int> elements;
+    for (const sSegment& seg : R.Segments)
+      for (const sSegmentEntry& e : seg.Entries) {
+        if (e.CompositeCode.empty())
+          elements.insert(e.ElementNo);
+        else
+          composites.insert(e.CompositeCode);
+      }
+    std::erase_if(R.Composites, [&](const sComposite& c) { return !composites.contains(c.Code); });
+    for (const sComposite& c : R.Composites)
+      for (const sComponent& comp : c.Components) elements.insert(comp.ElementNo);
+    std::erase_if(R.Elements, [&](const sElement& el) { return !elements.contains(el.No); });
+    ElementIdx.clear();
+    CompositeIdx.clear();
+    SegmentIdx.clear();
+  }
+
   sTextFile AddFile(const char* relative) {
     return LoadTextFile(Files, relative, std::string("service/") + relative, eSourceEncoding::Utf8OrCp1252, R);
   }
@@ -320,6 +393,17 @@ sRelease ReadServiceDirectory(const std::filesystem::path& serviceDir) {
 
 sRelease ReadServiceDirectory(const tSourceFiles& files) {
   return tServiceReader(files).Read();
+}
+
+std::vector<sRelease> ReadServiceSyntaxVersions(const std::filesystem::path& serviceDir) {
+  return ReadServiceSyntaxVersions(FolderFiles(serviceDir));
+}
+
+std::vector<sRelease> ReadServiceSyntaxVersions(const tSourceFiles& files) {
+  std::vector<sRelease> out;
+  out.push_back(tServiceReader(files).ReadEnvelope("Service 3", 3, kVersion3));
+  out.push_back(tServiceReader(files).ReadEnvelope("Service 4.1", 4, kVersion41));
+  return out;
 }
 
 }  // namespace velmora::dircompile

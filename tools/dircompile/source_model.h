@@ -97,7 +97,8 @@ struct sRelease {
   std::string Revision;
   std::string Suffix;
   bool IsVDA = false;
-  bool IsBase = false;  // true: stored with an empty base name
+  bool IsBase = false;    // true: stored with an empty base name
+  int ServiceSyntax = 0;  // a service directory of other syntax versions (tRelease::ServiceSyntax)
   std::vector<sSourceFile> Files;
   std::vector<sElement> Elements;
   std::vector<sCode> Codes;
