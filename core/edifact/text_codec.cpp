@@ -174,6 +174,11 @@ std::string_view SyntaxIdentifierIn(std::string_view bytes) {
   return {};
 }
 
+bool NamesIsoPart(std::string_view bytes) {
+  const tCharset named = CharsetOfSyntax(SyntaxIdentifierIn(bytes));
+  return IsSingleByte(named) && named != tCharset::Cp1252;
+}
+
 tCharset Utf16Order(std::string_view bytes) {
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return tCharset::Utf16LE;
   if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return tCharset::Utf16BE;
@@ -335,11 +340,15 @@ std::string DecodeInterchange(std::string_view bytes, tCharset* charset) {
   std::string out;
   if (read != tCharset::Utf8) {
     AppendDecoded(out, bytes.substr(2), read);
-  } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || IsValidUtf8(bytes)) {
-    out = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
-  } else {
+  } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    out = bytes.substr(3);
+  } else if (NamesIsoPart(bytes)) {
     read = CharsetOfSyntax(SyntaxIdentifierIn(bytes));
-    if (!IsSingleByte(read)) read = tCharset::Cp1252;
+    AppendDecoded(out, bytes, read);
+  } else if (IsValidUtf8(bytes)) {
+    out = bytes;
+  } else {
+    read = tCharset::Cp1252;
     AppendDecoded(out, bytes, read);
   }
   if (charset) *charset = read;

@@ -38,6 +38,9 @@ tCharset CharsetOfSyntax(std::string_view identifier);
 // they are decoded (a service string advice before it sets the separators); empty when there is
 // none within the first kilobytes, or when the bytes are no ASCII-based text.
 std::string_view SyntaxIdentifierIn(std::string_view bytes);
+// True when the syntax identifier there names an ISO 8859 part (UNOD to UNOL; UNOC is read as
+// Windows-1252, and as UTF-8 when its bytes are).
+bool NamesIsoPart(std::string_view bytes);
 // UTF-16LE or UTF-16BE when the bytes begin with its byte-order mark, else UTF-8.
 tCharset Utf16Order(std::string_view bytes);
 
@@ -56,8 +59,8 @@ void AppendDecoded(std::string& out, std::string_view bytes, tCharset charset);
 // is "?".
 void AppendEncoded(std::string& out, std::string_view text, tCharset charset);
 // The bytes of an interchange file as UTF-8: after a byte-order mark in its set (UTF-8, UTF-16);
-// else as they stand when they are UTF-8; else in the single-byte set the syntax identifier
-// names. charset (when given) receives the set read.
+// else in the ISO 8859 part the syntax identifier names; else as they stand when they are
+// UTF-8; else as Windows-1252. charset (when given) receives the set read.
 std::string DecodeInterchange(std::string_view bytes, tCharset* charset = nullptr);
 // A byte-order mark selects UTF-8, UTF-16LE or UTF-16BE; without one, Windows-1252.
 std::string DecodeTextFile(std::string_view bytes);

@@ -29,10 +29,19 @@ tFinding SegmentControlFinding(const tTextRow& row) {
   const tDroppedControls& c = row.Controls;
   if (c.Count == 0) return f;
   const std::size_t at = std::min<std::size_t>(c.At, row.Text.size());
+  const std::string where = " at character " +
+                            std::to_string(utf8::CharCount(std::string_view(row.Text).substr(0, at)) + 1) +
+                            " of the segment";
   f.Code = codes::kInvalidCharacter;
-  f.Text = "Control character " + CodePoint(c.Byte) + " at character " +
-           std::to_string(utf8::CharCount(std::string_view(row.Text).substr(0, at)) + 1) +
-           " of the segment is not allowed";
+  if (c.Byte == 0x1A && row.Interchange && row.Interchange->IsEBCDIC) {
+    // An EBCDIC byte the table has no character for (the file may well be right): the value
+    // is checked without it.
+    f.Severity = tSeverity::Warning;
+    f.Text = "EBCDIC character" + where + " has no character in the conversion table and is left out";
+    if (c.Count > 1) f.Text += " (" + std::to_string(c.Count) + " control or unconverted characters in the segment)";
+    return f;
+  }
+  f.Text = "Control character " + CodePoint(c.Byte) + where + " is not allowed";
   if (c.Count > 1) f.Text += " " + Counted(c.Count, "in the segment");
   return f;
 }

@@ -142,6 +142,12 @@ std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded
     return std::string_view(decoded);
   };
   if (Encoding_Load == ediEnc_ASCII || Encoding_Load == ediEnc_EBCDIC) return singleBytes();
+  if (Encoding_Load == ediEnc_Auto && edifact::NamesIsoPart(bytes)) {
+    // UNOD to UNOL name their ISO 8859 part, whatever else the bytes might be read as.
+    Encoding_Load = ediEnc_ASCII;
+    if (utf8Unchecked) *utf8Unchecked = false;
+    return singleBytes();
+  }
   if (const edifact::tCharset wide = edifact::Utf16Order(bytes); wide != edifact::tCharset::Utf8) {
     // UTF-16 after its byte-order mark: the text is its UTF-8, written back as UTF-16.
     Charset = wide;
