@@ -143,9 +143,12 @@ bool tEBCDICConverter::LooksLikeEBCDIC(std::string_view bytes) {
       continue;
     }
     const std::size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0) {
+    if (len == 0 || b < 0xC2 || b > 0xF4) {
       text = false;
     } else if (i + len > head.size()) {
+      // Cut by the head: a lead byte, then continuation bytes only.
+      for (std::size_t k = i + 1; k < head.size(); ++k)
+        text = text && (static_cast<unsigned char>(head[k]) & 0xC0) == 0x80;
       break;
     } else {
       text = edifact::IsValidUtf8(head.substr(i, len));

@@ -116,42 +116,76 @@ const std::string kNulls(100000, '\0');
 
 const std::vector<tCase> kCases = {
     // The set of the syntax identifier.
-    {"Utf8WithoutMark", Orders("UNOW", "PO1", "Müller"), 1, "UTF8",
+    {"Utf8WithoutMark",
+     Orders("UNOW", "PO1", "Müller"),
+     1,
+     "UTF8",
      {{4, 1, "error", 12, "DTM[1]/C507/2380", "Value Müller does not have the length of format 102 (CCYYMMDD)"}}},
-    {"Latin2", InSet(Orders("UNOD", "PO1", "Łódź"), tCharset::Iso8859_2), 1, "ASCII",
+    {"Latin2",
+     InSet(Orders("UNOD", "PO1", "Łódź"), tCharset::Iso8859_2),
+     1,
+     "ASCII",
      {{4, 1, "error", 12, "DTM[1]/C507/2380", "Value Łódź does not have the length of format 102 (CCYYMMDD)"}}},
-    {"Cyrillic", InSet(Orders("UNOE", "PO1", "Москва"), tCharset::Iso8859_5), 1, "ASCII",
+    {"Cyrillic",
+     InSet(Orders("UNOE", "PO1", "Москва"), tCharset::Iso8859_5),
+     1,
+     "ASCII",
      {{4, 1, "error", 12, "DTM[1]/C507/2380", "Value Москва does not have the length of format 102 (CCYYMMDD)"}}},
     {"Latin1AsWindows1252", InSet(Orders("UNOC", "Müß"), tCharset::Cp1252), 0, "ASCII", {}},
     {"EbcdicRecordsALine", EbcdicRecords(VdaExample()), 0, "EBCDIC", {}},
     // Control characters: in a segment once for it, between segments once for the file.
-    {"NulsOnly", kNulls, 1, "UTF8",
+    {"NulsOnly",
+     kNulls,
+     1,
+     "UTF8",
      {{1, 1, "error", 21, "",
        "The file holds no segment, only control characters and layout (100000 control characters in all)"}}},
-    {"ControlsInAnElement", Orders("UNOC", std::string("P\0O\x01" "1\x02\x1B", 7)), 1, "UTF8",
+    {"ControlsInAnElement",
+     Orders("UNOC", std::string("P\0O\x01"
+                                "1\x02\x1B",
+                                7)),
+     1,
+     "UTF8",
      {{3, 1, "error", 21, "BGM[1]",
        "Control character U+0000 at character 10 of the segment is not allowed (4 control characters in the "
        "segment)"}}},
-    {"ControlBetweenSegments", [] {
+    {"ControlBetweenSegments",
+     [] {
        std::string s = Orders("UNOC");
        s.insert(s.find("UNH"), std::string("\0\0", 2));
        return s;
-     }(), 1, "UTF8",
+     }(),
+     1,
+     "UTF8",
      {{2, 3, "error", 21, "",
        "Control character U+0000 between segments is not allowed (2 control characters outside segments)"}}},
-    {"LineBreaksInASegmentAndEndMarks", [] {
+    {"LineBreaksInASegmentAndEndMarks",
+     [] {
        std::string s = Orders("UNOC");
        s.insert(s.find("220"), "\r\n");
        return s + "\x1A\x1A";
-     }(), 0, "UTF8", {}},
+     }(),
+     0,
+     "UTF8",
+     {}},
     // UTF-16 after its byte-order mark.
-    {"Utf16LE", Utf16(Orders("UNOW", "PO1", "Müller"), tCharset::Utf16LE), 1, "UTF8",
+    {"Utf16LE",
+     Utf16(Orders("UNOW", "PO1", "Müller"), tCharset::Utf16LE),
+     1,
+     "UTF8",
      {{4, 1, "error", 12, "DTM[1]/C507/2380", "Value Müller does not have the length of format 102 (CCYYMMDD)"}}},
-    {"Utf16BE", Utf16(Orders("UNOW", "PO1", "Müller"), tCharset::Utf16BE), 1, "UTF8",
+    {"Utf16BE",
+     Utf16(Orders("UNOW", "PO1", "Müller"), tCharset::Utf16BE),
+     1,
+     "UTF8",
      {{4, 1, "error", 12, "DTM[1]/C507/2380", "Value Müller does not have the length of format 102 (CCYYMMDD)"}}},
     // A four-byte UTF-8 character first is text, not EBCDIC.
-    {"FourByteCharacterFirst", "\xF0\x9F\x98\x80" + Orders("UNOW"), 1, "UTF8",
-     {{1, 1, "error", 101, "\xF0\x9F\x98\x80UN[1]", "Tag \xF0\x9F\x98\x80UN could not be found"}}, true},
+    {"FourByteCharacterFirst",
+     "\xF0\x9F\x98\x80" + Orders("UNOW"),
+     1,
+     "UTF8",
+     {{1, 1, "error", 101, "\xF0\x9F\x98\x80UN[1]", "Tag \xF0\x9F\x98\x80UN could not be found"}},
+     true},
 };
 
 class DecodingTable : public ::testing::TestWithParam<tCase> {};
@@ -220,7 +254,10 @@ std::vector<std::string> Lines(const tInterchange& ic, const velmora::message::t
 TEST(Decoding, ControlCharactersAreFoundAlikeOnEveryPath) {
   std::string bytes;
   for (int k = 0; k < 3; ++k) {
-    std::string message = Orders("UNOC", k == 1 ? std::string("P\0" "1", 3) : "PO1");
+    std::string message = Orders("UNOC", k == 1 ? std::string("P\0"
+                                                              "1",
+                                                              3)
+                                                : "PO1");
     message = message.substr(message.find("UNH"), message.find("UNZ") - message.find("UNH"));
     bytes += message + (k == 0 ? std::string("\x01\r\n", 3) : "");
   }
@@ -243,10 +280,11 @@ TEST(Decoding, ControlCharactersAreFoundAlikeOnEveryPath) {
   std::vector<std::string> windows;
   tInterchange windowed(&Database(), "windows.edi");
   windowed.WindowRows = 2;
-  windowed.ValidateInWindows(bytes, [&] { windows.clear(); },
-                             [&] {
-                               for (std::string& l : Lines(windowed, {})) windows.push_back(std::move(l));
-                             });
+  windowed.ValidateInWindows(
+      bytes, [&] { windows.clear(); },
+      [&] {
+        for (std::string& l : Lines(windowed, {})) windows.push_back(std::move(l));
+      });
   for (const auto& f : windowed.EnvelopeFindings()) windows.push_back(std::to_string(f.Row) + " " + f.Text);
 
   std::vector<std::string> pieces;
@@ -322,7 +360,9 @@ TEST(Decoding, CodecReadsTheSetOfTheBytes) {
       {vda, false},
       {Orders("UNOC"), false},
       {"\xF0\x9F\x98\x80" + Orders("UNOW"), false},
-      {"\xF1\xF2\xF3", false},                               // too short to tell
+      {tEBCDICConverter::FromASCII("555"), true},  // no lead byte of UTF-8 (F5)
+      {"\xF1\xF2\xF3", true},
+      {"UNB\xF0\x9F", false},                               // UTF-8 cut by the head's end
       {tEBCDICConverter::FromASCII("HELLO WORLD"), false},  // no record, no interchange
       {kNulls, false},
   };
