@@ -142,12 +142,6 @@ std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded
     return std::string_view(decoded);
   };
   if (Encoding_Load == ediEnc_ASCII || Encoding_Load == ediEnc_EBCDIC) return singleBytes();
-  if (Encoding_Load == ediEnc_Auto && edifact::NamesIsoPart(bytes)) {
-    // UNOD to UNOL name their ISO 8859 part, whatever else the bytes might be read as.
-    Encoding_Load = ediEnc_ASCII;
-    if (utf8Unchecked) *utf8Unchecked = false;
-    return singleBytes();
-  }
   if (const edifact::tCharset wide = edifact::Utf16Order(bytes); wide != edifact::tCharset::Utf8) {
     // UTF-16 after its byte-order mark: the text is its UTF-8, written back as UTF-16.
     Charset = wide;
@@ -161,6 +155,12 @@ std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded
   std::string_view body = bytes;
   ByteOrderMark = body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF";
   if (ByteOrderMark) body.remove_prefix(3);
+  if (!ByteOrderMark && Encoding_Load == ediEnc_Auto && edifact::NamesIsoPart(bytes)) {
+    // UNOD to UNOL name their ISO 8859 part, whatever else the bytes might be read as.
+    Encoding_Load = ediEnc_ASCII;
+    if (utf8Unchecked) *utf8Unchecked = false;
+    return singleBytes();
+  }
   if (utf8Unchecked) *utf8Unchecked = true;
   if (utf8Unchecked || edifact::IsValidUtf8(body)) {
     Encoding_Load = ediEnc_UTF8;

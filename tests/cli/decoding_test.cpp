@@ -337,6 +337,7 @@ TEST(Decoding, CodecReadsTheSetOfTheBytes) {
       {"\xEF\xBB\xBFUNB+UNOY:3'", "UNB+UNOY:3'", tCharset::Utf8},
       {"UNA*/.? 'UNB/UNOD*3'\xA3", "UNA*/.? 'UNB/UNOD*3'Ł", tCharset::Iso8859_2},
       {"UNB+UNOE:3'\xBC\xDE\xE1", "UNB+UNOE:3'Мос", tCharset::Iso8859_5},
+      {"\xEF\xBB\xBFUNB+UNOE:3'\xD0\x9C", "UNB+UNOE:3'М", tCharset::Utf8},  // the mark decides
       {"UNB+UNOL:3'\xA4", "UNB+UNOL:3'€", tCharset::Iso8859_15},
       {"UNB+UNOC:3'\x80\xFC", "UNB+UNOC:3'€ü", tCharset::Cp1252},
       {std::string("\xFF\xFEU\0N\0B\0", 8), "UNB", tCharset::Utf16LE},
