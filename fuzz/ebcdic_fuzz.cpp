@@ -1,8 +1,10 @@
 // libFuzzer target: EBCDIC input. The code tables give the same bytes whole, byte by byte and
 // through streams (converted in blocks); a file read as EBCDIC is parsed from its conversion,
-// and automatic detection takes a file for EBCDIC exactly when its first byte reads as a
-// digit. Saving as EBCDIC writes the rows back through the other table.
+// and automatic detection takes a file for EBCDIC as LooksLikeEBCDIC does: never printable
+// ASCII or UTF-8 text, always the conversion of a text that begins with a VDA record type.
+// Saving as EBCDIC writes the rows back through the other table.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "edifact/text_codec.h"
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
 
@@ -57,8 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     velmora::message::tInterchange detected(nullptr, "fuzz.edi");
     detected.Parse(bytes);
-    const char first = bytes.empty() ? ' ' : tEBCDICConverter::ToASCII(static_cast<std::uint8_t>(bytes[0]));
-    if (detected.IsEBCDIC != (first >= '0' && first <= '9')) __builtin_trap();
+    if (detected.IsEBCDIC != tEBCDICConverter::LooksLikeEBCDIC(bytes)) __builtin_trap();
+    const std::string_view head = bytes.substr(0, 256);
+    const bool printable = std::all_of(head.begin(), head.end(), [](char ch) {
+      const auto b = static_cast<unsigned char>(ch);
+      return b >= 0x20 || b == '\t' || b == '\r' || b == '\n';
+    });
+    if (detected.IsEBCDIC && printable && velmora::edifact::IsValidUtf8(head)) __builtin_trap();
+    auto digit = [&](std::size_t k) { return bytes[k] >= '0' && bytes[k] <= '9'; };
+    if (bytes.size() >= 3 && digit(0) && digit(1) && digit(2) &&
+        !tEBCDICConverter::LooksLikeEBCDIC(tEBCDICConverter::FromASCII(bytes)))
+      __builtin_trap();
   } catch (const std::exception&) {
   }
   return 0;

@@ -211,7 +211,7 @@ void tFileEntry::Load(const std::string& aFilename) {
   SetPathFilename(aFilename);
   fLastWriteTime = t;
   fSize = static_cast<std::int64_t>(bytes.size());
-  fData = edifact::SplitLines(edifact::DecodeTextFile(bytes));
+  fData = edifact::SplitLines(edifact::DecodeInterchange(bytes));
 }
 
 std::string tFileEntry::Text() const {
@@ -244,7 +244,7 @@ std::string DetectFormat(std::vector<std::string>& lines) {
       std::toupper(static_cast<unsigned char>(first[1])) == 'N' &&
       std::toupper(static_cast<unsigned char>(first[2])) == 'A')
     return "EDIFACT";
-  if (IsDigit(message::tEBCDICConverter::ToASCII(static_cast<std::uint8_t>(first[0])))) {
+  if (message::tEBCDICConverter::LooksLikeEBCDIC(first)) {
     message::tEBCDICConverter::ToASCII(lines);
     return "EBCDIC VDA";
   }
@@ -312,7 +312,7 @@ std::unique_ptr<tFileEntry> tCache::ReadListed(const std::string& path) {
   }
   const std::string bytes = ReadBytes(path);
   auto entry = std::make_unique<tFileEntry>();
-  entry->Data() = edifact::SplitLines(edifact::DecodeTextFile(bytes));
+  entry->Data() = edifact::SplitLines(edifact::DecodeInterchange(bytes));
   if (!fFilterContent.empty() && entry->Text().find(fFilterContent) == std::string::npos) return nullptr;
   // The format looks at the bytes as read: an EBCDIC digit is no character of the decoded text.
   std::vector<std::string> raw;

@@ -62,6 +62,8 @@ inline tByteStops SegmentTextStops(char release, char terminator) {
 // a terminator there ends an empty line). Of what is skipped, blanks, tabs and line breaks
 // count as layout worth reporting, but for the one line break (CR LF, LF or CR; the LF after
 // a CR terminator) right after a terminator that a file written one segment per line has.
+// The other control bytes are counted apart, but for end-of-file marks (1A) that only layout
+// follows up to the end of the text.
 // The tokenizer and the piece counter skip with this one helper, so that they cut alike.
 class tLayoutSkip {
  public:
@@ -71,10 +73,14 @@ class tLayoutSkip {
         fTerminator(terminator < 0x80 ? static_cast<int>(terminator) : -1),
         fLineBreakTerminator(terminator == U'\r' || terminator == U'\n') {}
 
-  // What Skip counted: bytes worth reporting, and the position of the first (npos: none).
+  // What Skip counted: bytes worth reporting, and the position of the first (npos: none); the
+  // control bytes, the position and byte of the first.
   struct tCounted {
     std::size_t Count = 0;
     std::size_t First = static_cast<std::size_t>(-1);
+    std::size_t Controls = 0;
+    std::size_t FirstControl = static_cast<std::size_t>(-1);
+    unsigned char ControlByte = 0;
   };
 
   // The first position from i on that is no layout: a segment's first byte (the release
@@ -99,6 +105,7 @@ class tLayoutSkip {
 
  private:
   std::size_t SkipSlow(const unsigned char* p, std::size_t i, std::size_t n, tCounted& counted) const {
+    std::size_t marksEnd = 0;  // end of the run of marks and layout looked ahead at last
     for (; i < n; ++i) {
       const int c = p[i];
       if (c == fRelease) break;
@@ -107,10 +114,21 @@ class tLayoutSkip {
         if (counted.Count++ == 0) counted.First = i;
       } else if (c >= 31) {
         break;
+      } else {
+        if (c == 0x1A && i >= marksEnd) {
+          for (marksEnd = i; marksEnd < n && IsMarkOrLayout(p[marksEnd]); ++marksEnd) {
+          }
+          if (marksEnd == n) return n;  // end-of-file marks and layout up to the end: nothing to report
+        }
+        if (counted.Controls++ == 0) {
+          counted.FirstControl = i;
+          counted.ControlByte = static_cast<unsigned char>(c);
+        }
       }
     }
     return i;
   }
+  static bool IsMarkOrLayout(int c) { return c == 0x1A || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
   int fRelease, fTerminator;
   bool fLineBreakTerminator;

@@ -1,20 +1,23 @@
 #include "message/ebcdic_converter.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
+#include "edifact/text_codec.h"
 #include "message/utf8_scan.h"
 
 namespace velmora::message {
 
 namespace {
 
+// NL (15) is a line feed: records written a line each end in it.
 constexpr std::array<std::uint8_t, 256> kToASCII = {
     0x00, 0x01, 0x02, 0x03, 0x1A, 0x09, 0x1A, 0x7F, 0x1A, 0x1A, 0x1A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,  // 0_
-    0x10, 0x11, 0x12, 0x13, 0x1A, 0x1A, 0x08, 0x1A, 0x18, 0x19, 0x1A, 0x1A, 0x1C, 0x1D, 0x1E, 0x1F,  // 1_
+    0x10, 0x11, 0x12, 0x13, 0x1A, 0x0A, 0x08, 0x1A, 0x18, 0x19, 0x1A, 0x1A, 0x1C, 0x1D, 0x1E, 0x1F,  // 1_
     0x1A, 0x1A, 0x1A, 0x1A, 0x1A, 0x0A, 0x17, 0x1B, 0x1A, 0x1A, 0x1A, 0x1A, 0x1A, 0x05, 0x06, 0x07,  // 2_
     0x1A, 0x1A, 0x16, 0x1A, 0x1A, 0x1A, 0x1A, 0x04, 0x1A, 0x1A, 0x1A, 0x1A, 0x14, 0x15, 0x1A, 0x1A,  // 3_
     0x20, 0x1A, 0x1A, 0x1A, 0x1A, 0x1A, 0x1A, 0x1A, 0x1A, 0x1A, 0x5B, 0x2E, 0x3C, 0x28, 0x2B, 0x21,  // 4_
@@ -31,8 +34,9 @@ constexpr std::array<std::uint8_t, 256> kToASCII = {
     0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x1A, 0x1A, 0x1A, 0x1A, 0x1A, 0x1A,  // F_
 };
 
+// A line feed is written as NL (15), as it is read.
 constexpr std::array<std::uint8_t, 128> kFromASCII = {
-    0x00, 0x01, 0x02, 0x03, 0x37, 0x2D, 0x2E, 0x2F, 0x16, 0x05, 0x25, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,  // 0_
+    0x00, 0x01, 0x02, 0x03, 0x37, 0x2D, 0x2E, 0x2F, 0x16, 0x05, 0x15, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,  // 0_
     0x10, 0x11, 0x12, 0x13, 0x3C, 0x3D, 0x32, 0x26, 0x18, 0x19, 0x3F, 0x27, 0x1C, 0x1D, 0x1E, 0x1F,  // 1_
     0x40, 0x5A, 0x7F, 0x7B, 0x5B, 0x6C, 0x50, 0x7D, 0x4D, 0x5D, 0x5C, 0x4E, 0x6B, 0x60, 0x4B, 0x61,  // 2_
     0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0x7A, 0x5E, 0x4C, 0x7E, 0x6E, 0x6F,  // 3_
@@ -71,6 +75,7 @@ constexpr std::array<std::uint8_t, 128> kFromASCIIAsRead = [] {
   for (std::size_t a = 0; a < t.size(); ++a) t[a] = kFromASCII[a];
   for (std::size_t b = 0; b < kToASCII.size(); ++b)
     if (kToASCII[b] != 0x1A) t[kToASCII[b]] = static_cast<std::uint8_t>(b);
+  t['\n'] = 0x15;  // LF (25) reads as a line feed too; NL is the one records end in
   return t;
 }();
 
@@ -122,6 +127,41 @@ std::string tEBCDICConverter::FromASCIIAsRead(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i)
     out[i] = static_cast<char>(kFromASCIIAsRead[static_cast<std::uint8_t>(bytes[i]) & 0x7F]);
   return out;
+}
+
+bool tEBCDICConverter::LooksLikeEBCDIC(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, 256);
+  if (head.size() < 3) return false;
+  // ASCII or UTF-8 text: printable characters, blanks and line breaks, well-formed UTF-8 (the
+  // head may cut the last character).
+  bool text = true;
+  for (std::size_t i = 0; i < head.size() && text;) {
+    const auto b = static_cast<unsigned char>(head[i]);
+    if (b < 0x80) {
+      text = b >= 0x20 || b == '\t' || b == '\r' || b == '\n';
+      ++i;
+      continue;
+    }
+    const std::size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || b < 0xC2 || b > 0xF4) {
+      text = false;
+    } else if (i + len > head.size()) {
+      // Cut by the head: a lead byte, then continuation bytes only.
+      for (std::size_t k = i + 1; k < head.size(); ++k)
+        text = text && (static_cast<unsigned char>(head[k]) & 0xC0) == 0x80;
+      break;
+    } else {
+      text = edifact::IsValidUtf8(head.substr(i, len));
+    }
+    i += std::max<std::size_t>(len, 1);
+  }
+  if (text) return false;
+  // Converted, the start is a VDA record (three digits of its record type) or an EDIFACT tag.
+  char start[3];
+  for (int k = 0; k < 3; ++k) start[k] = ByteToASCII(head[static_cast<std::size_t>(k)]);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (digit(start[0]) && digit(start[1]) && digit(start[2])) return true;
+  return start[0] == 'U' && start[1] == 'N' && (start[2] == 'A' || start[2] == 'B');
 }
 
 std::string tEBCDICConverter::FromASCII(std::string_view bytes) {

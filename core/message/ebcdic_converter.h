@@ -1,7 +1,8 @@
 #pragma once
 
 // The two fixed code tables between EBCDIC and ASCII. They are not inverse to each other for
-// every character and are used exactly as they stand.
+// every character and are used exactly as they stand; a line feed is NL (15) both ways, so
+// that records written a line each are read a line each and written back alike.
 
 #include <cstdint>
 #include <iosfwd>
@@ -25,6 +26,11 @@ class tEBCDICConverter {
   static char ToASCII(char32_t cEBCDIC);
   // Clears the highest bit first.
   static char FromASCII(char cASCII);
+
+  // True when bytes are EBCDIC: they are no plausible ASCII or UTF-8 text (printable
+  // characters, blanks, line breaks), and converted they begin with a VDA record's type (three
+  // digits) or with UNA or UNB.
+  static bool LooksLikeEBCDIC(std::string_view bytes);
 
   // Whole byte buffers, converted in memory.
   static std::string ToASCII(std::string_view bytes);

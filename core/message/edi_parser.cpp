@@ -69,46 +69,6 @@ bool tLineCursor::Next(std::string_view& line) {
   return true;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // Mostly ASCII: eight bytes at a time while none has its high bit set.
-    while (n - i >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const unsigned b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    char32_t cp, min;
-    if ((b & 0xE0) == 0xC0) {
-      len = 2, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, cp = b & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 std::string EncodeCp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -171,27 +131,57 @@ void tEdiParser::Parse(std::string_view bytes) {
 
 std::string_view tEdiParser::Decode(std::string_view bytes, std::string& decoded, bool* utf8Unchecked) {
   ByteOrderMark = false;
-  if (Encoding_Load == ediEnc_ASCII || Encoding_Load == ediEnc_EBCDIC) {
-    // One character per byte, read as Windows-1252 so that saving gives the same bytes back.
-    decoded = edifact::DecodeCp1252(bytes);
+  Charset = edifact::tCharset::Utf8;
+  // One character per byte in the set the syntax identifier names (Windows-1252 for UNOA to
+  // UNOC and unknown ones), so that saving gives the same bytes back.
+  auto singleBytes = [&] {
+    Charset = edifact::CharsetOfSyntax(edifact::SyntaxIdentifierIn(bytes));
+    if (!edifact::IsSingleByte(Charset)) Charset = edifact::tCharset::Cp1252;
+    decoded.clear();
+    edifact::AppendDecoded(decoded, bytes, Charset);
+    return std::string_view(decoded);
+  };
+  if (Encoding_Load == ediEnc_ASCII || Encoding_Load == ediEnc_EBCDIC) return singleBytes();
+  if (const edifact::tCharset wide = edifact::Utf16Order(bytes); wide != edifact::tCharset::Utf8) {
+    // UTF-16 after its byte-order mark: the text is its UTF-8, written back as UTF-16.
+    Charset = wide;
+    ByteOrderMark = true;
+    Encoding_Load = ediEnc_UTF8;
+    if (utf8Unchecked) *utf8Unchecked = false;
+    decoded.clear();
+    edifact::AppendDecoded(decoded, bytes.substr(2), wide);
     return decoded;
   }
   std::string_view body = bytes;
   ByteOrderMark = body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF";
   if (ByteOrderMark) body.remove_prefix(3);
+  if (!ByteOrderMark && Encoding_Load == ediEnc_Auto && edifact::NamesIsoPart(bytes)) {
+    // UNOD to UNOL name their ISO 8859 part, whatever else the bytes might be read as.
+    Encoding_Load = ediEnc_ASCII;
+    if (utf8Unchecked) *utf8Unchecked = false;
+    return singleBytes();
+  }
   if (utf8Unchecked) *utf8Unchecked = true;
-  if (utf8Unchecked || IsValidUtf8(body)) {
+  if (utf8Unchecked || edifact::IsValidUtf8(body)) {
     Encoding_Load = ediEnc_UTF8;
     return body;
   }
   // Bytes that are no UTF-8 hold no byte-order mark either: what looked like one is text.
   ByteOrderMark = false;
   Encoding_Load = ediEnc_ASCII;
-  decoded = edifact::DecodeCp1252(bytes);
-  return decoded;
+  return singleBytes();
 }
 
 void tLayoutSkipped::AddPiece(const tLayoutSkipped& piece, std::size_t pieceOffset, int pieceFirstRow) {
+  if (piece.Controls > 0) {
+    Controls += piece.Controls;
+    const std::size_t offset = pieceOffset + piece.ControlOffset;
+    if (ControlOffset == npos || offset < ControlOffset) {
+      ControlOffset = offset;
+      ControlAfterRow = pieceFirstRow + piece.ControlAfterRow;
+      ControlByte = piece.ControlByte;
+    }
+  }
   if (piece.Count == 0) return;
   Count += piece.Count;
   const std::size_t offset = pieceOffset + piece.FirstOffset;
@@ -280,6 +270,15 @@ std::size_t tEdiParser::SkipLayout(const tLayoutSkip& skip, std::string_view tex
     }
     LayoutSkipped.Count += counted.Count;
   }
+  if (counted.Controls > 0) {
+    tLayoutSkipped& l = LayoutSkipped;
+    if (l.Controls == 0) {
+      l.ControlOffset = fBase + counted.FirstControl;
+      l.ControlAfterRow = fSegments - 1;
+      l.ControlByte = counted.ControlByte;
+    }
+    l.Controls += counted.Controls;
+  }
   return i;
 }
 
@@ -311,6 +310,8 @@ void tEdiParser::SplitTextChars(std::string_view text, std::string& acc) {
       fSegmentBegin = i = SkipLayout(skip, text, i, true);
     } else if (c >= 31) {
       acc.append(text.data() + i - len, len);
+    } else if (c != '\r' && c != '\n') {
+      NoteControl(static_cast<unsigned char>(c), acc.size());
     }
   }
 }
@@ -347,6 +348,7 @@ void tEdiParser::SplitTextAscii(std::string_view text, std::string& acc) {
     } else {
       // A control character or line break within a segment: no part of it.
       acc.append(text.data() + start, i - start);
+      if (c != '\r' && c != '\n') NoteControl(c, acc.size());
       start = ++i;
     }
   }
@@ -367,8 +369,7 @@ void tVDAParser::Parse(std::string_view bytes) {
 std::string_view tVDAParser::Decode(std::string_view bytes, std::string& decoded, bool* utf8Unchecked) {
   IsVDA = false;
   IsEBCDIC = false;
-  if (Encoding_Load == ediEnc_EBCDIC || (Encoding_Load == ediEnc_Auto && !bytes.empty() &&
-                                         IsDigit(tEBCDICConverter::ToASCII(static_cast<std::uint8_t>(bytes[0]))))) {
+  if (Encoding_Load == ediEnc_EBCDIC || (Encoding_Load == ediEnc_Auto && tEBCDICConverter::LooksLikeEBCDIC(bytes))) {
     IsEBCDIC = true;
     Encoding_Load = ediEnc_EBCDIC;
     const std::string converted = tEBCDICConverter::ToASCII(bytes);

@@ -4,11 +4,13 @@
 // (VDA fixed records). It does not know what a segment means; it hands every text to
 // AddSegment or AddRecord, which the interchange implements.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "edifact/text_codec.h"
 #include "message/una.h"
 
 namespace velmora::message {
@@ -35,8 +37,7 @@ class tLineCursor {
   std::string_view fText;
   std::size_t fStart = 0;
 };
-// True when bytes are well-formed UTF-8 (no overlong forms, surrogates or values above 10FFFF).
-bool IsValidUtf8(std::string_view bytes);
+using edifact::IsValidUtf8;
 // UTF-8 text to Windows-1252 bytes, the inverse of reading a file byte by byte; characters
 // without a code become "?".
 std::string EncodeCp1252(std::string_view text);
@@ -47,7 +48,8 @@ void AppendCp1252(std::string& out, std::string_view text);
 // blanks, tabs and line breaks after a segment terminator and before the next segment's tag
 // (blanks before a tag, empty lines, what follows the last segment), all but the one line
 // break right after a terminator (see tLayoutSkip). Control bytes other than tabs and line
-// breaks are dropped without being counted, as within segments.
+// breaks are no layout: they are counted apart (Controls), but for the end-of-file marks (1A)
+// that end a text.
 struct tLayoutSkipped {
   static constexpr std::size_t npos = std::string_view::npos;
   std::size_t Count = 0;           // characters (bytes) counted
@@ -55,11 +57,25 @@ struct tLayoutSkipped {
   // The row the first of them follows: the number of segments handed on before it, less one
   // (-1: before the first segment). Counts the UNA segment as a row.
   int AfterRow = -1;
+  // The control bytes skipped, the offset of the first, the row it follows (as AfterRow) and
+  // its byte.
+  std::size_t Controls = 0;
+  std::size_t ControlOffset = npos;
+  int ControlAfterRow = -1;
+  unsigned char ControlByte = 0;
 
   // Adds the record of a piece tokenized apart (ParsePieceText) that begins at byte offset
   // pieceOffset of the text and whose first segment is segment pieceFirstRow of it. Summing
   // the pieces of a text, in any order, gives the record of tokenizing the text whole.
   void AddPiece(const tLayoutSkipped& piece, std::size_t pieceOffset, int pieceFirstRow);
+};
+
+// The control characters a segment held that are no part of its text (line breaks are
+// none): how many, the first one and the byte offset in the text where it stood.
+struct tDroppedControls {
+  std::uint32_t Count = 0;
+  std::uint32_t At = 0;
+  unsigned char Byte = 0;
 };
 
 // Where a segment or record stands in a text, in bytes: from its first byte to the byte after
@@ -80,8 +96,11 @@ class tEdiParser {
   std::unique_ptr<tUNA> UNA;                 // owned
   tEDIEncoding Encoding_Load = ediEnc_Auto;  // replaced by the encoding actually used
   tEDIEncoding Encoding_Save = ediEnc_Auto;
-  // The text read began with a UTF-8 byte-order mark (Decode); saving writes one back only then.
+  // The text read began with a byte-order mark (Decode); saving writes one back only then.
   bool ByteOrderMark = false;
+  // The character set the bytes were read in (Decode): UTF-8, UTF-16 (Encoding_Load UTF8), or
+  // the single-byte set of an ASCII or EBCDIC reading (from the syntax identifier).
+  edifact::tCharset Charset = edifact::tCharset::Utf8;
   // The layout the last parse skipped (ParseLines, ParseText, ParsePieceText, Parse), complete
   // when it returns; offsets into the text it tokenized (after a byte-order mark; for a text
   // decoded from one byte per character, into its UTF-8). Empty for VDA records.
@@ -92,8 +111,8 @@ class tEdiParser {
   virtual void ParseLines(const tLines& lines);
   // EDIFACT segment splitting of a decoded text: a service string advice at its start sets
   // the delimiters; segments end at the terminator and may span line breaks; control
-  // characters within a segment are dropped; layout between segments is skipped (and counted
-  // in LayoutSkipped).
+  // characters within a segment are dropped (and told to AddSegment in fControls); layout
+  // between segments is skipped (and counted in LayoutSkipped).
   virtual void ParseText(std::string_view text);
   // Tokenizes a part of a decoded text that begins right after a segment terminator, with the
   // delimiters UNA holds (no advice is looked for), as ParseText would tokenize it there.
@@ -127,6 +146,9 @@ class tEdiParser {
   // AddSegment and AddRecord by ParseText and ParsePieceText (offsets into the piece), not by
   // ParseLines.
   tTextSpan fSpan;
+  // The control characters (but line breaks) the segment being handed on held, which are no
+  // part of its text: set for AddSegment.
+  tDroppedControls fControls;
 
  private:
   // Splits the text (at offset base of the text parsed) into segments and hands them on;
@@ -147,10 +169,19 @@ class tEdiParser {
     ++fSegments;
     fSpan = {fBase + begin, fBase + end};
     AddSegment(segment);
+    fControls = {};
+  }
+  // A control character dropped from the segment being scanned, at byte at of its text.
+  void NoteControl(unsigned char c, std::size_t at) {
+    if (fControls.Count++ == 0) {
+      fControls.Byte = c;
+      fControls.At = static_cast<std::uint32_t>(at);
+    }
   }
   void ResetLayout() {
     LayoutSkipped = tLayoutSkipped();
     fSegments = 0;
+    fControls = {};
   }
 
   int fSegments = 0;              // handed on by the parse running

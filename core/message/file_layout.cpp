@@ -19,18 +19,23 @@ bool IsContinuation(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-// Text (UTF-8) and bytes read into the encoding written.
+// Text (UTF-8) and bytes read into the encoding written; one byte a character in the set
+// read (Windows-1252 unless the syntax identifier named another).
 class tFileLayout::tEncoder {
  public:
-  tEncoder(tEDIEncoding target, tEDIEncoding raw, bool readAsEBCDIC)
-      : fTarget(target), fRaw(raw), fReadAsEBCDIC(readAsEBCDIC) {}
+  tEncoder(tEDIEncoding target, tEDIEncoding raw, bool readAsEBCDIC, edifact::tCharset charset)
+      : fTarget(target),
+        fRaw(raw),
+        fReadAsEBCDIC(readAsEBCDIC),
+        fCharset(edifact::IsSingleByte(charset) ? charset : edifact::tCharset::Cp1252) {}
 
   void Text(std::string& out, std::string_view text) const {
     if (fTarget == ediEnc_ASCII) {
-      AppendCp1252(out, text);
+      Bytes(out, text);
     } else if (fTarget == ediEnc_EBCDIC) {
       // A file read from EBCDIC is written with the bytes it was read from.
-      const std::string bytes = EncodeCp1252(text);
+      std::string bytes;
+      Bytes(bytes, text);
       out += fReadAsEBCDIC ? tEBCDICConverter::FromASCIIAsRead(bytes) : tEBCDICConverter::FromASCII(bytes);
     } else {
       out += text;
@@ -40,17 +45,30 @@ class tFileLayout::tEncoder {
     if (fRaw == fTarget) {
       out += raw;
     } else if (fRaw == ediEnc_ASCII) {
-      Text(out, edifact::DecodeCp1252(raw));
+      Text(out, Decoded(raw));
     } else if (fRaw == ediEnc_EBCDIC) {
-      Text(out, edifact::DecodeCp1252(tEBCDICConverter::ToASCII(raw)));
+      Text(out, Decoded(tEBCDICConverter::ToASCII(raw)));
     } else {
       Text(out, raw);
     }
   }
 
  private:
+  void Bytes(std::string& out, std::string_view text) const {
+    if (fCharset == edifact::tCharset::Cp1252)
+      AppendCp1252(out, text);
+    else
+      edifact::AppendEncoded(out, text, fCharset);
+  }
+  std::string Decoded(std::string_view raw) const {
+    std::string text;
+    edifact::AppendDecoded(text, raw, fCharset);
+    return text;
+  }
+
   tEDIEncoding fTarget, fRaw;
   bool fReadAsEBCDIC;
+  edifact::tCharset fCharset;
 };
 
 void tFileLayout::Clear() {
@@ -282,9 +300,21 @@ std::string tFileLayout::WriteAsRead(const tVDAParser& parser, const tTextRows& 
 
 std::string tFileLayout::Write(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target, tSaveLayout layout,
                                int width) const {
-  const tEncoder encoder(target, fRawEncoding, parser.Encoding_Load == ediEnc_EBCDIC);
+  // A file read from UTF-16 is written from UTF-8 as it was read, after its byte-order mark.
+  const edifact::tCharset wide = parser.Charset;
+  if (target == ediEnc_UTF8 && (wide == edifact::tCharset::Utf16LE || wide == edifact::tCharset::Utf16BE)) {
+    std::string out = wide == edifact::tCharset::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
+    edifact::AppendEncoded(out, WriteText(parser, rows, target, layout, width), wide);
+    return out;
+  }
+  return WriteText(parser, rows, target, layout, width);
+}
+
+std::string tFileLayout::WriteText(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target,
+                                   tSaveLayout layout, int width) const {
+  const tEncoder encoder(target, fRawEncoding, parser.Encoding_Load == ediEnc_EBCDIC, parser.Charset);
   std::string out;
-  if (target == ediEnc_UTF8 && parser.ByteOrderMark) out = "\xEF\xBB\xBF";
+  if (target == ediEnc_UTF8 && parser.ByteOrderMark && parser.Charset == edifact::tCharset::Utf8) out = "\xEF\xBB\xBF";
   // What was recorded is of these rows; rows read otherwise (in pieces, in windows) have none.
   if (layout == slAsRead && fRecorded && rows.Count() == fRowCount) return out + WriteAsRead(parser, rows, encoder);
   if (layout == slAsRead) layout = slOneSegmentPerLine;

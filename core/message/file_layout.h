@@ -98,6 +98,9 @@ class tFileLayout {
   const std::vector<tPiece>* PiecesFor(int row, const std::string& written, const tRowLayout* layout, char32_t release,
                                        std::vector<tPiece>& pieces) const;
   std::string WriteAsRead(const tVDAParser& parser, const tTextRows& rows, const tEncoder& encoder) const;
+  // Write but for the transcoding to UTF-16: the UTF-8 bytes of a file read from UTF-16.
+  std::string WriteText(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target, tSaveLayout layout,
+                        int width) const;
 
   // What was recorded.
   bool fRecorded = false;

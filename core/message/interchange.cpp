@@ -188,7 +188,8 @@ void tInterchange::ParseText(std::string_view text) {
   fSyntaxVersionAtRows = 0;
   // A text read in windows is never whole: there is nothing to write back.
   if (!OnWindow) {
-    if (fBytes.data())
+    // UTF-16 is written from the text's UTF-8 (tFileLayout::Write).
+    if (fBytes.data() && Charset != edifact::tCharset::Utf16LE && Charset != edifact::tCharset::Utf16BE)
       fLayout.Start(text, fBytes, Encoding_Load);
     else
       fLayout.Start(text, text, ediEnc_UTF8);
@@ -275,6 +276,7 @@ tTextRow* tInterchange::NewRow(std::string_view text) {
   row->Interchange = this;
   row->InterchangeIdx = index;
   row->MessageBase = fCurrentMessage;
+  row->Controls = fControls;
   TagOf(text, row->fTag);
   if (fLayout.Recording()) fLayout.Add(*this, *row, text, fSpan);
   return row;
@@ -429,6 +431,7 @@ void tInterchange::UpdateRow(int aRowIdx, const std::string& aNewText) {
   Changes->Add(std::move(change));
   fLayout.Editing(*this, *row);
   row->Text = aNewText;
+  row->Controls = {};  // the text as edited holds none
   // An edited tag is looked up as edited, not as the row was read.
   TagOf(row->Text, row->fTag);
   Validate();

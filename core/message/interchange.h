@@ -179,6 +179,8 @@ class tInterchange : public tVDAParser {
   void CheckValues();
   void CheckEnvelope();
   void CheckRepertoire();
+  // A finding on each row whose segment held control characters (control_characters.h).
+  void CheckControlCharacters();
   void CollectFindings();
   // True when m keeps its working tree through validation (KeepTrees, or asked for last).
   bool TreeHeld(const tMessageBase& m) const { return KeepTrees || &m == fTreeKept; }

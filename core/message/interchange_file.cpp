@@ -321,8 +321,8 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
   f.Bytes = ReadBytes(path);
   f.Interchange = std::make_unique<tInterchange>(&db, path);
   f.Interchange->Encoding_Load = encoding;
-  // Decoded once: parsed, and searched for the rows' lines (bytes that were not UTF-8 are
-  // Windows-1252 characters in the text, after the EBCDIC conversion).
+  // Decoded once: parsed, and searched for the rows' lines (bytes of a single-byte set or
+  // UTF-16 are their UTF-8 in the text, after the EBCDIC conversion).
   std::string decoded;
   const std::string_view text = f.Interchange->Decode(f.Bytes, decoded);
   ParseOrThrow(path, [&] { f.Interchange->ParseDecoded(text); });

@@ -1,6 +1,7 @@
 #include "message/piecewise_check.h"
 
 #include "message/byte_scan.h"
+#include "message/control_characters.h"
 #include "message/envelope_check.h"
 #include "message/utf8_scan.h"
 
@@ -473,6 +474,7 @@ tFindings tPiecewiseRun::EnvelopeFindings(const tLayoutSkipped& layout) const {
   envelope.Finish(last);
   tFindings findings = std::move(envelope.Findings);
   if (tFinding f = LayoutFinding(layout, last); f.Code && !fCheck.Rules.Classic) findings.push_back(std::move(f));
+  if (tFinding f = ControlFinding(layout, last); f.Code && !fCheck.Rules.Classic) findings.push_back(std::move(f));
   if (last >= 0 && EndsUnterminated(fText, *fProbe.UNA)) {
     tFinding f;
     f.Code = codes::kUnterminated;

@@ -32,6 +32,7 @@ void tTextRow::Reset() {
   InterchangeIdx = 0;
   MessageBase = nullptr;
   VisInfo.Reset();
+  Controls = {};
   fClonedSegmentDefinition.reset();
 }
 

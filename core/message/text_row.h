@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "message/edi_parser.h"
 #include "message/finding.h"
 
 namespace velmora::edifact {
@@ -129,6 +130,7 @@ class tTextRow {
   int InterchangeIdx = 0;                                // position within the interchange's rows
   tMessageBase* MessageBase = nullptr;                   // borrowed: the message it was filed into
   tVisInfo VisInfo;                                      // owned
+  tDroppedControls Controls;  // the control characters the segment held as read, no part of Text
 
   tTextRow();
   ~tTextRow();

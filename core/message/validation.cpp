@@ -11,6 +11,7 @@
 
 #include "edifact/edifact.h"
 #include "message/cloned_segment.h"
+#include "message/control_characters.h"
 #include "message/envelope_check.h"
 #include "message/error_text.h"
 #include "message/interchange.h"
@@ -1373,6 +1374,8 @@ tFindings tInterchange::EnvelopeFindings() const {
   tFindings findings = std::move(envelope.Findings);
   if (tFinding layout = LayoutFinding(LayoutSkipped, last); layout.Code && !Rules.Classic)
     findings.push_back(std::move(layout));
+  if (tFinding controls = ControlFinding(LayoutSkipped, last); controls.Code && !Rules.Classic)
+    findings.push_back(std::move(controls));
   if (fEndsUnterminated && last >= 0) {
     tFinding f;
     f.Code = codes::kUnterminated;
@@ -1505,7 +1508,10 @@ void tInterchange::Validate() {
   CheckValues();
   // A window sees a part of the file: its caller checks the envelope of the whole.
   if (Rules.Envelope && !OnWindow && CheckWholeEnvelope) CheckEnvelope();
-  if (Rules.Envelope && !Rules.Classic) CheckRepertoire();
+  if (Rules.Envelope && !Rules.Classic) {
+    CheckRepertoire();
+    CheckControlCharacters();
+  }
   CollectFindings();
 }
 

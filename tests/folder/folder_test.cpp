@@ -346,8 +346,8 @@ TEST(MessageTablesOnSamples, ParallelSequentialAndWindowedGiveTheSameTables) {
   EXPECT_EQ(one, four);
   EXPECT_EQ(tables1, 58u);  // 57 message types and the messages of no known type
   // Segments between messages make no message of their own; each transmission of a VDA file
-  // is one record.
-  EXPECT_EQ(records1, 1312);
+  // is one record; the EBCDIC files are read as such.
+  EXPECT_EQ(records1, 1324);
   EXPECT_EQ(tables1, tables4);
   EXPECT_EQ(records1, records4);
   EXPECT_EQ(std::get<0>(tables(4, true)), one);

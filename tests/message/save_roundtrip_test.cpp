@@ -231,7 +231,7 @@ TEST(SaveRoundTrip, TheLayoutSavedWithBecomesTheFiles) {
 
 TEST(SaveRoundTrip, EncodingAsRead) {
   // Auto writes the encoding read: Windows-1252 bytes stay single bytes, EBCDIC bytes the
-  // tables do not give back (1A, "}" read from D0) stay as they were.
+  // tables do not give back (1A, "}" read from D0) stay as they were; NL (15) is a line feed.
   const std::string latin = "UNB+UNOC:3'NAD+M\xFCller\x80'UNZ+1'";
   EXPECT_EQ(Parsed(latin)->SaveToString(), latin);
   const std::string ebcdic = tEBCDICConverter::FromASCII("UNB+UNOB:1'FTX+A") + "\xD0\x61\xDC" +
@@ -239,5 +239,5 @@ TEST(SaveRoundTrip, EncodingAsRead) {
   auto ic = Parsed(ebcdic, ediEnc_EBCDIC);
   EXPECT_EQ(ic->SaveToString(), ebcdic);
   ic->Encoding_Save = ediEnc_UTF8;  // another encoding: the text read
-  EXPECT_EQ(ic->SaveToString(), "UNB+UNOB:1'FTX+A}\x1A\x1A'UNZ+1'\x1A");
+  EXPECT_EQ(ic->SaveToString(), "UNB+UNOB:1'FTX+A}\x1A\x1A'UNZ+1'\n");
 }

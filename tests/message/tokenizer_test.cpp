@@ -403,7 +403,7 @@ TEST(EBCDIC, StreamsFilesAndLineListsConvertAlike) {
                                              "\x1A"}));
 }
 
-TEST(EBCDIC, DetectedOnlyForFilesStartingWithADigit) {
+TEST(EBCDIC, DetectedForRecordsAndEnvelopeTags) {
   const tStrings records = VDARecords(4);
   const std::string ascii = Join(records, "\r\n");
   tRecorder vda;
@@ -417,10 +417,12 @@ TEST(EBCDIC, DetectedOnlyForFilesStartingWithADigit) {
   EXPECT_FALSE(plain.IsEBCDIC);
   EXPECT_EQ(plain.Records, records);
 
+  // EDIFACT in EBCDIC begins with UNB or UNA: read as the text it is.
   const std::string edifact = "UNB+UNOA:1+X'UNH+1+ORDERS:D:96A:UN'";
   tRecorder autoDetect;
   autoDetect.Parse(tEBCDICConverter::FromASCII(edifact));
-  EXPECT_FALSE(autoDetect.IsEBCDIC);
+  EXPECT_TRUE(autoDetect.IsEBCDIC);
+  EXPECT_EQ(autoDetect.Segments, (tStrings{"UNB+UNOA:1+X", "UNH+1+ORDERS:D:96A:UN"}));
   tRecorder chosen;
   chosen.Encoding_Load = ediEnc_EBCDIC;
   chosen.Parse(tEBCDICConverter::FromASCII(edifact));
