@@ -5,6 +5,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "dircompile/csv_fields.h"
 #include "dircompile/text_decode.h"
@@ -192,7 +195,8 @@ struct sEdit {
 
 // A copy of both layout tables with the edits made.
 fs::path FixtureWith(const std::vector<sEdit>& edits) {
-  fs::path dir = fs::path(testing::TempDir()) / "velmora_vda_fixture";
+  // A folder of this process's own: the cases run side by side in processes of their own.
+  fs::path dir = fs::path(testing::TempDir()) / ("velmora_vda_fixture_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "derived");
   const char* const files[] = {kLayouts, kMoreLayouts};
