@@ -225,7 +225,7 @@ namespace {
 // What the envelope check reads of a message header: the tag and the reference (the rest is
 // the message's business), so that a large file keeps little of its many headers.
 std::string EnvelopeText(const tTextRow& row) {
-  if (row.fTag != "UNH") return row.Text;
+  if (!row.TagIs("UNH")) return row.Text;
   const tUNA& una = *row.Interchange->UNA;
   std::string value;
   const std::string_view rest = una.NextElement(una.NextElement(row.Text, value), value);

@@ -153,6 +153,11 @@ class tTextRow {
   void InitDummy(const edifact::tSegmentDefinition* aSD);
   // The tag of Segment when set, else the tag read from the text.
   std::string Tag() const;
+  // Whether the tag is the three characters of tag ("UNB"): cheaper than comparing strings, for
+  // the passes over every row.
+  bool TagIs(const char (&tag)[4]) const {
+    return fTag.size() == 3 && fTag[0] == tag[0] && fTag[1] == tag[1] && fTag[2] == tag[2];
+  }
   // Empty unless a selector row: its Selection; for a child selector the master's
   // MessageSelector + "," + its own Selection.
   std::string MessageSelector() const;

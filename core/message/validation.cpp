@@ -39,7 +39,8 @@ std::string ReplaceLineBreaks(const std::string& s) {
 // The segments that stand between messages: the service string advice and the envelope.
 bool IsEnvelopeRow(const tTextRow& row) {
   const std::string& t = row.fTag;
-  return t == "UNA" || t == "UNB" || t == "UNG" || t == "UNE" || t == "UNZ";
+  if (t.size() != 3 || t[0] != 'U' || t[1] != 'N') return false;
+  return t[2] == 'A' || t[2] == 'B' || t[2] == 'G' || t[2] == 'E' || t[2] == 'Z';
 }
 
 // A service segment's tag ("UN" and a letter): a test cheaper than comparing names, for every row.
@@ -184,7 +185,7 @@ void tMessageValidateStruct::CheckSectionControl(tTextRow* summaryStart) {
   const int asked = ClonedMessageDefinition->Shape()->MandatoryUNS;
   int found = 0;
   for (const tTextRow* row : Rows)
-    if (row->fTag == "UNS") ++found;
+    if (row->TagIs("UNS")) ++found;
   if (found >= asked) return;
   tTextRow* at = summaryStart ? summaryStart : (UNT ? UNT : Rows.Last());
   if (!at) return;
@@ -555,7 +556,7 @@ tMessageValidateStruct::tPlace tMessageValidateStruct::FindPlace(int pos, const 
   const edifact::tSegmentDefinition* segment = row.Segment;
   const int number = fSegmentNumbers[row.MessageIdx];
   if (number < 0) return {};  // not in this table at all
-  const bool uns = !shape.UNSNodes.empty() && row.fTag == "UNS";
+  const bool uns = !shape.UNSNodes.empty() && row.TagIs("UNS");
   const tClonedShape::tNode& at = nodes[static_cast<std::size_t>(pos)];
   if (pos > 0 && at.ME && at.ME->Segment == segment && LoopOf(pos, tentative) < at.Max) return {pos, -1, true};
   int q = pos == 0 ? 1 : at.End;
@@ -680,7 +681,7 @@ void tMessageValidateStruct::MatchInOrder(bool countSegments) {
     }
     if (place.Node < 0) {
       // A section control the table has no place for is no fault of the message's content.
-      if (!skipping && !(row->fTag == "UNS" && !tableHasUNS)) ReportUnplaced(row, pos);
+      if (!skipping && !(row->TagIs("UNS") && !tableHasUNS)) ReportUnplaced(row, pos);
       // A segment that is there, out of place, is not missing as well.
       if (std::find(fMisplaced->begin(), fMisplaced->end(), row->Segment) == fMisplaced->end())
         fMisplaced->push_back(row->Segment);
@@ -1065,7 +1066,7 @@ void tInterchange::FindServiceSegments() {
     // The rows of a message in a release we do not have: only the service segments are ours.
     const bool unchecked = inMessage && row->MessageBase->Unchecked;
     const edifact::tSegmentDefinition* sd = nullptr;
-    if (row->fTag == "UNA" && !(base && base->SegmentDirectory.GetSegmentByTag("UNA"))) {
+    if (row->TagIs("UNA") && !(base && base->SegmentDirectory.GetSegmentByTag("UNA"))) {
       continue;  // a service string advice without a definition to check it against
     } else if (utf8::CharCount(row->fTag) < 3) {
       if (unchecked) continue;
@@ -1155,7 +1156,7 @@ void tInterchange::CheckEnvelopeSegments() {
   std::string identifier;
   for (tTextRow* row : Rows) {
     if (!row->Segment || !IsServiceTag(row->fTag) || !tEnvelopeCheck::IsEnvelopeTag(row->fTag)) continue;
-    if (row->fTag == "UNB") {
+    if (row->TagIs("UNB")) {
       ReadSyntaxIdentifier(row->Text, *UNA, identifier, read);
       if (read != version) envelope = releases.ServiceSegments(version = read);
     }
@@ -1238,10 +1239,10 @@ void tInterchange::CheckTagsAndAdvice() {
         f.Code = codes::kInvalidValue;
         f.Text = "UNA gives two roles one character: " + collision;
       }
-    } else if (before && before->fTag == "UNA") {
+    } else if (before && before->TagIs("UNA")) {
       f.Code = codes::kEnvelopeOrder;
       f.Text = "UNA repeated: only the first advice is read";
-    } else if (after && after->fTag == "UNB") {
+    } else if (after && after->TagIs("UNB")) {
       // The advice of a later interchange: only the file's first is read, which is harmless
       // while it gives the same delimiters.
       if (!SameAdvice(row->Text, *UNA)) {
@@ -1285,7 +1286,7 @@ void tInterchange::CheckValues() {
   const edifact::tReleases& releases = EDIFACT->Releases;
   const edifact::tRelease* envelope = Rules.Classic ? releases.Base() : releases.ServiceSegments(SyntaxVersion);
   for (tTextRow* row : Rows) {
-    if (row->fTag == "UNB") {
+    if (row->TagIs("UNB")) {
       const int before = SyntaxVersion;
       ReadSyntaxIdentifier(row->Text, *UNA, SyntaxIdentifier, SyntaxVersion);
       if (!Rules.Classic && SyntaxVersion != before) envelope = releases.ServiceSegments(SyntaxVersion);
@@ -1335,12 +1336,12 @@ void tInterchange::CheckRepertoire() {
            c == una.SegmentTerminator || c == una.RepetitionSeparator || c == una.DecimalMarc;
   };
   for (tTextRow* row : Rows) {
-    if (row->fTag == "UNB") {
+    if (row->TagIs("UNB")) {
       int version = 0;
       ReadSyntaxIdentifier(row->Text, una, identifier, version);
       repertoire = repertoireOf(identifier);
     }
-    if (!repertoire->Checked || row->fTag == "UNA") continue;
+    if (!repertoire->Checked || row->TagIs("UNA")) continue;
     std::size_t at = 0;
     for (std::size_t from = 0;; from = at + 1) {
       at = FirstOutsideRepertoire(std::string_view(row->Text).substr(from), *repertoire);
