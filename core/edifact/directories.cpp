@@ -115,7 +115,10 @@ void tCodeListDirectory::CodeListToElements(const tElementDirectory& ed, bool is
     bool attach = isBase || !e->Based;
     if (attach) e->CodeLists.reserve(e->CodeLists.size() + (end - i));
     for (; i < end; ++i) {
-      fItems[i]->Element = e;
+      // A code taken over from the base release is the base release's: its link was made when
+      // the base was read. Writing it again from each release read on demand, on whichever
+      // thread reads it, would race and leave it pointing at that release's element.
+      if (isBase || !fItems[i]->Based) fItems[i]->Element = e;
       if (attach) e->CodeLists.push_back(fItems[i]);
     }
   }
