@@ -42,8 +42,12 @@ TEST_F(RowSplit, SegmentsOfAnEditedText) {
   } cases[] = {
       {"DTM+137:20240102:102", {"DTM+137:20240102:102"}},
       {"DTM+137:20240102:102'FTX+AAI+++hello", {"DTM+137:20240102:102", "FTX+AAI+++hello"}},
-      {"FTX+AAI+++it?'s", {"FTX+AAI+++it?'s"}},              // released: a value
-      {"FTX+AAI+++a?" "?'FTX+AAI+++b", {"FTX+AAI+++a?" "?", "FTX+AAI+++b"}},  // a released release
+      {"FTX+AAI+++it?'s", {"FTX+AAI+++it?'s"}},  // released: a value
+      {"FTX+AAI+++a?"
+       "?'FTX+AAI+++b",
+       {"FTX+AAI+++a?"
+        "?",
+        "FTX+AAI+++b"}},                                     // a released release
       {"DTM+137:20240102:102'", {"DTM+137:20240102:102"}},   // a terminator typed after it
       {"BGM+220'\r\nDTM+137'\n''", {"BGM+220", "DTM+137"}},  // line breaks, empty segments
       {"", {""}},
@@ -78,8 +82,8 @@ TEST_F(RowSplit, TwoSegmentsTypedAreTwoRowsCountedByTheTrailer) {
   EXPECT_NE(ic->Errors().find("Number of Segments is wrong: 6 instead of 5"), std::string::npos) << ic->Errors();
 
   // Saved as read: the new segment on a line of its own; read again, the rows shown.
-  const std::string split = Replaced(kOrders, "DTM+137:20230214:102'\r\n",
-                                     "DTM+137:20240102:102'\r\nFTX+AAI+++hello'\r\n");
+  const std::string split =
+      Replaced(kOrders, "DTM+137:20230214:102'\r\n", "DTM+137:20240102:102'\r\nFTX+AAI+++hello'\r\n");
   EXPECT_EQ(ic->SaveToString(), split);
   EXPECT_EQ(Texts(*Validated(ic->SaveToString())), Texts(*ic));
 
