@@ -782,10 +782,10 @@ void TfFrameFileViewer::UpdateEditState() {
   // Undo goes one change back, Redo brings it again.
   const bool changes = Modified();
   const tChange* last = fInterchange ? fInterchange->Changes->Last() : nullptr;
-  aUndo->setEnabled(last && !last->Undoed);
+  aUndo->setEnabled((last && !last->Undoed) || EditPending());
   // The title of the file's window marks unsaved changes.
   if (auto* w = window(); w && w != this && !fFilename.isEmpty()) w->setWindowTitle(fFilename + (changes ? " *" : ""));
-  aRedo->setEnabled(last && last->Undoed);
+  aRedo->setEnabled(last && last->Undoed && !EditPending());
   if (fInterchange) {
     const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);
     cbEncodingLoad->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Load));
@@ -805,10 +805,16 @@ void TfFrameFileViewer::StepHistory(tHistoryStep step) {
 }
 
 void TfFrameFileViewer::aUndoExecute() {
+  // An edit not applied is the last change: Undo gives it up, as Escape does.
+  if (EditPending()) {
+    bRowEditCancelClick();
+    return;
+  }
   StepHistory(&tInterchange::Undo);
 }
 
 void TfFrameFileViewer::aRedoExecute() {
+  if (EditPending()) return;  // bringing a change back would drop the edit in the editor
   StepHistory(&tInterchange::Redo);
 }
 

@@ -99,6 +99,12 @@ class PendingEditTest : public QObject {
     Type(f, kDTM, "DTM+137:20230214:102");  // as the row is: nothing to lose
     QCOMPARE(w->windowTitle(), file);
     QVERIFY(!f->Modified());
+    Type(f, kDTM, "DTM+137:20240102:102");  // Undo gives the edit up, Redo cannot drop it
+    QVERIFY(f->aUndo->isEnabled());
+    f->aUndo->trigger();
+    QCOMPARE(f->eRowText->text(), QString("DTM+137:20230214:102"));
+    QVERIFY(!f->Modified());
+    QCOMPARE(f->Interchange()->Changes->Count(), 0);
 
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -200,7 +206,13 @@ class PendingEditTest : public QObject {
     QCOMPARE(f->dg->model()->rowCount(), rows);
     QCOMPARE(RowText(f, kDTM), QString("DTM+137:20230214:102"));
     QVERIFY(f->Interchange()->Valid);
+    Type(f, kFTX, "FTX+AAI+++typed");
+    QVERIFY(!f->aRedo->isEnabled());
     f->aRedo->trigger();
+    QCOMPARE(f->eRowText->text(), QString("FTX+AAI+++typed"));
+    f->aUndo->trigger();  // the typing
+    QVERIFY(f->aRedo->isEnabled());
+    f->aRedo->trigger();  // the split
     QCOMPARE(f->dg->model()->rowCount(), rows + 1);
     f->aSave->trigger();
     QCOMPARE(ReadAll(file), QByteArray(kOrders).replace("20230214:102'\n", "20240102:102'\nFTX+AAI+++new'\n"));
@@ -221,20 +233,22 @@ class PendingEditTest : public QObject {
     auto w = Open(file);
     TfFrameFileViewer* f = w->Frame();
     SelectRow(f, kFTX);
-    f->Visualizer()->ShowRow(f->Interchange()->Rows[kFTX], f->sbSegments,
-                             static_cast<tSegmentFormBox*>(f->myPaintBox));
+    f->Visualizer()->ShowRow(f->Interchange()->Rows[kFTX], f->sbSegments, static_cast<tSegmentFormBox*>(f->myPaintBox));
     QLineEdit* text = nullptr;
     for (QLineEdit* e : f->myPaintBox->findChildren<QLineEdit*>())
       if (e->text() == "hello") text = e;
     QVERIFY(text);
     text->selectAll();
     QTest::keyClicks(text, "it's 1+1:2?");  // the field not left: Save takes it as it stands
-    QCOMPARE(f->eRowText->text(), QString("FTX+AAI+++it?'s 1?+1?:2?" "?"));
+    QCOMPARE(f->eRowText->text(), QString("FTX+AAI+++it?'s 1?+1?:2?"
+                                          "?"));
     QCOMPARE(w->windowTitle(), file + " *");
     f->aSave->trigger();
     QCOMPARE(f->Interchange()->Rows.Count(), 9);
     QVERIFY(f->Interchange()->Valid);
-    QVERIFY(ReadAll(file).contains("\nFTX+AAI+++it?'s 1?+1?:2?" "?'\nUNS+S'"));
+    QVERIFY(
+        ReadAll(file).contains("\nFTX+AAI+++it?'s 1?+1?:2?"
+                               "?'\nUNS+S'"));
   }
 };
 
