@@ -211,7 +211,7 @@ class FrameTest : public QObject {
     SelectRow(f, 10);
     f->eRowText->setText("QTY+21:5X");
     QVERIFY(f->bRowEditOK->isVisibleTo(f));
-    QVERIFY(f->aUndo->isEnabled() == false);
+    QVERIFY(f->aUndo->isEnabled());  // it would give the typing up
     f->bRowEditCancelClick();
     QVERIFY(!f->bRowEditOK->isVisibleTo(f));
     QCOMPARE(f->eRowText->text(), QString("QTY+21:5"));
