@@ -221,6 +221,57 @@ void tFileLayout::Editing(const tVDAParser& parser, const tTextRow& row) {
     fEdited.try_emplace(row.InterchangeIdx, parser.SegmentText(row));
 }
 
+void tFileLayout::RowsInserted(int after, int count) {
+  if (!fRecorded || count <= 0) return;
+  std::vector<tRowLayout> rows;
+  rows.reserve(fRows.size() + 1);
+  for (tRowLayout& r : fRows) {
+    if (r.Row == after && r.OwnGap) {
+      tRowLayout last{after + count, 0, {}, true, std::move(r.Gap)};
+      r.OwnGap = false;
+      r.Gap.clear();
+      rows.push_back(std::move(r));
+      rows.push_back(std::move(last));
+      continue;
+    }
+    if (r.Row > after) r.Row += count;
+    rows.push_back(std::move(r));
+  }
+  std::erase_if(rows, [after](const tRowLayout& r) { return r.Row == after && !r.OwnGap && r.Pieces.empty(); });
+  fRows = std::move(rows);
+  std::unordered_map<int, std::string> edited;
+  for (auto& [row, text] : fEdited) edited.emplace(row > after ? row + count : row, std::move(text));
+  fEdited = std::move(edited);
+  fRowCount += count;
+}
+
+void tFileLayout::RowsRemoved(int after, int count) {
+  if (!fRecorded || count <= 0) return;
+  std::vector<tRowLayout> rows;
+  rows.reserve(fRows.size() + 1);
+  for (tRowLayout& r : fRows) {
+    if (r.Row > after && r.Row <= after + count) {
+      // The line end after the last row taken out goes back to the row they were split from.
+      if (r.Row == after + count && r.OwnGap) {
+        if (rows.empty() || rows.back().Row != after) rows.push_back({after, 0, {}, false, {}});
+        rows.back().OwnGap = true;
+        rows.back().Gap = std::move(r.Gap);
+      }
+      continue;
+    }
+    if (r.Row > after + count) r.Row -= count;
+    rows.push_back(std::move(r));
+  }
+  fRows = std::move(rows);
+  std::unordered_map<int, std::string> edited;
+  for (auto& [row, text] : fEdited) {
+    if (row > after && row <= after + count) continue;
+    edited.emplace(row > after ? row - count : row, std::move(text));
+  }
+  fEdited = std::move(edited);
+  fRowCount -= count;
+}
+
 // The pieces of an edited row: where its written text as read and now agree at the start and
 // at the end, the pieces stand where they stood, so that every line the edit did not touch
 // keeps its length, even within the row; a line break (or other byte dropped) within the

@@ -54,6 +54,12 @@ class tFileLayout {
   // follows its edits and comes back whole when its text does.
   void Editing(const tVDAParser& parser, const tTextRow& row);
 
+  // count rows were inserted after row `after` (an edit split it): the rows after it move on,
+  // and what stood after it (its line end) now stands after the last row inserted.
+  void RowsInserted(int after, int count);
+  // The count rows after row `after` were taken out again: the inverse of RowsInserted.
+  void RowsRemoved(int after, int count);
+
   // The bytes of the rows in the encoding target (not ediEnc_Auto), laid out as asked; a
   // wrapped line holds width characters. With slAsRead, a row whose text is as read is
   // written with the bytes read; an edited one keeps the line breaks within it where its text

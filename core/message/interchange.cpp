@@ -283,7 +283,10 @@ tTextRow* tInterchange::NewRow(std::string_view text) {
 }
 
 void tInterchange::AddSegment(std::string_view text) {
-  tTextRow* row = NewRow(text);
+  FileSegment(NewRow(text), text);
+}
+
+void tInterchange::FileSegment(tTextRow* row, std::string_view text) {
   tMessage& msg = *fCurrentMessage;
   auto appendToMessage = [&] {
     row->MessageIdx = msg.Rows.Count();
@@ -419,31 +422,116 @@ void tInterchange::SaveToFile(const std::string& aFilename, tSaveLayout aLayout,
   Changes->ClearData();
 }
 
-void tInterchange::UpdateRow(int aRowIdx, const std::string& aNewText) {
-  if (aRowIdx < 0 || aRowIdx >= Rows.Count()) return;
+std::vector<std::string> tInterchange::SegmentsOf(std::string_view aText) const {
+  std::vector<std::string> segments;
+  const char32_t terminator = UNA->SegmentTerminator, release = UNA->ReleaseCharacter;
+  std::string tag;
+  TagOf(aText, tag);
+  if (IsVDA || tag == "UNA") {
+    segments.emplace_back(aText);
+    return segments;
+  }
+  std::string current;
+  auto cut = [&] {
+    if (!current.empty()) segments.push_back(std::move(current));
+    current.clear();
+  };
+  bool escaped = false, afterTerminator = false;
+  for (std::size_t i = 0; i < aText.size();) {
+    std::size_t len;
+    const char32_t c = utf8::Decode(aText, i, len);
+    if (!escaped && c == terminator) {
+      cut();
+      afterTerminator = true;
+    } else if (!(afterTerminator && (c == U'\r' || c == U'\n'))) {
+      current.append(aText.substr(i, len));
+      escaped = !escaped && c == release;
+      afterTerminator = false;
+    }
+    i += len;
+  }
+  cut();
+  // A text of no segment (empty, or terminators alone) is the row emptied.
+  if (segments.empty()) segments.emplace_back();
+  return segments;
+}
+
+int tInterchange::UpdateRow(int aRowIdx, const std::string& aNewText) {
+  if (aRowIdx < 0 || aRowIdx >= Rows.Count()) return 0;
   tTextRow* row = Rows[aRowIdx];
+  std::vector<std::string> segments = SegmentsOf(aNewText);
   Changes->ClearUndoEd();
   auto change = std::make_unique<tChange>();
   change->ChangeType = TextChange;
   change->OldValue = row->Text;
-  change->NewValue = aNewText;
   change->RowPos = aRowIdx;
-  Changes->Add(std::move(change));
-  fLayout.Editing(*this, *row);
-  row->Text = aNewText;
+  change->RowsAdded = static_cast<int>(segments.size()) - 1;
+  // One segment: its text alone, a terminator typed after it left off.
+  change->NewValue = segments.size() == 1 ? segments.front() : aNewText;
+  tChange* made = Changes->Add(std::move(change));
   row->Controls = {};  // the text as edited holds none
-  // An edited tag is looked up as edited, not as the row was read.
-  TagOf(row->Text, row->fTag);
+  if (made->RowsAdded > 0)
+    SplitRow(aRowIdx, segments);
+  else
+    SetRowText(*row, made->NewValue);
   Validate();
+  return made->RowsAdded;
+}
+
+void tInterchange::SetRowText(tTextRow& row, const std::string& text) {
+  fLayout.Editing(*this, row);
+  row.Text = text;
+  // An edited tag is looked up as edited, not as the row was read.
+  TagOf(row.Text, row.fTag);
+}
+
+void tInterchange::SplitRow(int aRowIdx, const std::vector<std::string>& segments) {
+  SetRowText(*Rows[aRowIdx], segments.front());
+  for (std::size_t k = 1; k < segments.size(); ++k) {
+    tTextRow* row = Rows.NewAt(aRowIdx + static_cast<int>(k));
+    row->Text = segments[k];
+    row->Interchange = this;
+    TagOf(row->Text, row->fTag);
+  }
+  fLayout.RowsInserted(aRowIdx, static_cast<int>(segments.size()) - 1);
+  Refile();
+}
+
+void tInterchange::JoinRows(int aRowIdx, int count, const std::string& text) {
+  Rows.Remove(aRowIdx + 1, count);
+  fLayout.RowsRemoved(aRowIdx, count);
+  SetRowText(*Rows[aRowIdx], text);
+  Refile();
+}
+
+void tInterchange::Refile() {
+  // Only a whole file is edited: its rows count from 0, and no window is handed over.
+  Groups.ClearData();
+  fTreeKept = nullptr;
+  UNB = nullptr;
+  UNZ = nullptr;
+  fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
+  fCurrentGroup->Ident = "Group 1";
+  NewPendingMessage();
+  for (int k = 0; k < Rows.Count(); ++k) {
+    tTextRow* row = Rows[k];
+    row->InterchangeIdx = k;
+    row->MessageBase = fCurrentMessage;
+    row->MessageIdx = -1;
+    row->ClonedMessageEntry = nullptr;
+    FileSegment(row, row->Text);
+  }
+  EndParse();
 }
 
 void tInterchange::Undo() {
   tChange* last = Changes->Last();
   if (!last || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count()) return;
-  tTextRow* row = Rows[last->RowPos];
-  fLayout.Editing(*this, *row);
-  row->Text = last->OldValue;
-  TagOf(row->Text, row->fTag);
+  if (last->RowsAdded > 0) {
+    if (!last->Undoed) JoinRows(last->RowPos, last->RowsAdded, last->OldValue);
+  } else {
+    SetRowText(*Rows[last->RowPos], last->OldValue);
+  }
   last->Undoed = true;
 }
 
@@ -451,10 +539,10 @@ void tInterchange::Redo() {
   tChange* last = Changes->Last();
   if (!last || !last->Undoed || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count())
     return;
-  tTextRow* row = Rows[last->RowPos];
-  fLayout.Editing(*this, *row);
-  row->Text = last->NewValue;
-  TagOf(row->Text, row->fTag);
+  if (last->RowsAdded > 0)
+    SplitRow(last->RowPos, SegmentsOf(last->NewValue));
+  else
+    SetRowText(*Rows[last->RowPos], last->NewValue);
   last->Undoed = false;
 }
 

@@ -132,14 +132,22 @@ class tInterchange : public tVDAParser {
   // again included.
   tClonedMessageDefinition* MessageTree(tMessageBase& m);
 
+  // The segments an edited row text holds: the text cut at every segment terminator that no
+  // release character escapes, the line breaks after a terminator and empty segments left
+  // out. A VDA record, the service string advice and a text without terminator are one
+  // segment as they stand.
+  std::vector<std::string> SegmentsOf(std::string_view aText) const;
   // Records the edit of row aRowIdx (ignored when there is no such row), sets its text and
-  // validates again. Undone changes are forgotten first.
-  void UpdateRow(int aRowIdx, const std::string& aNewText);
-  // Gives the row of the last change its old text back when that change is a text change;
-  // one level only. The caller validates again.
+  // validates again. Undone changes are forgotten first. A text of several segments
+  // (SegmentsOf) becomes as many rows: the first stays in aRowIdx, the others follow it, and
+  // the rows are filed into groups and messages anew (messages, trees and the nodes rows name
+  // are then new). Returns the number of rows added.
+  int UpdateRow(int aRowIdx, const std::string& aNewText);
+  // Gives the row of the last change its old text back when that change is a text change,
+  // taking out the rows the change added; one level only. The caller validates again.
   void Undo();
-  // Gives the row of the last change its new text back when that change was undone. The
-  // caller validates again.
+  // Gives the row of the last change its new text back when that change was undone, with
+  // the rows it added. The caller validates again.
   void Redo();
   // All rows in Encoding_Save (ediEnc_Auto: the encoding read; a file read from EBCDIC is
   // written with the bytes it was read from), a byte-order mark only when the file had one.
@@ -193,6 +201,18 @@ class tInterchange : public tVDAParser {
   // message in the database, read at the first record of a parse. None without a VDA release
   // or with the classic rules: a VDA file is then one message.
   void ReadVDAFrames();
+
+  // Sets the text of row aRowIdx to the first of segments and puts the others after it as new
+  // rows, then files every row anew.
+  void SplitRow(int aRowIdx, const std::vector<std::string>& segments);
+  // Takes the count rows after aRowIdx out, sets its text, and files every row anew.
+  void JoinRows(int aRowIdx, int count, const std::string& text);
+  // Sets a row's text as an edit does (the layout as read kept, the tag read again).
+  void SetRowText(tTextRow& row, const std::string& text);
+  // Files the rows held into groups and messages again, as a parse of their texts would.
+  void Refile();
+  // Files row (made by NewRow, its text text) into the pending message (EDIFACT).
+  void FileSegment(tTextRow* row, std::string_view text);
 
   void BeginParse(const tPieceStart& start);
   void EndParse();

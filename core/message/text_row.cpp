@@ -218,6 +218,16 @@ void tOwnedTextRows::Recycle() {
   fFill = 0;
 }
 
+tTextRow* tOwnedTextRows::NewAt(int index) {
+  tTextRow* row = New();
+  std::rotate(fItems.begin() + index, fItems.end() - 1, fItems.end());
+  return row;
+}
+
+void tOwnedTextRows::Remove(int index, int count) {
+  fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
+}
+
 // ---- tTextRowsPerLoop
 
 void tTextRowsPerLoop::AppendOrCreateNew(tTextRow* NewRow, int Level, bool CheckLastOnly) {

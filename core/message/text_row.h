@@ -222,6 +222,11 @@ class tOwnedTextRows : public tTextRows {
   void ClearData() override;
   // Forgets every row but keeps them, and their blocks, for the rows made next.
   void Recycle();
+  // A new empty row at position index (0 to Count()); the rows from there on move up by one.
+  tTextRow* NewAt(int index);
+  // Takes count rows from index on out of the list; they stay owned (and unused) until the
+  // list is cleared or recycled.
+  void Remove(int index, int count);
 
  private:
   struct tBlock {
@@ -287,6 +292,9 @@ struct tChange {
   std::string OldValue;
   std::string NewValue;
   int RowPos = 0;  // row index in the interchange
+  // The rows after RowPos that the edit made: NewValue held more than one segment and was
+  // split, its first segment staying in RowPos. Undo takes them out again.
+  int RowsAdded = 0;
   bool Undoed = false;
 };
 

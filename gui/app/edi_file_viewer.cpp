@@ -13,7 +13,6 @@
 
 #include "app/font_and_style.h"
 #include "app/frame_file_viewer.h"
-#include "message/interchange.h"
 
 namespace velmora::gui {
 
@@ -91,8 +90,8 @@ bool TfEDIFileViewer::event(QEvent* e) {
 }
 
 void TfEDIFileViewer::closeEvent(QCloseEvent* e) {
-  const message::tInterchange* ic = fFrame->Interchange();
-  if (ic && ic->Changes->Pending() > 0) {
+  // An edit typed but not applied counts: saving applies it first.
+  if (fFrame->Modified()) {
     const bool de = FontAndStyle().German();
     if (AskSaveChanges(de ? "Wollen Sie die Änderung speichern" : "Do you want to save the changes",
                        de ? "Sicherheitsabfrage" : "Attention") &&

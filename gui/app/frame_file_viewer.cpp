@@ -630,20 +630,47 @@ QString TfFrameFileViewer::PosText(const tTextRow& row) const {
 
 void TfFrameFileViewer::dgCurrentChanged(int newRow) {
   if (newRow == fSelectedRow || newRow < 0) return;
-  ApplyPendingEdit();
+  const int left = fSelectedRow;
+  if (const int added = ApplyPendingEdit(); added > 0) {
+    // The edit left became several rows: the row asked for moved down with the rows after it.
+    if (newRow > left) newRow += added;
+    fSelectedRow = newRow;
+    dg->setCurrentIndex(fModel->index(newRow, 1));
+  }
   fSelectedRow = newRow;
   ShowRowDetails(fSelectedRow);
 }
 
-void TfFrameFileViewer::ApplyPendingEdit() {
-  if (!bRowEditOK->isVisibleTo(this)) return;
-  if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return;
-  fInterchange->UpdateRow(fSelectedRow, eRowText->text().toStdString());
-  bRowEditOK->hide();
-  bRowEditCancel->hide();
-  fModel->Refresh();
+bool TfFrameFileViewer::EditPending() const {
+  // The editor shows OK once the user changed it (typed, or through the form) until the row is
+  // shown again; while the screen is cleared or filled it holds no edit.
+  if (!bRowEditOK->isVisibleTo(this)) return false;
+  if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return false;
+  return eRowText->text().toStdString() != fInterchange->Rows[fSelectedRow]->Text;
+}
+
+bool TfFrameFileViewer::Modified() const {
+  return fInterchange && (fInterchange->Changes->Pending() > 0 || EditPending());
+}
+
+int TfFrameFileViewer::ApplyPendingEdit() {
+  return EditPending() ? ApplyEditorText() : 0;
+}
+
+int TfFrameFileViewer::ApplyEditorText() {
+  if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return 0;
+  const int added = fInterchange->UpdateRow(fSelectedRow, eRowText->text().toStdString());
+  if (added > 0) {
+    // New rows, messages and trees: shown anew, the edited row selected.
+    ShowInterchange(fSelectedRow);
+  } else {
+    ShowRowDetails(fSelectedRow);
+    fModel->Refresh();
+    dg->viewport()->update();
+    RefreshTreesAfterEdit();
+  }
   UpdateEditState();
-  RefreshTreesAfterEdit();
+  return added;
 }
 
 void TfFrameFileViewer::RefreshTreesAfterEdit() {
@@ -736,13 +763,7 @@ void TfFrameFileViewer::VisualizerRowUpdated(tVisSegment* seg) {
 }
 
 void TfFrameFileViewer::bRowEditOKClick() {
-  if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return;
-  fInterchange->UpdateRow(fSelectedRow, eRowText->text().toStdString());
-  ShowRowDetails(fSelectedRow);
-  fModel->Refresh();
-  dg->viewport()->update();
-  UpdateEditState();
-  RefreshTreesAfterEdit();
+  ApplyEditorText();
 }
 
 void TfFrameFileViewer::bRowEditCancelClick() {
@@ -759,12 +780,12 @@ void TfFrameFileViewer::bRowEditCancelClick() {
 
 void TfFrameFileViewer::UpdateEditState() {
   // Undo goes one change back, Redo brings it again.
-  const bool changes = fInterchange && fInterchange->Changes->Pending() > 0;
+  const bool changes = Modified();
   const tChange* last = fInterchange ? fInterchange->Changes->Last() : nullptr;
-  aUndo->setEnabled(last && !last->Undoed);
+  aUndo->setEnabled((last && !last->Undoed) || EditPending());
   // The title of the file's window marks unsaved changes.
   if (auto* w = window(); w && w != this && !fFilename.isEmpty()) w->setWindowTitle(fFilename + (changes ? " *" : ""));
-  aRedo->setEnabled(last && last->Undoed);
+  aRedo->setEnabled(last && last->Undoed && !EditPending());
   if (fInterchange) {
     const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);
     cbEncodingLoad->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Load));
@@ -784,28 +805,34 @@ void TfFrameFileViewer::StepHistory(tHistoryStep step) {
 }
 
 void TfFrameFileViewer::aUndoExecute() {
+  // An edit not applied is the last change: Undo gives it up, as Escape does.
+  if (EditPending()) {
+    bRowEditCancelClick();
+    return;
+  }
   StepHistory(&tInterchange::Undo);
 }
 
 void TfFrameFileViewer::aRedoExecute() {
+  if (EditPending()) return;  // bringing a change back would drop the edit in the editor
   StepHistory(&tInterchange::Redo);
 }
 
 void TfFrameFileViewer::aReloadExecute() {
-  if (fInterchange && fInterchange->Changes->Pending() > 0 && !AskYesNo(cAskLooseChangesText, cAskLooseChangesCaption))
-    return;
+  if (Modified() && !AskYesNo(cAskLooseChangesText, cAskLooseChangesCaption)) return;
   doEinlesen();
 }
 
 void TfFrameFileViewer::aSaveExecute() {
   if (!fInterchange) return;
+  ApplyPendingEdit();  // what the editor shows is saved, not the row as it was
   fInterchange->SaveToFile(fFilename.toStdString());
   UpdateEditState();
 }
 
 void TfFrameFileViewer::aSaveAsExecute() {
   if (!fInterchange) return;
-  if (bRowEditOK->isVisibleTo(this)) bRowEditOKClick();
+  ApplyPendingEdit();
   tSaveLayout layout = slAsRead;
   const QString name = AskSaveAsName(layout);
   if (name.isEmpty()) return;

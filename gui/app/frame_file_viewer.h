@@ -72,6 +72,15 @@ class TfFrameFileViewer : public QWidget {
   int ViewMode() const { return fViewMode; }
   message::tMessageBase* Current() const { return fCurrent; }
 
+  // Whether the row editor holds a text other than the selected row's (typed, or made in the
+  // segment form) that is not applied yet.
+  bool EditPending() const;
+  // Whether anything would be lost on closing: recorded changes, or an edit not applied.
+  bool Modified() const;
+  // Applies the row editor's text to the selected row when it differs (EditPending); returns
+  // the number of rows the edit added (ApplyEditorText).
+  int ApplyPendingEdit();
+
   // Row background by cardinality and parity.
   QColor RowColor(const message::tTextRow& row) const;
   // The text of the first grid column for a row in the current position mode.
@@ -155,6 +164,9 @@ class TfFrameFileViewer : public QWidget {
   bool FindFrom(int start, bool forward);
   // The message tree and the trees' pictures after an edit (the message's type may have changed).
   void RefreshTreesAfterEdit();
+  // Applies the editor's text to the selected row and shows the result: the rows and trees
+  // anew when the text held several segments and became as many rows.
+  int ApplyEditorText();
   void BuildControls();
   void BuildActions();
   void BuildToolBars();
@@ -166,7 +178,6 @@ class TfFrameFileViewer : public QWidget {
   void LoadRowColors();
   void ShowSelectionErrors();
   void SetRowTextQuiet(const QString& text);
-  void ApplyPendingEdit();
   void StandardSizing();
   void FixedRecordSizing();
   QString LongestLevelText() const;

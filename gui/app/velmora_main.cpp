@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -257,6 +258,17 @@ void TVelmoraMain::LoadQtTranslation() {
 }
 
 // ---- showing and activation
+
+void TVelmoraMain::closeEvent(QCloseEvent* e) {
+  const std::vector<TfEDIFileViewer*> open = Views().ViewsFile();
+  for (TfEDIFileViewer* w : open) {
+    if (!w->close()) {
+      e->ignore();
+      return;
+    }
+  }
+  QMainWindow::closeEvent(e);
+}
 
 void TVelmoraMain::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);

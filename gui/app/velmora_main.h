@@ -102,6 +102,9 @@ class TVelmoraMain : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Quitting closes the file windows first, each asking about what it would lose; one kept
+  // open (its question cancelled, its save failed) keeps the program running.
+  void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;

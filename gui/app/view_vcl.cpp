@@ -1,5 +1,7 @@
 #include "app/view_vcl.h"
 
+#include "app/guard.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -153,12 +155,16 @@ void tViewVCL::ShowRow(tTextRow* aRow, QScrollArea* aScrollBox, tSegmentFormBox*
       }
       cb->setGeometry(r.x(), r.y(), r.width() + 20, r.height());
       cb->view()->setMinimumWidth(std::min(cb->view()->sizeHintForColumn(0) + 24, 700));
-      connect(cb, &QComboBox::activated, this, [this, e, cb](int) { CodeChosen(e, cb->currentData().toString()); });
+      connect(cb, &QComboBox::activated, this,
+              [this, e, cb, pb](int) { Guarded(pb, [&] { CodeChosen(e, cb->currentData().toString()); }); });
       control = cb;
     } else {
       auto* ed = new QLineEdit(pb);
       ed->setGeometry(r);
-      connect(ed, &QLineEdit::editingFinished, this, [this, e, ed] { ElementEdited(e, ed->text()); });
+      // Each key reaches the row editor: a value typed is pending (and saved) before the
+      // field is left.
+      connect(ed, &QLineEdit::textEdited, this,
+              [this, e, pb](const QString& text) { Guarded(pb, [&] { ElementEdited(e, text); }); });
       control = ed;
     }
     control->setObjectName(Q(e->Tag()));

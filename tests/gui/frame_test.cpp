@@ -26,6 +26,7 @@
 #include "app/view_vcl.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
+#include "file_window.h"
 #include "gui_test.h"
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
@@ -66,16 +67,7 @@ class FrameTest : public QObject {
   edifact::tEDIFact db;
   QTemporaryDir dir;
 
-  // A window with the file loaded, as after its first activation.
-  std::unique_ptr<TfEDIFileViewer> Open(const QString& file) {
-    auto w = std::make_unique<TfEDIFileViewer>();
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->Init(&db);
-    w->SetFilename(file);
-    w->Frame()->doEinlesen();
-    w->AdjustScreenToFontSize();
-    return w;
-  }
+  std::unique_ptr<TfEDIFileViewer> Open(const QString& file) { return test::OpenFileWindow(db, file); }
   QString Fixture(const char* name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     WriteAll(path, bytes);
@@ -88,11 +80,7 @@ class FrameTest : public QObject {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName("Korvant");
     QCoreApplication::setApplicationName("VelmoraFrameTest");
-    FontAndStyle().Load();
-    tGlobalSetting::Setting().SetRootName("Velmora");
-    RowColorSettings();
-    tGlobalSetting::Setting().Load();
-    db.LoadFromMemory(EmbeddedDataFile());
+    test::PrepareFileWindows(db);
     QVERIFY(dir.isValid());
   }
 
@@ -196,8 +184,8 @@ class FrameTest : public QObject {
     // A value edited in the form goes into the row editor, not yet into the row.
     auto* party = f->myPaintBox->findChild<QLineEdit*>("3039");
     QVERIFY(party);
-    party->setText("999");
-    emit party->editingFinished();
+    party->selectAll();
+    QTest::keyClicks(party, "999");
     QCOMPARE(f->eRowText->text(), QString("NAD+BY+999::9"));
     QVERIFY(f->bRowEditOK->isVisibleTo(f));
     QCOMPARE(f->Interchange()->Changes->Count(), 0);
@@ -223,7 +211,7 @@ class FrameTest : public QObject {
     SelectRow(f, 10);
     f->eRowText->setText("QTY+21:5X");
     QVERIFY(f->bRowEditOK->isVisibleTo(f));
-    QVERIFY(f->aUndo->isEnabled() == false);
+    QVERIFY(f->aUndo->isEnabled());  // it would give the typing up
     f->bRowEditCancelClick();
     QVERIFY(!f->bRowEditOK->isVisibleTo(f));
     QCOMPARE(f->eRowText->text(), QString("QTY+21:5"));
@@ -398,11 +386,12 @@ class FrameTest : public QObject {
     f->aSaveExecute();
     QCOMPARE(ReadAll(file), QByteArray(kOrders));  // nothing edited: the same bytes
 
-    // Typed without OK: Save leaves the edit out, Save As applies it first.
+    // Typed without OK: Save and Save As apply it first.
     SelectRow(f, 4);
-    f->eRowText->setText("DTM+137:20230215:102");
+    f->eRowText->setText("DTM+137:20230216:102");
     f->aSaveExecute();
-    QVERIFY(!ReadAll(file).contains("20230215"));
+    QVERIFY(ReadAll(file).contains("DTM+137:20230216:102'"));
+    f->eRowText->setText("DTM+137:20230215:102");
     const QString copy = dir.filePath("copy.edi");
     f->AskSaveAsName = [&](message::tSaveLayout&) { return copy; };
     f->aSaveAsExecute();

@@ -14,6 +14,7 @@
 
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
+#include "message/utf8_scan.h"
 #include "support/sample_path.h"
 
 using namespace velmora::message;
@@ -88,6 +89,21 @@ void ExpectRoundTrip(const std::string& bytes, tEDIEncoding encoding) {
   auto again = Parsed(saved, ic->Encoding_Load);
   EXPECT_EQ(FirstDifference(Texts(*again), Texts(*ic)), std::string_view::npos);
   ic->Undo();
+  EXPECT_EQ(FirstDifference(ic->SaveToString(), bytes), std::string_view::npos);
+  if (ic->IsVDA) return;
+
+  // A segment typed after the row's own is a row of its own, written where it was typed (read
+  // again, the rows shown) in the layout around it; undone, the file is the file read.
+  const int rows = ic->Rows.Count();
+  std::string twoSegments = before;
+  utf8::Append(twoSegments, ic->UNA->SegmentTerminator);
+  twoSegments += "FTX+AAI+++X";
+  ASSERT_EQ(ic->UpdateRow(k, twoSegments), 1);
+  ASSERT_EQ(ic->Rows.Count(), rows + 1);
+  auto split = Parsed(ic->SaveToString(), ic->Encoding_Load);
+  EXPECT_EQ(FirstDifference(Texts(*split), Texts(*ic)), std::string_view::npos);
+  ic->Undo();
+  EXPECT_EQ(ic->Rows.Count(), rows);
   EXPECT_EQ(FirstDifference(ic->SaveToString(), bytes), std::string_view::npos);
 }
 
