@@ -107,8 +107,7 @@ std::string WriteBackup(const std::string& folder, const std::string& name, std:
   tFd fd(::mkstemp(backup.data()));
   if (fd.Get() < 0) throw tFileError(tFileError::fekBackup, userPath, Reason());
   tRemoveUnlessKept remove{backup};
-  if (!WriteAt(fd.Get(), old, 0) || ::fsync(fd.Get()) != 0)
-    throw tFileError(tFileError::fekBackup, userPath, Reason());
+  if (!WriteAt(fd.Get(), old, 0) || ::fsync(fd.Get()) != 0) throw tFileError(tFileError::fekBackup, userPath, Reason());
   if (const int error = fd.Close()) throw tFileError(tFileError::fekBackup, userPath, Reason(error));
   remove.Keep = true;
   return backup;

@@ -91,13 +91,18 @@ bool TfEDIFileViewer::event(QEvent* e) {
 }
 
 void TfEDIFileViewer::closeEvent(QCloseEvent* e) {
+  // Asked again after saving: a reload chosen meanwhile replaces the interchange.
+  const auto StillChanged = [this] {
+    const message::tInterchange* ic = fFrame->Interchange();
+    return ic && ic->Changes->Pending() > 0;
+  };
   const message::tInterchange* ic = fFrame->Interchange();
   if (ic && ic->Changes->Pending() > 0) {
     const bool de = FontAndStyle().German();
     if (AskSaveChanges(de ? "Wollen Sie die Änderung speichern" : "Do you want to save the changes",
                        de ? "Sicherheitsabfrage" : "Attention") &&
-        !Guarded(this, [this] { fFrame->aSaveExecute(); })) {
-      e->ignore();  // the save failed: the window stays open with its edits
+        (!Guarded(this, [this] { fFrame->aSaveExecute(); }) || StillChanged())) {
+      e->ignore();  // the save failed or was called off: the window stays open with its edits
       return;
     }
   }

@@ -192,8 +192,8 @@ TEST(Save, KeepsLinksModeOwnerAndHardLinks) {
   const std::string bytes("UNB\0+\xFC\r\n'", 10);
   WriteFileKeepingItsKind(dir.File("bytes.edi"), bytes, "");
   EXPECT_EQ(ReadFile(dir.File("bytes.edi")), bytes);
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"bytes.edi", "dangling.edi", "data", "link.edi",
-                                                         "link2.edi"}));
+  EXPECT_EQ(Names(dir.Path()),
+            (std::vector<std::string>{"bytes.edi", "dangling.edi", "data", "link.edi", "link2.edi"}));
 }
 
 // As a user who is not root: what the user may not write stays as it is, a file the user may
@@ -220,26 +220,28 @@ TEST(Save, AsASecondUser) {
   ::chmod(group.c_str(), 0664);
   const passwd* user = SecondUser();
   if (!user) GTEST_SKIP() << "needs root and the user nobody to act as a second user";
-  EXPECT_EQ(RunAs(user->pw_uid, user->pw_gid, [&]() -> std::string {
-    WriteFileKeepingItsKind(mine, "new bytes", cache);
-    if (ReadFile(mine) != "new bytes") return "not written in place";
-    if (!Names(cache).empty()) return "the backup is left in the cache";
-    const struct {
-      std::string path, error;
-    } refused[] = {
-        {theirs, "Cannot write " + theirs + ": Permission denied"},
-        {readOnly, "Cannot write " + readOnly + ": Permission denied"},
-        {closed + "/new.edi", "Cannot create " + closed + "/new.edi: Permission denied"},
-    };
-    for (const auto& r : refused) {
-      const std::string error = ErrorOf([&] { WriteFileKeepingItsKind(r.path, "lost", cache); });
-      if (error != r.error) return "got \"" + error + "\" for " + r.path;
-    }
-    // Root's file keeps its owner: it cannot be replaced by one of nobody's.
-    WriteFileKeepingItsKind(group, "written by the group", cache);
-    if (StatOf(group).st_uid != 0 || ReadFile(group) != "written by the group") return "the group's file";
-    return "";
-  }),
+  EXPECT_EQ(RunAs(user->pw_uid, user->pw_gid,
+                  [&]() -> std::string {
+                    WriteFileKeepingItsKind(mine, "new bytes", cache);
+                    if (ReadFile(mine) != "new bytes") return "not written in place";
+                    if (!Names(cache).empty()) return "the backup is left in the cache";
+                    const struct {
+                      std::string path, error;
+                    } refused[] = {
+                        {theirs, "Cannot write " + theirs + ": Permission denied"},
+                        {readOnly, "Cannot write " + readOnly + ": Permission denied"},
+                        {closed + "/new.edi", "Cannot create " + closed + "/new.edi: Permission denied"},
+                    };
+                    for (const auto& r : refused) {
+                      const std::string error = ErrorOf([&] { WriteFileKeepingItsKind(r.path, "lost", cache); });
+                      if (error != r.error) return "got \"" + error + "\" for " + r.path;
+                    }
+                    // Root's file keeps its owner: it cannot be replaced by one of nobody's.
+                    WriteFileKeepingItsKind(group, "written by the group", cache);
+                    if (StatOf(group).st_uid != 0 || ReadFile(group) != "written by the group")
+                      return "the group's file";
+                    return "";
+                  }),
             "");
   EXPECT_EQ(ReadFile(theirs), "root's");
   EXPECT_EQ(ReadFile(readOnly), "read only");
