@@ -427,8 +427,7 @@ void TfFrameFileViewer::BuildDiskChangeBar() {
   });
   pDiskChange = Panel(this, new QHBoxLayout);
   pDiskChange->layout()->setContentsMargins(6, 3, 6, 3);
-  pDiskChange->layout()->addWidget(lDiskChange);
-  static_cast<QHBoxLayout*>(pDiskChange->layout())->addStretch(1);
+  static_cast<QHBoxLayout*>(pDiskChange->layout())->addWidget(lDiskChange, 1);
   pDiskChange->layout()->addWidget(bDiskReload);
   pDiskChange->layout()->addWidget(bDiskIgnore);
   pDiskChange->setAutoFillBackground(true);

@@ -260,14 +260,19 @@ class FileSafetyTest : public QObject {
     f->bDiskReload->click();
     QVERIFY(!f->pDiskChange->isVisible());
     QVERIFY(QString::fromStdString(f->Interchange()->Rows[2]->Text).contains("PO-THEIRS"));
-    WriteAll(file, kOrders);
+    // Replaced by another file renamed over it, as many programs save: still watched after.
+    WriteAll(dir.filePath("new.tmp"), kOrders);
+    QVERIFY(::rename(QFile::encodeName(dir.filePath("new.tmp")).constData(), QFile::encodeName(file).constData()) == 0);
     QTRY_VERIFY(f->pDiskChange->isVisible());
     f->bDiskIgnore->click();
     QVERIFY(!f->pDiskChange->isVisible());
+    QTest::qWait(100);
+    WriteAll(file, theirs);
+    QTRY_VERIFY(f->pDiskChange->isVisible());
     Edit(f, 3, "DTM+137:20230216:102");
     QVERIFY(QFile::remove(file));
-    QTRY_VERIFY(f->pDiskChange->isVisible());
-    QCOMPARE(f->lDiskChange->text(), QString("The file was deleted or renamed. Saving writes it again."));
+    QTRY_COMPARE(f->lDiskChange->text(), QString("The file was deleted or renamed. Saving writes it again."));
+    QVERIFY(f->pDiskChange->isVisible());
     QVERIFY(!f->bDiskReload->isVisible());
     QVERIFY(errors.isEmpty());
   }
@@ -278,8 +283,7 @@ class FileSafetyTest : public QObject {
   void savingKeepsLinksOwnersAndPermissions() {
     QTemporaryDir dir;
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    const QString target = dir.filePath("target.edi"), link = dir.filePath("link.edi"),
-                  hard = dir.filePath("hard.edi");
+    const QString target = dir.filePath("target.edi"), link = dir.filePath("link.edi"), hard = dir.filePath("hard.edi");
     WriteAll(target, kOrders);
     ::chmod(QFile::encodeName(target).constData(), 0640);
     const bool root = ::geteuid() == 0;
