@@ -570,7 +570,7 @@ void TfFrameFileViewer::WatchFile() {
 }
 
 void TfFrameFileViewer::CheckFileOnDisk() {
-  if (!fFileLoaded || !fInterchange || fInterchange->Filename.empty()) return;
+  if (!fFileLoaded || !fInterchange || !fWatcher || fInterchange->Filename.empty()) return;
   const tFileStamp now = StampOf(fInterchange->Filename);
   if (const QString target = Q(SaveTarget(fInterchange->Filename)); now.Exists && !fWatcher->files().contains(target))
     fWatcher->addPath(target);
