@@ -1,83 +1,17 @@
 #include "message/interchange.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "edifact/edifact.h"
 #include "message/cloned_segment.h"
 #include "message/envelope_check.h"
 #include "message/error_text.h"
+#include "message/file_access.h"
 #include "message/utf8_scan.h"
 
 namespace velmora::message {
 
 namespace {
-
-struct tFileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using tFilePtr = std::unique_ptr<std::FILE, tFileCloser>;
-
-std::string ReadWholeFile(const std::string& fileName) {
-  tFilePtr f(std::fopen(fileName.c_str(), "rb"));
-  if (!f) throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
-  std::string data;
-  struct stat st {};
-  if (::fstat(::fileno(f.get()), &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char block[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) data.append(block, n);
-  if (std::ferror(f.get())) throw std::runtime_error("Cannot read " + fileName + ": " + std::strerror(errno));
-  return data;
-}
-
-// Writes data to a new file in the target's folder and renames it over the target.
-void ReplaceFile(const std::string& fileName, std::string_view data) {
-  std::string temp = fileName + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw std::runtime_error("Cannot create " + temp + ": " + std::strerror(errno));
-  // mkstemp creates the file private; give it the target's mode, or the usual one for a new file.
-  struct stat st {};
-  mode_t mode;
-  if (::stat(fileName.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string reason = std::strerror(errno);
-      ::close(fd);
-      std::remove(temp.c_str());
-      throw std::runtime_error("Cannot write " + fileName + ": " + reason);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const std::string reason = std::strerror(errno);
-    std::remove(temp.c_str());
-    throw std::runtime_error("Cannot write " + fileName + ": " + reason);
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, fileName, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw std::runtime_error("Cannot write " + fileName + ": " + ec.message());
-  }
-}
 
 // The first three characters, upper-cased.
 // The first three characters of text, upper-cased.
@@ -102,8 +36,9 @@ tInterchange::~tInterchange() = default;
 
 void tInterchange::LoadFromFile(const std::string& aFilename) {
   Filename = aFilename;
-  const std::string data = ReadWholeFile(aFilename);
-  Parse(data);
+  const tRegularFile file = ReadRegularFile(aFilename);
+  FileStamp = file.Stamp;
+  Parse(file.Bytes);
 }
 
 void tInterchange::NewPendingMessage() {
@@ -413,7 +348,7 @@ std::string tInterchange::SaveToString(tSaveLayout aLayout, int aWidth) const {
 }
 
 void tInterchange::SaveToFile(const std::string& aFilename, tSaveLayout aLayout, int aWidth) {
-  ReplaceFile(aFilename, SaveToString(aLayout, aWidth));
+  FileStamp = WriteFileKeepingItsKind(aFilename, SaveToString(aLayout, aWidth), BackupFolder);
   if (aLayout != slAsRead) {
     fLayoutSaved = aLayout;
     fWidthSaved = aWidth;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "message/edi_parser.h"
+#include "message/file_access.h"
 #include "message/file_layout.h"
 #include "message/message.h"
 #include "message/text_row.h"
@@ -33,8 +34,14 @@ class tInterchange : public tVDAParser {
   tTextRow* UNB = nullptr;     // borrowed: the last UNB row met
   tTextRow* UNZ = nullptr;     // borrowed: the last UNZ row met
   std::string Filename;        // replaced by every load or save
-  bool Valid = true;           // result of the last validation: no error finding anywhere
-  tCheckRules Rules;           // which checks Validate runs
+  // The file as last read or written (LoadFromFile, ReadInterchangeInto, SaveToFile): a save
+  // compares it with the file on disk to tell whether someone else changed it meanwhile.
+  tFileStamp FileStamp;
+  // Where a save that writes a file in place keeps the backup copy of its old bytes when the
+  // file's own folder may not be written (see WriteFileKeepingItsKind); empty: the default.
+  std::string BackupFolder;
+  bool Valid = true;  // result of the last validation: no error finding anywhere
+  tCheckRules Rules;  // which checks Validate runs
   // Whether the error lines of rows ("row tag: text") are also collected into the Error texts
   // of their node, message, root and section, which the viewer's trees show; a check that
   // reads the findings alone can leave them out. Validity is the same either way.
@@ -103,12 +110,14 @@ class tInterchange : public tVDAParser {
   // indices as if the text before it had been read.
   void ParsePiece(std::string_view text, const tPieceStart& start);
 
-  // Reads the whole file into memory and parses it; throws when the file cannot be read.
+  // Reads the whole regular file into memory and parses it; throws tFileError when it cannot be
+  // read or is no regular file.
   virtual void LoadFromFile(const std::string& aFilename);
   // Discards all rows, groups and messages, then tokenizes and files the bytes.
   void Parse(std::string_view bytes) override;
-  // Writes SaveToString(aLayout, aWidth). The file is written beside the target and renamed
-  // over it, so a failed save leaves an existing file untouched. A layout other than slAsRead
+  // Writes SaveToString(aLayout, aWidth) through WriteFileKeepingItsKind: through links, the
+  // file's mode and owner kept, a failed save leaving an existing file as it was. FileStamp
+  // becomes that of the file written. A layout other than slAsRead
   // becomes the file's: later saves as read write it again.
   virtual void SaveToFile(const std::string& aFilename, tSaveLayout aLayout = slAsRead, int aWidth = 80);
   // Finds release and definition of every message, the segment of every row, matches the

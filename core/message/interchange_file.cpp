@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "message/file_access.h"
 #include "message/piecewise_check.h"
 #include "message/utf8_scan.h"
 
@@ -67,6 +69,12 @@ class tFileBytes {
     struct stat st {};
     if (fFd >= 0 && ::fstat(fFd, &st) == 0 && S_ISREG(st.st_mode)) fRegularSize = static_cast<std::size_t>(st.st_size);
   }
+  // A regular file only (OpenRegularFile: anything else fails at once instead of blocking),
+  // read from this one opening however it grows meanwhile.
+  tFileBytes(const std::string& path, tFileStamp& stamp) : fPath(path), fOnce(true) {
+    fFd = OpenRegularFile(path, stamp);
+    fRegularSize = static_cast<std::size_t>(stamp.Size);
+  }
   ~tFileBytes() {
     Close();
     Release();
@@ -87,6 +95,13 @@ class tFileBytes {
       fRead.resize(got);
     } else if (size > 0) {
       ReadLarge(size);
+    }
+    if (fOnce && !fMap && !fReadDone) {
+      // What the file grew by, from where the reading stopped; a read error fails.
+      if (::lseek(fFd, static_cast<off_t>(fRead.size()), SEEK_SET) < 0)
+        throw tFileError(tFileError::fekRead, fPath, std::strerror(errno));
+      ReadToEnd(fFd, fPath, fRead);
+      fReadDone = true;
     }
     Close();
     if (!fMap && !fReadDone) fRead = ReadBytes(fPath);
@@ -111,7 +126,11 @@ class tFileBytes {
     fCapacity = capacity;
     char probe;
     // A file that grew meanwhile, or a read error: read the usual way.
-    if (!ReadAll(fFd, start, size, size, fSize) || (fSize == size && ::read(fFd, &probe, 1) > 0)) Release();
+    if (!ReadAll(fFd, start, size, size, fSize) || (fSize == size && ::read(fFd, &probe, 1) > 0)) {
+      // Read once: what came so far is kept and the rest read after it.
+      if (fOnce) fRead.assign(start, fSize);
+      Release();
+    }
   }
   void Close() {
     if (fFd >= 0) ::close(fFd);
@@ -130,6 +149,7 @@ class tFileBytes {
   std::size_t fSize = 0, fCapacity = 0;
   std::string fRead;
   bool fReadDone = false;  // fRead holds the small file
+  bool fOnce = false;      // a regular file only, never opened a second time
 };
 
 // The segment terminator as the line finder skips it: a single byte, or none.
@@ -333,9 +353,11 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 }
 
 void ReadInterchangeInto(tInterchange& ic, const std::string& path) {
-  tFileBytes file(path);
+  tFileStamp stamp;
+  tFileBytes file(path, stamp);
   file.Read();
   ic.Filename = path;
+  ic.FileStamp = stamp;
   // Parse, not ParseDecoded: the layout of the rows is recorded from the bytes as read.
   ParseOrThrow(path, [&] { ic.Parse(file.View()); });
   ic.Validate();

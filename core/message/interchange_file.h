@@ -102,8 +102,10 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 // The same into an interchange the caller keeps (the viewer's), with its database, load
 // encoding (Encoding_Load, replaced by the one found), Rules and KeepTrees as set: the bytes
 // read as a check reads them, the rows' layout taken from them (saving an unedited file gives
-// its bytes back), Filename set to path, then validated. Throws as ReadInterchangeFile; after
-// a failed parse ic holds what was read up to the failure.
+// its bytes back), Filename set to path, FileStamp to the file as opened, then validated. Only
+// a regular file is read (OpenRegularFile: a FIFO or device fails at once, never blocks), from
+// one opening. Throws tFileError when the file cannot be read, else as ReadInterchangeFile;
+// after a failed parse ic holds what was read up to the failure.
 void ReadInterchangeInto(tInterchange& ic, const std::string& path);
 
 // The release database while another thread loads it (std::async): a check reads and counts

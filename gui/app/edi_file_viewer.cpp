@@ -90,13 +90,15 @@ bool TfEDIFileViewer::event(QEvent* e) {
 }
 
 void TfEDIFileViewer::closeEvent(QCloseEvent* e) {
-  // An edit typed but not applied counts: saving applies it first.
+  // An edit typed but not applied counts: saving applies it first. Asked again after saving: a
+  // reload chosen meanwhile replaces the interchange, a save called off leaves the edits.
+  const auto StillChanged = [this] { return fFrame->Modified(); };
   if (fFrame->Modified()) {
     const bool de = FontAndStyle().German();
     if (AskSaveChanges(de ? "Wollen Sie die Änderung speichern" : "Do you want to save the changes",
                        de ? "Sicherheitsabfrage" : "Attention") &&
-        !Guarded(this, [this] { fFrame->aSaveExecute(); })) {
-      e->ignore();  // the save failed: the window stays open with its edits
+        (!Guarded(this, [this] { fFrame->aSaveExecute(); }) || StillChanged())) {
+      e->ignore();  // the save failed or was called off: the window stays open with its edits
       return;
     }
   }

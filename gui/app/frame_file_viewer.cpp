@@ -3,7 +3,6 @@
 #include "app/guard.h"
 #include "message/error_text.h"
 
-#include <QFile>
 #include <algorithm>
 #include <stdexcept>
 
@@ -12,6 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -43,6 +45,7 @@
 #include "app/wrapping_layout.h"
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
+#include "message/file_access.h"
 #include "message/interchange.h"
 #include "message/interchange_file.h"
 #include "message/vis_tree.h"
@@ -81,6 +84,38 @@ void SetMemo(QPlainTextEdit* m, const QString& text) {
   m->setVerticalScrollBarPolicy(text.count('\n') + 1 >= 4 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
+// A file that cannot be read or written, in the words of the language shown.
+QString FileErrorText(const tFileError& e, bool de) {
+  const QString path = QString::fromStdString(e.Path), reason = QString::fromStdString(e.Reason);
+  switch (e.Kind) {
+    case tFileError::fekOpen:
+      return (de ? QString::fromUtf8("Kann %1 nicht öffnen: %2") : QString("Cannot open %1: %2")).arg(path, reason);
+    case tFileError::fekNotRegular:
+      return (de ? QString("%1 ist keine normale Datei") : QString("%1 is not a regular file")).arg(path);
+    case tFileError::fekRead:
+      return (de ? QString("Kann %1 nicht lesen: %2") : QString("Cannot read %1: %2")).arg(path, reason);
+    case tFileError::fekCreate:
+      return (de ? QString("Kann %1 nicht anlegen: %2") : QString("Cannot create %1: %2")).arg(path, reason);
+    case tFileError::fekWrite:
+      return (de ? QString("Kann %1 nicht schreiben: %2") : QString("Cannot write %1: %2")).arg(path, reason);
+    case tFileError::fekBackup:
+      return (de ? QString("Kann keine Sicherungskopie von %1 schreiben: %2")
+                 : QString("Cannot write a backup copy of %1: %2"))
+          .arg(path, reason);
+  }
+  return QString::fromUtf8(e.what());
+}
+
+// Runs fn; a tFileError comes out worded in the language shown.
+template <typename tFn>
+void WordFileErrors(tFn&& fn) {
+  try {
+    fn();
+  } catch (const tFileError& e) {
+    throw std::runtime_error(FileErrorText(e, FontAndStyle().German()).toStdString());
+  }
+}
+
 QWidget* Panel(QWidget* parent, QLayout* layout) {
   auto* w = new QWidget(parent);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -114,6 +149,18 @@ TfFrameFileViewer::TfFrameFileViewer(QWidget* parent) : QWidget(parent) {
     layout = static_cast<tSaveLayout>(layouts->currentIndex());
     return dlg.selectedFiles().first();
   };
+  AskDiskChange = [this](const QString& text, const QString& caption, bool canReload) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, this);
+    QPushButton* overwrite = box.addButton(canReload ? cOverwrite : cWriteAgain, QMessageBox::DestructiveRole);
+    QPushButton* reload = canReload ? box.addButton(cReload, QMessageBox::ActionRole) : nullptr;
+    QPushButton* cancel = box.addButton(cCancel, QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite) return dcaOverwrite;
+    if (reload && box.clickedButton() == reload) return dcaReload;
+    return dcaCancel;
+  };
   BuildControls();
 }
 
@@ -128,6 +175,7 @@ void TfFrameFileViewer::BuildControls() {
   BuildStructurePanel();
   BuildRowsPanel();
   BuildEditorPage();
+  BuildDiskChangeBar();
   ArrangePanels();
 }
 
@@ -363,6 +411,33 @@ void TfFrameFileViewer::BuildEditorPage() {
   pc->addTab(mLog, "log");
 }
 
+// The bar that offers a reload when the file changed on disk; hidden until then.
+void TfFrameFileViewer::BuildDiskChangeBar() {
+  lDiskChange = new QLabel;
+  lDiskChange->setWordWrap(true);
+  bDiskReload = new QPushButton("Reload");
+  bDiskIgnore = new QPushButton("Ignore");
+  // The reload asks first when there are changes to lose.
+  connect(bDiskReload, &QPushButton::clicked, this, [this] { Guarded(this, [this] { aReloadExecute(); }); });
+  connect(bDiskIgnore, &QPushButton::clicked, this, [this] {
+    Guarded(this, [this] {
+      if (fInterchange) fIgnoredStamp = StampOf(fInterchange->Filename);
+      pDiskChange->hide();
+    });
+  });
+  pDiskChange = Panel(this, new QHBoxLayout);
+  pDiskChange->layout()->setContentsMargins(6, 3, 6, 3);
+  static_cast<QHBoxLayout*>(pDiskChange->layout())->addWidget(lDiskChange, 1);
+  pDiskChange->layout()->addWidget(bDiskReload);
+  pDiskChange->layout()->addWidget(bDiskIgnore);
+  pDiskChange->setAutoFillBackground(true);
+  QPalette notice = pDiskChange->palette();
+  notice.setColor(QPalette::Window, QColor(255, 240, 190));
+  notice.setColor(QPalette::WindowText, Qt::black);
+  pDiskChange->setPalette(notice);
+  pDiskChange->hide();
+}
+
 // The panels side by side in splitters below the tool bars; the form timer.
 void TfFrameFileViewer::ArrangePanels() {
   splRows = new QSplitter(Qt::Horizontal);
@@ -380,6 +455,7 @@ void TfFrameFileViewer::ArrangePanels() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(ToolBars);
+  layout->addWidget(pDiskChange);
   layout->addWidget(splStructureTree, 1);
 
   TimerFormular = new QTimer(this);
@@ -409,6 +485,10 @@ void TfFrameFileViewer::Init(edifact::tEDIFact* aEdiFact) {
   fModel->Reset();  // the grid lets go of the old rows first
   fInterchange = std::make_unique<tInterchange>(aEdiFact, std::string());
   fInterchange->KeepTrees = false;  // the message tree shows one message: MessageTree
+  fInterchange->BackupFolder =
+      QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString() + "/backup";
+  fFileLoaded = false;
+  pDiskChange->hide();
   fModel->Reset();
   fVisualizer = std::make_unique<tViewVCL>();
   fVisualizer->OnUpdateRow = [this](tVisSegment* s) { VisualizerRowUpdated(s); };
@@ -448,20 +528,61 @@ void TfFrameFileViewer::ClearScreen() {
 
 void TfFrameFileViewer::doEinlesen() {
   if (!fInterchange) return;
-  // A file that cannot be read leaves what is shown as it is.
-  QFile probe(fFilename);
-  if (!probe.open(QIODevice::ReadOnly))
-    throw std::runtime_error(
-        (FontAndStyle().German() ? QString::fromUtf8("Kann %1 nicht öffnen: %2") : QString("Cannot open %1: %2"))
-            .arg(fFilename, probe.errorString())
-            .toStdString());
-  probe.close();
+  // Read into an interchange of its own and shown only once read and parsed: a file that
+  // cannot be read (missing, unreadable, a FIFO) or parsed leaves what is shown as it is.
+  auto read = std::make_unique<tInterchange>(fEdiFact, std::string());
+  read->KeepTrees = false;  // the message tree shows one message: MessageTree
+  read->Encoding_Load = fInterchange->Encoding_Load;
+  read->Encoding_Save = fInterchange->Encoding_Save;
+  read->BackupFolder = fInterchange->BackupFolder;
+  read->Rules = CheckRulesFromSettings();
+  try {
+    // read and checked as velmora-cli reads
+    WordFileErrors([&] { ReadInterchangeInto(*read, fFilename.toStdString()); });
+  } catch (...) {
+    UpdateEditState();  // a window whose file was never read says so
+    throw;
+  }
   const int keep = std::max(dg->currentIndex().row(), 0);  // the user's place, kept on a reload
   ClearScreen();
-  fInterchange->Rules = CheckRulesFromSettings();
-  ReadInterchangeInto(*fInterchange, fFilename.toStdString());  // read and checked as velmora-cli reads
+  fInterchange = std::move(read);
+  fFileLoaded = true;
+  WatchFile();
   UpdateEditState();
   ShowInterchange(keep);
+}
+
+void TfFrameFileViewer::WatchFile() {
+  if (!fWatcher) {
+    fWatcher = new QFileSystemWatcher(this);
+    // The folder too: a file replaced by another or written anew is let go by the watcher.
+    connect(fWatcher, &QFileSystemWatcher::fileChanged, this, [this] { Guarded(this, [this] { CheckFileOnDisk(); }); });
+    connect(fWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { Guarded(this, [this] { CheckFileOnDisk(); }); });
+  }
+  if (const QStringList watched = fWatcher->files() + fWatcher->directories(); !watched.isEmpty())
+    fWatcher->removePaths(watched);
+  const QString target = Q(SaveTarget(fInterchange->Filename));
+  fWatcher->addPath(target);
+  fWatcher->addPath(QFileInfo(target).absolutePath());
+  fIgnoredStamp = {};
+  pDiskChange->hide();
+}
+
+void TfFrameFileViewer::CheckFileOnDisk() {
+  if (!fFileLoaded || !fInterchange || !fWatcher || fInterchange->Filename.empty()) return;
+  const tFileStamp now = StampOf(fInterchange->Filename);
+  if (const QString target = Q(SaveTarget(fInterchange->Filename)); now.Exists && !fWatcher->files().contains(target))
+    fWatcher->addPath(target);
+  if (now == fInterchange->FileStamp) {
+    pDiskChange->hide();
+    return;
+  }
+  if (now == fIgnoredStamp) return;
+  const bool edits = fInterchange->Changes->Pending() > 0;
+  lDiskChange->setText(!now.Exists ? cDiskGone : edits ? cDiskChangedEdits : cDiskChanged);
+  bDiskReload->setVisible(now.Exists);
+  pDiskChange->show();
 }
 
 // ---- showing
@@ -784,7 +905,11 @@ void TfFrameFileViewer::UpdateEditState() {
   const tChange* last = fInterchange ? fInterchange->Changes->Last() : nullptr;
   aUndo->setEnabled((last && !last->Undoed) || EditPending());
   // The title of the file's window marks unsaved changes.
-  if (auto* w = window(); w && w != this && !fFilename.isEmpty()) w->setWindowTitle(fFilename + (changes ? " *" : ""));
+  if (auto* w = window(); w && w != this && !fFilename.isEmpty())
+    w->setWindowTitle(fFilename + (fFileLoaded ? QString() : cNotRead) + (changes ? " *" : ""));
+  // Nothing read, nothing to save: saving would write an empty file over the user's.
+  aSave->setEnabled(fFileLoaded);
+  aSaveAs->setEnabled(fFileLoaded);
   aRedo->setEnabled(last && last->Undoed && !EditPending());
   if (fInterchange) {
     const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);
@@ -824,20 +949,39 @@ void TfFrameFileViewer::aReloadExecute() {
 }
 
 void TfFrameFileViewer::aSaveExecute() {
-  if (!fInterchange) return;
+  if (!fInterchange || !fFileLoaded) return;
   ApplyPendingEdit();  // what the editor shows is saved, not the row as it was
-  fInterchange->SaveToFile(fFilename.toStdString());
+  const std::string path = fFilename.toStdString();
+  // Someone else changed the file read here since: overwrite it, take theirs, or neither.
+  if (path == fInterchange->Filename) {
+    if (const tFileStamp now = StampOf(path); now != fInterchange->FileStamp) {
+      const QString text = (now.Exists ? cAskDiskChangedText : cAskDiskGoneText).arg(fFilename);
+      switch (AskDiskChange(text, cAskDiskCaption, now.Exists)) {
+        case dcaOverwrite:
+          break;
+        case dcaReload:
+          doEinlesen();
+          return;
+        case dcaCancel:
+          return;
+      }
+    }
+  }
+  WordFileErrors([&] { fInterchange->SaveToFile(path); });
+  WatchFile();
   UpdateEditState();
 }
 
 void TfFrameFileViewer::aSaveAsExecute() {
-  if (!fInterchange) return;
+  if (!fInterchange || !fFileLoaded) return;
   ApplyPendingEdit();
   tSaveLayout layout = slAsRead;
   const QString name = AskSaveAsName(layout);
   if (name.isEmpty()) return;
-  fInterchange->SaveToFile(name.toStdString(), layout);  // the name changes once the file is written
+  // the name changes once the file is written
+  WordFileErrors([&] { fInterchange->SaveToFile(name.toStdString(), layout); });
   fFilename = name;
+  WatchFile();
   if (auto* w = window(); w && w != this) w->setWindowTitle(fFilename);
   ShowInterchange();
   UpdateEditState();
@@ -1058,6 +1202,33 @@ void TfFrameFileViewer::ApplyLanguage() {
   cAskLooseChangesText = de ? QString::fromUtf8("Die Änderungen an der Nachricht gehen verloren!\nTrotzdem neu laden?")
                             : QString("There are changes that will be lost!\nLoad anyway");
   cAskLooseChangesCaption = de ? QString::fromUtf8("Sicherheitshinweis!") : QString("Warning! Changes will be lost");
+  cNotRead = de ? QString(" (nicht gelesen)") : QString(" (not read)");
+  cDiskChanged = de ? QString::fromUtf8("Die Datei wurde von einem anderen Programm geändert.")
+                    : QString("The file was changed by another program.");
+  cDiskChangedEdits =
+      de ? QString::fromUtf8(
+               "Die Datei wurde von einem anderen Programm geändert. Neu laden verwirft Ihre "
+               "Änderungen, Speichern fragt vorher.")
+         : QString("The file was changed by another program. Reloading drops your changes; saving asks first.");
+  cDiskGone = de ? QString::fromUtf8("Die Datei wurde gelöscht oder umbenannt. Speichern schreibt sie wieder.")
+                 : QString("The file was deleted or renamed. Saving writes it again.");
+  cAskDiskChangedText = de ? QString::fromUtf8(
+                                 "%1 wurde seit dem Einlesen von einem anderen Programm geändert.\n"
+                                 "Überschreiben, neu laden (Ihre Änderungen gehen verloren) oder abbrechen?")
+                           : QString(
+                                 "%1 was changed by another program since it was read.\n"
+                                 "Overwrite it, reload it (your changes are lost) or cancel?");
+  cAskDiskGoneText = de ? QString::fromUtf8(
+                              "%1 wurde seit dem Einlesen gelöscht oder umbenannt.\n"
+                              "Wieder schreiben oder abbrechen?")
+                        : QString("%1 was deleted or renamed since it was read.\nWrite it again or cancel?");
+  cAskDiskCaption = de ? QString::fromUtf8("Datei geändert") : QString("File changed");
+  cOverwrite = de ? QString::fromUtf8("Überschreiben") : QString("Overwrite");
+  cWriteAgain = de ? QString("Wieder schreiben") : QString("Write again");
+  cReload = de ? QString("Neu laden") : QString("Reload");
+  cCancel = de ? QString("Abbrechen") : QString("Cancel");
+  bDiskReload->setText(cReload);
+  bDiskIgnore->setText(de ? QString("Ignorieren") : QString("Ignore"));
   aSourceCode->setVisible(false);
 }
 

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 
+#include "message/file_access.h"
 #include "message/file_layout.h"
 
 class QAction;
 class QComboBox;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -54,8 +56,14 @@ class TfFrameFileViewer : public QWidget {
   void Init(edifact::tEDIFact* aEdiFact);
   void DeInit();
   void ClearScreen();
-  // Reads Filename, validates and shows it.
+  // Reads Filename, validates and shows it. A file that cannot be read or parsed leaves what
+  // is shown, and its edits, as they were; until a file has been read there is nothing to save.
   void doEinlesen();
+  // Whether the frame holds a file read (or written) by it: what Save and Save As need.
+  bool FileLoaded() const { return fFileLoaded; }
+  // Looks at the file on disk again (what the file watcher does when it changes): the bar
+  // offering a reload shows while it differs from the file as read or last saved.
+  void CheckFileOnDisk();
   void Search(const QString& Text);
   void AdjustScreenToFontSize();
   void SelectMessage(const message::tMessage* msg);
@@ -106,6 +114,11 @@ class TfFrameFileViewer : public QWidget {
   QToolBar* ToolBar = nullptr;  // the file commands, the first of the bars
   QWidget* ToolBars = nullptr;  // the bars, wrapping
   QMenu* mEncoding = nullptr;   // the interchange tree's encoding submenu
+  // The bar shown above the panels when the file changed on disk: its text, Reload, Ignore.
+  QWidget* pDiskChange = nullptr;
+  QLabel* lDiskChange = nullptr;
+  QPushButton* bDiskReload = nullptr;
+  QPushButton* bDiskIgnore = nullptr;
   QAction *aReload, *aSave, *aSaveAs, *aOpenAll, *aOpenUsed, *aCloseAll, *aMarkRows, *aMarkTreeNode, *aShowTree,
       *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode, *aFind,
       *aFindNext, *aFindPrevious;
@@ -118,6 +131,10 @@ class TfFrameFileViewer : public QWidget {
 
   // Asked before a reload loses recorded changes; replaceable for tests.
   std::function<bool(const QString& text, const QString& caption)> AskYesNo;
+  // Asked when Save finds the file changed on disk since it was read (canReload false: it is
+  // gone); replaceable for tests.
+  enum tDiskChangeAnswer { dcaOverwrite, dcaReload, dcaCancel };
+  std::function<tDiskChangeAnswer(const QString& text, const QString& caption, bool canReload)> AskDiskChange;
   // Asks for the Save As file name and the layout to write; empty cancels. Replaceable for tests.
   std::function<QString(message::tSaveLayout& layout)> AskSaveAsName;
   // Short news for the status line of the window around the frame (a search that found nothing).
@@ -173,7 +190,10 @@ class TfFrameFileViewer : public QWidget {
   void BuildStructurePanel();
   void BuildRowsPanel();
   void BuildEditorPage();
+  void BuildDiskChangeBar();
   void ArrangePanels();
+  // Watches the file read or written (its target and folder) for changes by others.
+  void WatchFile();
   void ApplyLanguage();
   void LoadRowColors();
   void ShowSelectionErrors();
@@ -192,7 +212,11 @@ class TfFrameFileViewer : public QWidget {
   std::unique_ptr<tViewVCL> fVisualizer;                // owned
   QString fFilename;
   bool fInUpdate = false;
-  QString cAskLooseChangesText, cAskLooseChangesCaption;
+  bool fFileLoaded = false;                // the interchange holds the file read or saved
+  QFileSystemWatcher* fWatcher = nullptr;  // owned through Qt
+  message::tFileStamp fIgnoredStamp;       // the change on disk the user chose to ignore
+  QString cAskLooseChangesText, cAskLooseChangesCaption, cNotRead, cDiskChanged, cDiskChangedEdits, cDiskGone,
+      cAskDiskChangedText, cAskDiskGoneText, cAskDiskCaption, cOverwrite, cWriteAgain, cReload, cCancel;
   message::tTextRow* fTimerUpdateRow = nullptr;  // borrowed
   QColor colorUnknown, colorUnknownOdd, colorStructure, colorStructureOdd, colorMaster, colorMasterOdd, colorSelector,
       colorSelectorOdd, colorMulti, colorMultiOdd;

@@ -74,8 +74,8 @@ TEST_F(ReadInto, KeepsTheCallersSettingsAndTheBytesAsRead) {
 }
 
 // The caller's rules are the ones checked (a missing mandatory segment is a structure error),
-// and a file that cannot be read fails as it fails velmora-cli.
-TEST_F(ReadInto, ChecksWithTheCallersRulesAndFailsAsTheCommandLine) {
+// and a file that cannot be read fails naming it.
+TEST_F(ReadInto, ChecksWithTheCallersRulesAndNamesAFileNotRead) {
   const std::string file =
       Write("short.edi", "UNB+UNOC:3+S+R+230214:1200+1'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'UNT+3+1'UNZ+1+1'");
   for (const bool structure : {true, false}) {
@@ -96,7 +96,8 @@ TEST_F(ReadInto, ChecksWithTheCallersRulesAndFailsAsTheCommandLine) {
     return std::string("no error");
   };
   tInterchange ic(&db, "");
-  EXPECT_EQ(error([&] { ReadInterchangeInto(ic, missing); }), "cannot read " + missing);
+  // The viewer's reading says why.
+  EXPECT_EQ(error([&] { ReadInterchangeInto(ic, missing); }), "Cannot open " + missing + ": No such file or directory");
   EXPECT_EQ(error([&] { ReadInterchangeFile(db, missing, ediEnc_Auto); }), "cannot read " + missing);
 }
 

@@ -12,8 +12,12 @@
 #include "message/ebcdic_converter.h"
 #include "message/error_text.h"
 #include "message/interchange.h"
+#include "support/temp_dir.h"
 
 using namespace velmora::message;
+using velmora::test::ReadFile;
+using velmora::test::TempDir;
+using velmora::test::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,32 +33,6 @@ std::unique_ptr<tInterchange> Parsed(std::string_view bytes, tEDIEncoding encodi
   ic->Encoding_Load = encoding;
   ic->Parse(bytes);
   return ic;
-}
-
-// A folder of its own under the temporary folder, removed at the end of the test.
-class TempDir {
- public:
-  TempDir()
-      : fPath(fs::temp_directory_path() /
-              ("velmora_msg_" + std::to_string(::getpid()) + "_" + std::to_string(++sCount))) {
-    fs::create_directories(fPath);
-  }
-  ~TempDir() { fs::remove_all(fPath); }
-  std::string File(const std::string& name) const { return (fPath / name).string(); }
-  const fs::path& Path() const { return fPath; }
-
- private:
-  fs::path fPath;
-  static inline int sCount = 0;
-};
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& name, std::string_view data) {
-  std::ofstream(name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
 const char* const kOrder =

@@ -1,0 +1,296 @@
+#include "message/file_access.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::message {
+
+namespace {
+
+std::string Reason(int error = errno) {
+  return std::strerror(error);
+}
+
+tFileStamp StampFrom(const struct stat& st) {
+  tFileStamp s;
+  s.Exists = true;
+  s.Device = static_cast<std::uint64_t>(st.st_dev);
+  s.Inode = static_cast<std::uint64_t>(st.st_ino);
+  s.Size = static_cast<std::int64_t>(st.st_size);
+  s.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+// Closes a descriptor on every path out.
+class tFd {
+ public:
+  explicit tFd(int fd = -1) : fFd(fd) {}
+  ~tFd() { Close(); }
+  tFd(const tFd&) = delete;
+  tFd& operator=(const tFd&) = delete;
+  int Get() const { return fFd; }
+  int Release() {
+    const int fd = fFd;
+    fFd = -1;
+    return fd;
+  }
+  // The error of close (data not written after all), 0 when it succeeded.
+  int Close() {
+    int error = 0;
+    if (fFd >= 0 && ::close(fFd) != 0) error = errno;
+    fFd = -1;
+    return error;
+  }
+
+ private:
+  int fFd;
+};
+
+// Removes a file on every path out unless kept.
+struct tRemoveUnlessKept {
+  std::string Path;
+  bool Keep = false;
+  ~tRemoveUnlessKept() {
+    if (!Keep && !Path.empty()) ::unlink(Path.c_str());
+  }
+};
+
+// Writes data at offset; false with errno set.
+bool WriteAt(int fd, std::string_view data, off_t offset) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Access as the effective user (the one whose rights a write has), not the real one.
+bool MayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+void MakeFolders(const std::string& folder) {
+  for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+    ::mkdir(folder.substr(0, at).c_str(), 0700);
+  ::mkdir(folder.c_str(), 0700);
+}
+
+// A copy of old in folder, private to the user and synced; its path.
+std::string WriteBackup(const std::string& folder, const std::string& name, std::string_view old,
+                        const std::string& userPath) {
+  MakeFolders(folder);
+  std::string backup = folder + "/." + name + ".backup-XXXXXX";
+  tFd fd(::mkstemp(backup.data()));
+  if (fd.Get() < 0) throw tFileError(tFileError::fekBackup, userPath, Reason());
+  tRemoveUnlessKept remove{backup};
+  if (!WriteAt(fd.Get(), old, 0) || ::fsync(fd.Get()) != 0) throw tFileError(tFileError::fekBackup, userPath, Reason());
+  if (const int error = fd.Close()) throw tFileError(tFileError::fekBackup, userPath, Reason(error));
+  remove.Keep = true;
+  return backup;
+}
+
+// The whole file as data, written over what it held; false with errno set.
+bool Overwrite(int fd, std::string_view data) {
+  return WriteAt(fd, data, 0) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+}
+
+tFileStamp WriteInPlace(const std::string& path, const std::string& target, std::string_view data,
+                        const std::string& backupFolder) {
+  tFd fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.Get() < 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  if (!S_ISREG(st.st_mode)) throw tFileError(tFileError::fekNotRegular, path, std::string());
+  std::string old;
+  ReadToEnd(fd.Get(), path, old);
+  const std::string folder = FolderOf(target);
+  const std::string backup =
+      WriteBackup(MayWrite(folder) ? folder : (backupFolder.empty() ? DefaultBackupFolder() : backupFolder),
+                  NameOf(target), old, path);
+  tRemoveUnlessKept remove{backup};
+  if (!Overwrite(fd.Get(), data)) {
+    const int error = errno;
+    // The old bytes back where they were; where even that fails, the copy stays and is named.
+    if (!Overwrite(fd.Get(), old)) {
+      remove.Keep = true;
+      throw tFileError(tFileError::fekWrite, path, Reason(error) + "; the old content is kept in " + backup);
+    }
+    throw tFileError(tFileError::fekWrite, path, Reason(error));
+  }
+  if (::fstat(fd.Get(), &st) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  if (const int error = fd.Close()) throw tFileError(tFileError::fekWrite, path, Reason(error));
+  return StampFrom(st);
+}
+
+}  // namespace
+
+tFileError::tFileError(tKind kind, std::string path, std::string reason)
+    : std::runtime_error([&] {
+        switch (kind) {
+          case fekOpen:
+            return "Cannot open " + path + ": " + reason;
+          case fekNotRegular:
+            return path + " is not a regular file";
+          case fekRead:
+            return "Cannot read " + path + ": " + reason;
+          case fekCreate:
+            return "Cannot create " + path + ": " + reason;
+          case fekWrite:
+            return "Cannot write " + path + ": " + reason;
+          case fekBackup:
+            return "Cannot write a backup copy of " + path + ": " + reason;
+        }
+        return path + ": " + reason;
+      }()),
+      Kind(kind),
+      Path(std::move(path)),
+      Reason(std::move(reason)) {}
+
+tFileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return StampFrom(st);
+}
+
+int OpenRegularFile(const std::string& path, tFileStamp& stamp) {
+  // Looked at before it is opened: opening a device may do something on its own.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw tFileError(tFileError::fekOpen, path, Reason());
+  if (!S_ISREG(st.st_mode)) throw tFileError(tFileError::fekNotRegular, path, std::string());
+  // Without waiting: what is there now may have been replaced by a FIFO meanwhile.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw tFileError(tFileError::fekOpen, path, Reason());
+  tFd guard(fd);
+  if (::fstat(fd, &st) != 0) throw tFileError(tFileError::fekRead, path, Reason());
+  if (!S_ISREG(st.st_mode)) throw tFileError(tFileError::fekNotRegular, path, std::string());
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  stamp = StampFrom(st);
+  return guard.Release();
+}
+
+void ReadToEnd(int fd, const std::string& path, std::string& bytes) {
+  std::size_t got = bytes.size();
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, got + (std::size_t{1} << 16)));
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes.resize(got);
+      throw tFileError(tFileError::fekRead, path, Reason());
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+}
+
+tRegularFile ReadRegularFile(const std::string& path) {
+  tRegularFile file;
+  tFd fd(OpenRegularFile(path, file.Stamp));
+  // One byte more than its size: a file that did not grow is read in one call and one check.
+  file.Bytes.reserve(static_cast<std::size_t>(file.Stamp.Size) + 1);
+  ReadToEnd(fd.Get(), path, file.Bytes);
+  return file;
+}
+
+std::string SaveTarget(const std::string& path) {
+  std::string target = path;
+  // As many links as the system follows; a loop of links is left to the write to report.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(target.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return target;
+    const std::string link(buffer.data(), static_cast<std::size_t>(n));
+    target = link.front() == '/' ? link : FolderOf(target) + "/" + link;
+  }
+  return target;
+}
+
+std::string DefaultBackupFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  std::string folder;
+  if (cache && cache[0] == '/') {
+    folder = cache;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home && home[0] ? home : "/tmp") + "/.cache";
+  }
+  return folder + "/velmora";
+}
+
+tFileStamp WriteFileKeepingItsKind(const std::string& path, std::string_view data, const std::string& backupFolder) {
+  const std::string target = SaveTarget(path);
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) throw tFileError(tFileError::fekWrite, path, Reason());
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) throw tFileError(tFileError::fekNotRegular, path, std::string());
+    // Renaming over a file needs only the folder's permission; the file's own is what counts.
+    if (!MayWrite(target)) throw tFileError(tFileError::fekWrite, path, Reason(EACCES));
+    // Replacing a file with other hard links would split them.
+    if (st.st_nlink > 1) return WriteInPlace(path, target, data, backupFolder);
+  }
+  const std::string folder = FolderOf(target);
+  std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";
+  tFd fd(::mkstemp(temp.data()));
+  if (fd.Get() < 0) {
+    const int error = errno;
+    // A file the user may write in a folder the user may not.
+    if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(path, target, data, backupFolder);
+    throw tFileError(exists ? tFileError::fekWrite : tFileError::fekCreate, path, Reason(error));
+  }
+  tRemoveUnlessKept remove{temp};
+  mode_t mode;
+  if (exists) {
+    // An owner or group the user cannot give: the file is written where it is instead.
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0) {
+      fd.Close();
+      return WriteInPlace(path, target, data, backupFolder);
+    }
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  // After the owner: changing it clears the set-id bits.
+  if (::fchmod(fd.Get(), mode) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  if (!WriteAt(fd.Get(), data, 0) || ::fsync(fd.Get()) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  struct stat written {};
+  if (::fstat(fd.Get(), &written) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  if (const int error = fd.Close()) throw tFileError(tFileError::fekWrite, path, Reason(error));
+  if (::rename(temp.c_str(), target.c_str()) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  remove.Keep = true;
+  // The rename made durable as well.
+  if (tFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Get() >= 0) ::fsync(dir.Get());
+  return StampFrom(written);
+}
+
+}  // namespace velmora::message
