@@ -93,46 +93,6 @@ class MainWindowTest : public QObject {
     ApplyStyle("Windows");
   }
 
-  void openTextSplitsIntoNameOperationAndParameter_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("parameter");
-    QTest::newRow("name only") << "/data/a.edi"
-                               << "/data/a.edi"
-                               << ""
-                               << "";
-    QTest::newRow("search") << "/data/a.edi:search:NAD+BY"
-                            << "/data/a.edi"
-                            << "search"
-                            << "NAD+BY";
-    QTest::newRow("search text with colons") << "/data/a.edi:search:DTM+137:2024:102"
-                                             << "/data/a.edi"
-                                             << "search"
-                                             << "DTM+137:2024:102";
-    QTest::newRow("drive colon skipped") << "C:\\in\\a.edi:search:UNH"
-                                         << "C:\\in\\a.edi"
-                                         << "search"
-                                         << "UNH";
-    QTest::newRow("colon before the fourth character") << "ab:c"
-                                                       << "ab:c"
-                                                       << ""
-                                                       << "";
-    QTest::newRow("operation without parameter") << "/data/a.edi:search"
-                                                 << "/data/a.edi"
-                                                 << "search"
-                                                 << "";
-  }
-
-  void openTextSplitsIntoNameOperationAndParameter() {
-    QFETCH(QString, text);
-    QString file, operation, parameter;
-    TVelmoraMain::SplitOpenText(text, file, operation, parameter);
-    QTEST(file, "file");
-    QTEST(operation, "operation");
-    QTEST(parameter, "parameter");
-  }
-
   void openFileWithSearchLandsOnTheRow() {
     const QString path = Example("INVOIC_D97A.edi");
     m->OpenFile(path + ":search:NAD+BY");

@@ -1,0 +1,152 @@
+// Opening from the start: command-line texts (names with colons, the search form), the open
+// dialog and drops with such names, and the parameters a later instance hands over.
+
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "app/edi_file_viewer.h"
+#include "app/font_and_style.h"
+#include "app/frame_file_viewer.h"
+#include "app/global_setting.h"
+#include "app/guard.h"
+#include "app/velmora_main.h"
+#include "app/views.h"
+#include "gui_test.h"
+#include "message/interchange.h"
+
+using namespace velmora;
+using namespace velmora::gui;
+using velmora::test::Example;
+
+namespace {
+
+int OpenCount() {
+  return static_cast<int>(Views().ViewsFile().size());
+}
+
+TfEDIFileViewer* Window(int i) {
+  return Views().ViewsFile()[static_cast<std::size_t>(i)];
+}
+
+// The rows the window read from its file (0 when it read none).
+int RowsOf(TfEDIFileViewer* w) {
+  w->LoadPendingFile();
+  const message::tInterchange* ic = w->Frame()->Interchange();
+  return ic ? ic->Rows.Count() : 0;
+}
+
+}  // namespace
+
+class StartUpTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TVelmoraMain> m;
+  QStringList errors;
+  QTemporaryDir dir;
+  QString colonName;  // an interchange whose name has colons, as a time stamp gives it
+
+  QString In(const QString& name) const { return dir.filePath(name); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir.isValid());
+    colonName = In("invoice_2024-01-01T12:30.edi");
+    for (const QString& name : {colonName, In("a.edi"), In("a.edi:search:x"), In("b:search:c.edi")})
+      QVERIFY(QFile::copy(Example("INVOIC_D97A.edi"), name));
+  }
+
+  void init() {
+    QSettings().clear();
+    FontAndStyle().Load();
+    tGlobalSetting::Setting().Load();
+    errors.clear();
+    m = std::make_unique<TVelmoraMain>();
+    m->Parameters.clear();
+    m->AskYesNo = [](const QString&, const QString&) { return true; };
+    gShowGuardedError = [this](QWidget*, const QString& text) { errors << text; };
+    m->OpenUrl = [](const QUrl&) { return true; };
+    m->show();
+    QVERIFY(m->FormShowed());
+  }
+
+  void cleanup() {
+    m.reset();
+    QCOMPARE(OpenCount(), 0);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join("\n")));
+  }
+
+  // Names are relative to the fixture folder; "" for no split.
+  void openTextSearchesOnlyAfterAnExistingName_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("parameter");
+    QTest::newRow("colons in an existing name") << "invoice_2024-01-01T12:30.edi" << "" << "";
+    QTest::newRow("search") << "a.edi:search:NAD+BY" << "a.edi" << "NAD+BY";
+    QTest::newRow("search text with colons") << "a.edi:search:DTM+137:2024:102" << "a.edi" << "DTM+137:2024:102";
+    QTest::newRow("colon name searched") << "invoice_2024-01-01T12:30.edi:search:UNH"
+                                         << "invoice_2024-01-01T12:30.edi" << "UNH";
+    QTest::newRow("whole text a file") << "a.edi:search:x" << "" << "";
+    QTest::newRow("name with the word in it") << "b:search:c.edi:search:UNH" << "b:search:c.edi" << "UNH";
+    QTest::newRow("another word") << "a.edi:find:NAD" << "" << "";
+    QTest::newRow("name missing") << "missing.edi:search:NAD" << "" << "";
+    QTest::newRow("no text colon") << "a.edi:search" << "" << "";
+  }
+
+  void openTextSearchesOnlyAfterAnExistingName() {
+    QFETCH(QString, text);
+    QFETCH(QString, file);
+    QFETCH(QString, parameter);
+    QString name, operation, found;
+    const bool split = TVelmoraMain::SplitOpenText(In(text), name, operation, found);
+    QCOMPARE(split, !file.isEmpty());
+    QCOMPARE(name, In(file.isEmpty() ? text : file));
+    QCOMPARE(operation, QString(split ? "search" : ""));
+    QCOMPARE(found, parameter);
+  }
+
+  // The command line, the open dialog and a drop all open the file of the colon name.
+  void colonNamesOpenFromEveryWay() {
+    m->AskOpenFileNames = [this](const QString&) { return QStringList{colonName}; };
+    m->Parameters = {colonName};
+    m->TimerStartupTimer();
+    m->FileOpen1Execute();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(colonName)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m.get(), &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m.get(), &drop);
+    QTRY_COMPARE(OpenCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(Window(i)->Filename(), colonName);
+      QVERIFY2(RowsOf(Window(i)) > 10, qPrintable(QString::number(i)));
+    }
+  }
+
+  void colonNameWithSearchLandsOnTheRow() {
+    m->OpenFile(colonName + ":search:NAD+BY");
+    QCOMPARE(OpenCount(), 1);
+    QCOMPARE(Window(0)->Filename(), colonName);
+    QVERIFY(RowsOf(Window(0)) > 10);
+    const int row = Window(0)->Frame()->dg->currentIndex().row();
+    QVERIFY(Window(0)->Frame()->Interchange()->Rows[row]->Text.find("NAD+BY") != std::string::npos);
+  }
+
+  // What a later instance hands over is worked like a command line: every file, in order.
+  void handedOverParametersOpenEveryFile() {
+    const QStringList files = {Example("ORDERS_D96A.edi"), colonName, In("a.edi")};
+    m->CopyDataOpenFile({files[0], files[1], files[2] + ":search:UNH"});
+    QCOMPARE(OpenCount(), 3);
+    for (int i = 0; i < 3; ++i) QCOMPARE(Window(i)->Filename(), files[i]);
+    QCOMPARE(m->StatusText(), QString("3 file(s) are open."));
+  }
+};
+
+VELMORA_GUI_TEST(StartUpTest)
+#include "start_up_test.moc"
