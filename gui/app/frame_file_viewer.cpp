@@ -45,6 +45,7 @@
 #include "message/cloned_segment.h"
 #include "message/interchange.h"
 #include "message/interchange_file.h"
+#include "message/read_encoding.h"
 #include "message/vis_tree.h"
 
 namespace velmora::gui {
@@ -462,6 +463,10 @@ void TfFrameFileViewer::doEinlesen() {
   ReadInterchangeInto(*fInterchange, fFilename.toStdString());  // read and checked as velmora-cli reads
   UpdateEditState();
   ShowInterchange(keep);
+  // What was detected, said where the user looks: an EBCDIC file must not pass for garbage.
+  if (OnStatus)
+    OnStatus((FontAndStyle().German() ? "Gelesen als " : "Read as ") +
+             QString::fromStdString(ReadEncodingName(*fInterchange)));
 }
 
 // ---- showing
@@ -767,6 +772,14 @@ void TfFrameFileViewer::UpdateEditState() {
   aRedo->setEnabled(last && last->Undoed);
   if (fInterchange) {
     const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);
+    // The encoding read shows what was detected ("Latin-1 (Windows-1252)", not "ASCII").
+    std::vector<std::string> names;
+    tEdiParser::AssignEncodings(names);
+    for (int i = 0; i < cbEncodingLoad->count() && i < static_cast<int>(names.size()); ++i)
+      cbEncodingLoad->setItemText(i, Q(names[static_cast<std::size_t>(i)]));
+    const int read = static_cast<int>(fInterchange->Encoding_Load);
+    if (read > 0 && read < cbEncodingLoad->count() && !fInterchange->Rows.Empty())
+      cbEncodingLoad->setItemText(read, QString::fromStdString(ReadEncodingName(*fInterchange)));
     cbEncodingLoad->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Load));
     cbEncodingSave->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Save));
   }

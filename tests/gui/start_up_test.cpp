@@ -86,16 +86,33 @@ class StartUpTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("parameter");
-    QTest::newRow("colons in an existing name") << "invoice_2024-01-01T12:30.edi" << "" << "";
-    QTest::newRow("search") << "a.edi:search:NAD+BY" << "a.edi" << "NAD+BY";
-    QTest::newRow("search text with colons") << "a.edi:search:DTM+137:2024:102" << "a.edi" << "DTM+137:2024:102";
+    QTest::newRow("colons in an existing name") << "invoice_2024-01-01T12:30.edi"
+                                                << ""
+                                                << "";
+    QTest::newRow("search") << "a.edi:search:NAD+BY"
+                            << "a.edi"
+                            << "NAD+BY";
+    QTest::newRow("search text with colons") << "a.edi:search:DTM+137:2024:102"
+                                             << "a.edi"
+                                             << "DTM+137:2024:102";
     QTest::newRow("colon name searched") << "invoice_2024-01-01T12:30.edi:search:UNH"
-                                         << "invoice_2024-01-01T12:30.edi" << "UNH";
-    QTest::newRow("whole text a file") << "a.edi:search:x" << "" << "";
-    QTest::newRow("name with the word in it") << "b:search:c.edi:search:UNH" << "b:search:c.edi" << "UNH";
-    QTest::newRow("another word") << "a.edi:find:NAD" << "" << "";
-    QTest::newRow("name missing") << "missing.edi:search:NAD" << "" << "";
-    QTest::newRow("no text colon") << "a.edi:search" << "" << "";
+                                         << "invoice_2024-01-01T12:30.edi"
+                                         << "UNH";
+    QTest::newRow("whole text a file") << "a.edi:search:x"
+                                       << ""
+                                       << "";
+    QTest::newRow("name with the word in it") << "b:search:c.edi:search:UNH"
+                                              << "b:search:c.edi"
+                                              << "UNH";
+    QTest::newRow("another word") << "a.edi:find:NAD"
+                                  << ""
+                                  << "";
+    QTest::newRow("name missing") << "missing.edi:search:NAD"
+                                  << ""
+                                  << "";
+    QTest::newRow("no text colon") << "a.edi:search"
+                                   << ""
+                                   << "";
   }
 
   void openTextSearchesOnlyAfterAnExistingName() {
