@@ -27,7 +27,11 @@ TfEDIFileViewer::TfEDIFileViewer(QWidget* parent) : QMainWindow(parent), fFrame(
     size = size.boundedTo(screen->availableGeometry().size() * 0.95);
   resize(size);
   AskSaveChanges = [this](const QString& text, const QString& caption) {
-    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const QMessageBox::StandardButton b = QMessageBox::question(
+        this, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    return b == QMessageBox::Save      ? tSaveAnswer::Save
+           : b == QMessageBox::Discard ? tSaveAnswer::Discard
+                                       : tSaveAnswer::Cancel;
   };
   // Ctrl+W closes the file's window (asking about unsaved changes as closing does).
   auto* closing = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
@@ -84,7 +88,10 @@ void TfEDIFileViewer::LoadPendingFile() {
 
 bool TfEDIFileViewer::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
-    if (fOpenFile) Guarded(this, [this] { LoadPendingFile(); });
+    if (fOpenFile && !Guarded(this, [this] { LoadPendingFile(); })) {
+      fLoadFailed = true;
+      if (OnLoadFailed) OnLoadFailed(this);
+    }
     if (OnActivate) Guarded(this, [this] { OnActivate(this); });
   }
   return QMainWindow::event(e);
@@ -94,10 +101,13 @@ void TfEDIFileViewer::closeEvent(QCloseEvent* e) {
   const message::tInterchange* ic = fFrame->Interchange();
   if (ic && ic->Changes->Pending() > 0) {
     const bool de = FontAndStyle().German();
-    if (AskSaveChanges(de ? "Wollen Sie die Änderung speichern" : "Do you want to save the changes",
-                       de ? "Sicherheitsabfrage" : "Attention") &&
-        !Guarded(this, [this] { fFrame->aSaveExecute(); })) {
-      e->ignore();  // the save failed: the window stays open with its edits
+    const tSaveAnswer answer = AskSaveChanges(
+        de ? QString::fromUtf8("Wollen Sie die Änderungen speichern?") : "Do you want to save the changes?",
+        de ? "Sicherheitsabfrage" : "Attention");
+    // Cancel, or a save that failed: the window stays open with its edits.
+    if (answer == tSaveAnswer::Cancel ||
+        (answer == tSaveAnswer::Save && !Guarded(this, [this] { fFrame->aSaveExecute(); }))) {
+      e->ignore();
       return;
     }
   }

@@ -581,12 +581,13 @@ void TfFrameFileViewer::ShowSelectionErrors() {
         text = "Interchange:\n" + Q(fInterchange->Errors());
         break;
       case itlGroup:
-        if (auto* g = fIntModel->Group(item)) text = "Group " + Q(g->Ident) + "\n" + Q(g->Errors());
+        if (auto* g = fIntModel->Group(item)) text = GroupCaption(Q(g->Ident)) + "\n" + Q(g->Errors());
         break;
       default:
         if (auto* m = fIntModel->Message(item)) {
           // Lines alike but for their row (a code repeated on every row) stand once, with a count.
-          text = "Message " + Q(m->Description()) + "\n" + Q(FoldRowLines(m->Error));
+          text = (FontAndStyle().German() ? "Nachricht " : "Message ") + Q(m->Description()) + "\n" +
+                 Q(FoldRowLines(m->Error));
           for (const tFinding& f : m->Findings)
             if (!f.IsError()) text += "\n" + Q(FindingLine(f));
         }
@@ -1040,6 +1041,9 @@ void TfFrameFileViewer::ApplyLanguage() {
     t.action->setToolTip(hint.isEmpty() ? t.action->text() : hint);
   }
   lSearch->setText(de ? "suche" : "search");
+  pc->setTabText(0, "Segment");
+  pc->setTabText(1, de ? "Protokoll" : "log");
+  emit fModel->headerDataChanged(Qt::Horizontal, 0, 1);  // the grid's column titles
   mEncoding->setTitle(de ? "Encoding" : "encoding");
   cAskLooseChangesText = de ? QString::fromUtf8("Die Änderungen an der Nachricht gehen verloren!\nTrotzdem neu laden?")
                             : QString("There are changes that will be lost!\nLoad anyway");

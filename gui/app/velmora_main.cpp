@@ -220,7 +220,7 @@ void TVelmoraMain::ApplyLanguage() {
   mFenster->setTitle(de ? "&Fenster" : "&Window");
   SetTexts(Sprache1, de ? "&English" : "&Deutsch", de ? "switch to english" : "Sprache auf deutsch umschalten");
   SetTexts(FileOpen1, de ? QString::fromUtf8("Ö&ffnen") : "&Open");
-  SetTexts(aDirectory, "Verzeichnis");
+  SetTexts(aDirectory, de ? "Verzeichnis" : "Folder analysis");
   mnEdifact->setTitle(de ? "&Edifakt" : "&Edifact");
   SetTexts(aEDIFACTVerzeichnis, de ? "Informationen" : "&Info");
   SetTexts(aEDIFACTGrid, de ? "Versionen" : "&Releases");
@@ -240,7 +240,7 @@ void TVelmoraMain::ApplyLanguage() {
   SetTexts(aRefresh, de ? "Aktualisieren" : "Refresh");
   SetTexts(aExamples, de ? "Beispiele" : "Examples");
   SetTexts(aSettings, de ? "Einstellungen" : "Settings");
-  mStile->setTitle("Stile");
+  mStile->setTitle(de ? "Stile" : "Styles");
   fHint->setText(de ? QString::fromUtf8("Datei öffnen: Strg+O, oder Dateien hierher ziehen.\n"
                                         "Beispiele: Datei → Beispiele.")
                     : QString::fromUtf8("Open a file: Ctrl+O, or drop files here.\nExamples: File → Examples."));
@@ -493,9 +493,19 @@ void TVelmoraMain::dropEvent(QDropEvent* e) {
 // ---- the window registry
 
 void TVelmoraMain::ViewsChanged() {
-  const int n = static_cast<int>(Views().ViewsFile().size());
-  ShowStatus(FontAndStyle().German() ? "Es sind jetzt " + QString::number(n) + " Dateien vorhanden."
-                                     : QString::number(n) + " file(s) are open.");
+  int open = 0, failed = 0;
+  for (const TfEDIFileViewer* w : Views().ViewsFile()) ++(w->LoadFailed() ? failed : open);
+  const bool de = FontAndStyle().German();
+  const QString n = QString::number(open);
+  QString text = de ? (open == 1 ? "Es ist jetzt 1 Datei vorhanden." : "Es sind jetzt " + n + " Dateien vorhanden.")
+                    : (open == 1 ? "1 file is open." : n + " files are open.");
+  if (failed > 0) {
+    const QString f = QString::number(failed);
+    text.chop(1);
+    text += de ? "; " + f + (failed == 1 ? " Datei konnte" : " Dateien konnten") + " nicht gelesen werden."
+               : "; " + f + (failed == 1 ? " file could" : " files could") + " not be read.";
+  }
+  ShowStatus(text);
   Views().AdjustWindowMenu(mFenster);
 }
 

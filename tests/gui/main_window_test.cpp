@@ -181,14 +181,14 @@ class MainWindowTest : public QObject {
     const QString invoic = Example("INVOIC_D97A.edi"), delfor = Example("DELFOR_D97A.edi"),
                   desadv = Example("DESADV_D97A.edi");
     for (const QString& f : {invoic, delfor, desadv}) m->OpenFile(f);
-    QCOMPARE(m->StatusText(), QString("3 file(s) are open."));
+    QCOMPARE(m->StatusText(), QString("3 files are open."));
     QCOMPARE(Captions(m->mFenster), (QStringList{desadv, delfor, invoic, "-", "&About"}));
     QCOMPARE(m->mFenster->actions().last(), m->aAbout);
 
     Window(1)->close();
     QTRY_COMPARE(OpenCount(), 2);
     QCOMPARE(Captions(m->mFenster), (QStringList{desadv, invoic, "-", "&About"}));
-    QCOMPARE(m->StatusText(), QString("2 file(s) are open."));
+    QCOMPARE(m->StatusText(), QString("2 files are open."));
 
     FontAndStyle().SetLanguage(lDeutsch);
     Window(1)->close();

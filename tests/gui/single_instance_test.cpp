@@ -81,7 +81,7 @@ class SingleInstanceTest : public QObject {
     QVERIFY2(!second.Out().contains("EDIFACT"), qPrintable(second.Out()));  // no main window of its own
 
     const QString handed = QDir(VELMORA_EXAMPLES).absoluteFilePath("INVOIC_D97A.edi");
-    QTRY_VERIFY_WITH_TIMEOUT(first.Says("3 file(s) are open."), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("3 files are open."), 10000);
     QVERIFY2(first.Says("file: " + handed + ":search:NAD"), qPrintable(first.Out()));
     QVERIFY(first.Says("op: search param: NAD"));
     QVERIFY(first.Says("file: " + QDir(VELMORA_EXAMPLES).absoluteFilePath("ORDERS_D96A.edi")));
@@ -115,7 +115,7 @@ class SingleInstanceTest : public QObject {
       QVERIFY(later.Process().waitForFinished(10000));
       QCOMPARE(later.Process().exitCode(), 0);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(first.Says("20 file(s) are open."), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("20 files are open."), 30000);
     QTest::qWait(500);
     QCOMPARE(first.Process().state(), QProcess::Running);
     for (const QString& name : names) QVERIFY2(first.Says("file: " + name), qPrintable(name));

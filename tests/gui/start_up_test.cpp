@@ -1,10 +1,13 @@
 // Opening from the start: command-line texts (names with colons, the search form), the open
-// dialog and drops with such names, and the parameters a later instance hands over.
+// dialog and drops with such names, the parameters a later instance hands over, how a file
+// was read (EBCDIC said so), and a failed open counted as such.
 
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "app/velmora_main.h"
 #include "app/views.h"
 #include "gui_test.h"
+#include "message/ebcdic_converter.h"
 #include "message/interchange.h"
 
 using namespace velmora;
@@ -25,6 +29,12 @@ using namespace velmora::gui;
 using velmora::test::Example;
 
 namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
 
 int OpenCount() {
   return static_cast<int>(Views().ViewsFile().size());
@@ -161,7 +171,49 @@ class StartUpTest : public QObject {
     m->CopyDataOpenFile({files[0], files[1], files[2] + ":search:UNH"});
     QCOMPARE(OpenCount(), 3);
     for (int i = 0; i < 3; ++i) QCOMPARE(Window(i)->Filename(), files[i]);
-    QCOMPARE(m->StatusText(), QString("3 file(s) are open."));
+    QCOMPARE(m->StatusText(), QString("3 files are open."));
+  }
+
+  // An EBCDIC interchange beginning with UNB (no digits) is converted and said to be; a
+  // "Müller" typed into it is refused on saving as EBCDIC, and file and edit stay.
+  void ebcdicFileIsNamedAndUnencodableEditsRefused() {
+    const QString path = In("orders.ebc");
+    const QByteArray bytes = QByteArray::fromStdString(
+        message::tEBCDICConverter::FromASCII("UNB+UNOB:1+S+R+240101:1200+1'NAD+BY+++X'UNZ+1+1'"));
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    }
+    m->OpenFileNamed(path);
+    TfEDIFileViewer* w = Window(0);
+    QCOMPARE(RowsOf(w), 3);
+    TfFrameFileViewer* f = w->Frame();
+    QCOMPARE(w->statusBar()->currentMessage(), QString("Read as EBCDIC EDIFACT"));
+    QCOMPARE(f->cbEncodingLoad->currentText(), QString("EBCDIC EDIFACT"));
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[1]->Text), QString("NAD+BY+++X"));
+
+    f->Interchange()->UpdateRow(1, "NAD+BY+++M\xC3\xBCller");
+    f->aSave->trigger();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("\"\xC3\xBC\" (U+00FC) has no EBCDIC code"), qPrintable(errors[0]));
+    errors.clear();
+    QCOMPARE(ReadAll(path), bytes);
+    QCOMPARE(f->Interchange()->Changes->Pending(), 1);
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[1]->Text), QString::fromUtf8("NAD+BY+++Müller"));
+    f->Interchange()->Changes->ClearData();  // closing asks nothing
+  }
+
+  // A file that cannot be read leaves its window, but it is not counted as an open file.
+  void failedOpenIsNotCountedAsOpen() {
+    m->OpenFileNamed(In("missing.edi"));
+    QTRY_COMPARE(errors.size(), 1);
+    errors.clear();
+    QVERIFY(Window(0)->LoadFailed());
+    QCOMPARE(m->StatusText(), QString("0 files are open; 1 file could not be read."));
+    m->OpenFileNamed(In("a.edi"));
+    QVERIFY(RowsOf(Window(1)) > 10);
+    QCOMPARE(m->StatusText(), QString("1 file is open; 1 file could not be read."));
   }
 };
 

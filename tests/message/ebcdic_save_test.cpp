@@ -53,8 +53,9 @@ TEST(EBCDICSave, CharactersBeyondTheTableAreRefusedNamingTheFirst) {
       {"NAD+BY+++M\xC3\xBCller+\xC3\x96sterreich",
        "Cannot save as EBCDIC: \"\xC3\xBC\" (U+00FC) has no EBCDIC code (row 2, NAD, character 11); nothing was "
        "written"},
-      {"FTX+AAI+++5 \xE2\x82\xAC", "Cannot save as EBCDIC: \"\xE2\x82\xAC\" (U+20AC) has no EBCDIC code (row 2, FTX, "
-                                   "character 13); nothing was written"},
+      {"FTX+AAI+++5 \xE2\x82\xAC",
+       "Cannot save as EBCDIC: \"\xE2\x82\xAC\" (U+20AC) has no EBCDIC code (row 2, FTX, "
+       "character 13); nothing was written"},
       {"FTX+AAI+++\xC2\x85",
        "Cannot save as EBCDIC: a control character (U+0085) has no EBCDIC code (row 2, FTX, character 11); nothing "
        "was written"},
