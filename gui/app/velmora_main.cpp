@@ -408,8 +408,8 @@ bool TVelmoraMain::SplitOpenText(const QString& aText, QString& aFilename, QStri
   // A name with colons ("invoice_2024-01-01T12:30.edi") is a name when it exists.
   if (aText.isEmpty() || QFileInfo::exists(aText)) return false;
   static const QString kSearch = ":search:";
-  for (qsizetype at = aText.indexOf(kSearch); at > 0; at = aText.indexOf(kSearch, at + 1)) {
-    if (!QFileInfo(aText.left(at)).isFile()) continue;
+  for (qsizetype at = aText.indexOf(kSearch); at >= 0; at = aText.indexOf(kSearch, at + 1)) {
+    if (at == 0 || !QFileInfo(aText.left(at)).isFile()) continue;
     aFilename = aText.left(at);
     aOperation = "search";
     aParameter = aText.mid(at + kSearch.size());
