@@ -1044,7 +1044,10 @@ void TfFrameFileViewer::ApplyLanguage() {
   pc->setTabText(0, "Segment");
   pc->setTabText(1, de ? "Protokoll" : "log");
   emit fModel->headerDataChanged(Qt::Horizontal, 0, 1);  // the grid's column titles
-  mEncoding->setTitle(de ? "Encoding" : "encoding");
+  mEncoding->setTitle(de ? "Kodierung" : "encoding");
+  cbEncodingLoad->setToolTip(de ? "Kodierung beim Lesen" : "encoding read");
+  cbEncodingSave->setToolTip(de ? "Kodierung beim Speichern" : "encoding saved");
+  tvInt->viewport()->update();  // the group captions
   cAskLooseChangesText = de ? QString::fromUtf8("Die Änderungen an der Nachricht gehen verloren!\nTrotzdem neu laden?")
                             : QString("There are changes that will be lost!\nLoad anyway");
   cAskLooseChangesCaption = de ? QString::fromUtf8("Sicherheitshinweis!") : QString("Warning! Changes will be lost");

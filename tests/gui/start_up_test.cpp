@@ -5,12 +5,16 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "app/edi_file_viewer.h"
@@ -18,6 +22,7 @@
 #include "app/frame_file_viewer.h"
 #include "app/global_setting.h"
 #include "app/guard.h"
+#include "app/setting_dialog.h"
 #include "app/velmora_main.h"
 #include "app/views.h"
 #include "gui_test.h"
@@ -172,6 +177,43 @@ class StartUpTest : public QObject {
     QCOMPARE(OpenCount(), 3);
     for (int i = 0; i < 3; ++i) QCOMPARE(Window(i)->Filename(), files[i]);
     QCOMPARE(m->StatusText(), QString("3 files are open."));
+  }
+
+  // Every caption that stayed in the other language, in both languages and after switching.
+  void captionsFollowTheLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("captions");  // folder item, styles, grid, tabs, group, a setting
+    QTest::newRow("English") << int(lEnglisch)
+                             << QStringList{"Folder analysis", "Styles", "Level",   "Line",
+                                            "Segment",         "log",    "Group 1", "Color of message rows"};
+    QTest::newRow("German") << int(lDeutsch)
+                            << QStringList{"Verzeichnis", "Stile",     "Ebene",    "Zeile",
+                                           "Segment",     "Protokoll", "Gruppe 1", "Farben der Nachrichtenzeilen"};
+  }
+
+  void captionsFollowTheLanguage() {
+    QFETCH(int, language);
+    QFETCH(QStringList, captions);
+    m->OpenFileNamed(In("a.edi"));
+    QVERIFY(RowsOf(Window(0)) > 10);
+    // Switched to from the other language, so that nothing stays from the start.
+    FontAndStyle().SetLanguage(language == int(lDeutsch) ? lEnglisch : lDeutsch);
+    m->aEnglischExecute();
+    QCOMPARE(int(FontAndStyle().Language()), language);
+    TfFrameFileViewer* f = Window(0)->Frame();
+    const QAbstractItemModel* grid = f->dg->model();
+    const QModelIndex group = f->tvInt->model()->index(0, 0, f->tvInt->model()->index(0, 0));
+    TfSetting settings(m.get());
+    settings.InitScreen();
+    const QStringList shown = {m->aDirectory->text(),
+                               m->mStile->title(),
+                               grid->headerData(0, Qt::Horizontal).toString(),
+                               grid->headerData(1, Qt::Horizontal).toString(),
+                               f->pc->tabText(0),
+                               f->pc->tabText(1),
+                               group.data().toString(),
+                               settings.tv->topLevelItem(0)->child(0)->text(0)};
+    QCOMPARE(shown, captions);
   }
 
   // An EBCDIC interchange beginning with UNB (no digits) is converted and said to be; a
