@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Velmora");
   tGlobalSetting::Setting().SetRootName("Velmora");
 
-  // A running instance takes the first parameter over; this one then ends without a window.
-  const QStringList parameters = QApplication::arguments().mid(1);
-  if (!parameters.isEmpty() && tSingleInstance::SendToFirstInstance(TVelmoraMain::AbsoluteOpenText(parameters[0])))
-    return 0;
+  // A running instance takes every parameter over; this one then ends without a window.
+  QStringList parameters = QApplication::arguments().mid(1);
+  for (QString& p : parameters) p = TVelmoraMain::AbsoluteOpenText(p);
+  if (!parameters.isEmpty() && tSingleInstance::SendToFirstInstance(parameters)) return 0;
 
   TVelmoraMain mainWindow;
   mainWindow.ListenForOtherInstances();

@@ -1,6 +1,8 @@
 #include "message/file_layout.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 #include "edifact/text_codec.h"
 #include "message/ebcdic_converter.h"
@@ -15,6 +17,30 @@ constexpr std::size_t kVDARecordLength = 128;
 
 bool IsContinuation(std::string_view s, std::size_t i) {
   return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+}
+
+// The EBCDIC table holds ASCII only: the first character beyond it in text, with its offset;
+// 0 when there is none.
+char32_t FirstBeyondEBCDIC(std::string_view text, std::size_t& at) {
+  for (std::size_t i = 0, len = 1; i < text.size(); i += len) {
+    const char32_t cp = utf8::Decode(text, i, len);
+    if (cp >= 0x80) {
+      at = i;
+      return cp;
+    }
+  }
+  return 0;
+}
+
+std::string NoEBCDICCode(char32_t cp, std::string_view text, std::size_t at) {
+  std::string shown;
+  if (cp < 0xA0)
+    shown = "a control character";  // C1 codes and raw bytes show as nothing readable
+  else
+    shown = "\"" + std::string(text.substr(at, utf8::CharLen(text, at))) + "\"";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+  return shown + " (" + code + ") has no EBCDIC code";
 }
 
 }  // namespace
@@ -34,6 +60,9 @@ class tFileLayout::tEncoder {
       Bytes(out, text);
     } else if (fTarget == ediEnc_EBCDIC) {
       // A file read from EBCDIC is written with the bytes it was read from.
+      std::size_t at = 0;
+      if (const char32_t cp = FirstBeyondEBCDIC(text, at))
+        throw std::runtime_error("Cannot save as EBCDIC: " + NoEBCDICCode(cp, text, at));
       std::string bytes;
       Bytes(bytes, text);
       out += fReadAsEBCDIC ? tEBCDICConverter::FromASCIIAsRead(bytes) : tEBCDICConverter::FromASCII(bytes);
@@ -361,8 +390,21 @@ std::string tFileLayout::Write(const tVDAParser& parser, const tTextRows& rows, 
   return WriteText(parser, rows, target, layout, width);
 }
 
+void tFileLayout::RefuseBeyondEBCDIC(const tVDAParser& parser, const tTextRows& rows) {
+  for (int k = 0; k < rows.Count(); ++k) {
+    const std::string text = parser.SegmentText(*rows[k]);
+    std::size_t at = 0;
+    if (const char32_t cp = FirstBeyondEBCDIC(text, at))
+      throw std::runtime_error("Cannot save as EBCDIC: " + NoEBCDICCode(cp, text, at) + " (row " +
+                               std::to_string(k + 1) + ", " + text.substr(0, 3) + ", character " +
+                               std::to_string(utf8::CharCount(std::string_view(text).substr(0, at)) + 1) +
+                               "); nothing was written");
+  }
+}
+
 std::string tFileLayout::WriteText(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target,
                                    tSaveLayout layout, int width) const {
+  if (target == ediEnc_EBCDIC) RefuseBeyondEBCDIC(parser, rows);
   const tEncoder encoder(target, fRawEncoding, parser.Encoding_Load == ediEnc_EBCDIC, parser.Charset);
   std::string out;
   if (target == ediEnc_UTF8 && parser.ByteOrderMark && parser.Charset == edifact::tCharset::Utf8) out = "\xEF\xBB\xBF";

@@ -68,6 +68,9 @@ class tFileLayout {
                     int width) const;
 
  private:
+  // Throws naming the first character of the rows that EBCDIC cannot hold (anything beyond
+  // ASCII), its row and its place, before a byte is written.
+  static void RefuseBeyondEBCDIC(const tVDAParser& parser, const tTextRows& rows);
   // The characters [At, At + Length) of a row's written text are written as the bytes Raw
   // (read in fRawEncoding): Length 0 inserts what the tokenizer dropped there.
   struct tPiece {

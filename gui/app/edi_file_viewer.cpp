@@ -26,7 +26,11 @@ TfEDIFileViewer::TfEDIFileViewer(QWidget* parent) : QMainWindow(parent), fFrame(
     size = size.boundedTo(screen->availableGeometry().size() * 0.95);
   resize(size);
   AskSaveChanges = [this](const QString& text, const QString& caption) {
-    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const QMessageBox::StandardButton b = QMessageBox::question(
+        this, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    return b == QMessageBox::Save      ? tSaveAnswer::Save
+           : b == QMessageBox::Discard ? tSaveAnswer::Discard
+                                       : tSaveAnswer::Cancel;
   };
   // Ctrl+W closes the file's window (asking about unsaved changes as closing does).
   auto* closing = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
@@ -83,7 +87,10 @@ void TfEDIFileViewer::LoadPendingFile() {
 
 bool TfEDIFileViewer::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
-    if (fOpenFile) Guarded(this, [this] { LoadPendingFile(); });
+    if (fOpenFile && !Guarded(this, [this] { LoadPendingFile(); })) {
+      fLoadFailed = true;
+      if (OnLoadFailed) OnLoadFailed(this);
+    }
     if (OnActivate) Guarded(this, [this] { OnActivate(this); });
   }
   return QMainWindow::event(e);
@@ -95,10 +102,13 @@ void TfEDIFileViewer::closeEvent(QCloseEvent* e) {
   const auto StillChanged = [this] { return fFrame->Modified(); };
   if (fFrame->Modified()) {
     const bool de = FontAndStyle().German();
-    if (AskSaveChanges(de ? "Wollen Sie die Änderung speichern" : "Do you want to save the changes",
-                       de ? "Sicherheitsabfrage" : "Attention") &&
-        (!Guarded(this, [this] { fFrame->aSaveExecute(); }) || StillChanged())) {
-      e->ignore();  // the save failed or was called off: the window stays open with its edits
+    const tSaveAnswer answer = AskSaveChanges(
+        de ? QString::fromUtf8("Wollen Sie die Änderungen speichern?") : "Do you want to save the changes?",
+        de ? "Sicherheitsabfrage" : "Attention");
+    // Cancel, or a save that failed or was called off: the window stays open with its edits.
+    if (answer == tSaveAnswer::Cancel ||
+        (answer == tSaveAnswer::Save && (!Guarded(this, [this] { fFrame->aSaveExecute(); }) || StillChanged()))) {
+      e->ignore();
       return;
     }
   }

@@ -18,6 +18,9 @@ namespace velmora::gui {
 
 class TfFrameFileViewer;
 
+// The answers to the question on closing with unsaved changes.
+enum class tSaveAnswer { Save, Discard, Cancel };
+
 class TfEDIFileViewer : public QMainWindow {
   Q_OBJECT
  public:
@@ -43,8 +46,13 @@ class TfEDIFileViewer : public QMainWindow {
   // A message in the status line for a while.
   void ShowStatus(const QString& text);
 
-  // Asked on closing with recorded changes; Yes saves. Replaceable for tests.
-  std::function<bool(const QString& text, const QString& caption)> AskSaveChanges;
+  // Asked on closing with recorded changes: save, close without saving, or stay open.
+  // Replaceable for tests.
+  std::function<tSaveAnswer(const QString& text, const QString& caption)> AskSaveChanges;
+  // Whether reading the file when the window was first shown failed (the window holds none).
+  bool LoadFailed() const { return fLoadFailed; }
+  // Called when reading the file the window was opened for has failed.
+  std::function<void(TfEDIFileViewer*)> OnLoadFailed;
   // Called on every activation (the window registry enables synchronising with it).
   std::function<void(TfEDIFileViewer*)> OnActivate;
 
@@ -55,6 +63,7 @@ class TfEDIFileViewer : public QMainWindow {
  private:
   TfFrameFileViewer* fFrame;  // owned through the widget tree
   bool fOpenFile = false;
+  bool fLoadFailed = false;
 };
 
 }  // namespace velmora::gui

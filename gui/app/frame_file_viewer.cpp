@@ -48,6 +48,7 @@
 #include "message/file_access.h"
 #include "message/interchange.h"
 #include "message/interchange_file.h"
+#include "message/read_encoding.h"
 #include "message/vis_tree.h"
 
 namespace velmora::gui {
@@ -550,6 +551,10 @@ void TfFrameFileViewer::doEinlesen() {
   WatchFile();
   UpdateEditState();
   ShowInterchange(keep);
+  // What was detected, said where the user looks: an EBCDIC file must not pass for garbage.
+  if (OnStatus)
+    OnStatus((FontAndStyle().German() ? "Gelesen als " : "Read as ") +
+             QString::fromStdString(ReadEncodingName(*fInterchange)));
 }
 
 void TfFrameFileViewer::WatchFile() {
@@ -697,12 +702,13 @@ void TfFrameFileViewer::ShowSelectionErrors() {
         text = "Interchange:\n" + Q(fInterchange->Errors());
         break;
       case itlGroup:
-        if (auto* g = fIntModel->Group(item)) text = "Group " + Q(g->Ident) + "\n" + Q(g->Errors());
+        if (auto* g = fIntModel->Group(item)) text = GroupCaption(Q(g->Ident)) + "\n" + Q(g->Errors());
         break;
       default:
         if (auto* m = fIntModel->Message(item)) {
           // Lines alike but for their row (a code repeated on every row) stand once, with a count.
-          text = "Message " + Q(m->Description()) + "\n" + Q(FoldRowLines(m->Error));
+          text = (FontAndStyle().German() ? "Nachricht " : "Message ") + Q(m->Description()) + "\n" +
+                 Q(FoldRowLines(m->Error));
           for (const tFinding& f : m->Findings)
             if (!f.IsError()) text += "\n" + Q(FindingLine(f));
         }
@@ -913,6 +919,14 @@ void TfFrameFileViewer::UpdateEditState() {
   aRedo->setEnabled(last && last->Undoed && !EditPending());
   if (fInterchange) {
     const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);
+    // The encoding read shows what was detected ("Latin-1 (Windows-1252)", not "ASCII").
+    std::vector<std::string> names;
+    tEdiParser::AssignEncodings(names);
+    for (int i = 0; i < cbEncodingLoad->count() && i < static_cast<int>(names.size()); ++i)
+      cbEncodingLoad->setItemText(i, Q(names[static_cast<std::size_t>(i)]));
+    const int read = static_cast<int>(fInterchange->Encoding_Load);
+    if (read > 0 && read < cbEncodingLoad->count() && !fInterchange->Rows.Empty())
+      cbEncodingLoad->setItemText(read, QString::fromStdString(ReadEncodingName(*fInterchange)));
     cbEncodingLoad->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Load));
     cbEncodingSave->setCurrentIndex(static_cast<int>(fInterchange->Encoding_Save));
   }
@@ -1198,7 +1212,13 @@ void TfFrameFileViewer::ApplyLanguage() {
     t.action->setToolTip(hint.isEmpty() ? t.action->text() : hint);
   }
   lSearch->setText(de ? "suche" : "search");
-  mEncoding->setTitle(de ? "Encoding" : "encoding");
+  pc->setTabText(0, "Segment");
+  pc->setTabText(1, de ? "Protokoll" : "log");
+  emit fModel->headerDataChanged(Qt::Horizontal, 0, 1);  // the grid's column titles
+  mEncoding->setTitle(de ? "Kodierung" : "encoding");
+  cbEncodingLoad->setToolTip(de ? "Kodierung beim Lesen" : "encoding read");
+  cbEncodingSave->setToolTip(de ? "Kodierung beim Speichern" : "encoding saved");
+  tvInt->viewport()->update();  // the group captions
   cAskLooseChangesText = de ? QString::fromUtf8("Die Änderungen an der Nachricht gehen verloren!\nTrotzdem neu laden?")
                             : QString("There are changes that will be lost!\nLoad anyway");
   cAskLooseChangesCaption = de ? QString::fromUtf8("Sicherheitshinweis!") : QString("Warning! Changes will be lost");

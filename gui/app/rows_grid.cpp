@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
+#include "app/font_and_style.h"
 #include "app/frame_file_viewer.h"
 #include "message/interchange.h"
 
@@ -17,7 +19,23 @@ const tTextRow* RowAt(const TfFrameFileViewer* frame, int row) {
   return ic && row >= 0 && row < ic->Rows.Count() ? ic->Rows[row] : nullptr;
 }
 
+// What the first column shows, by position mode; the second column is the segment's line.
 const char* const kPosHeaders[] = {"Level", "Line", "Msg", "Card"};
+const char* const kPosHeadersDe[] = {"Ebene", "Zeile", "Nachr.", "Karte"};
+
+// A dark style: the row colours (light tints) are laid over its dark base, and the texts
+// take the style's light text colour.
+bool DarkBase(const QPalette& palette) {
+  return palette.color(QPalette::Base).lightness() < 128;
+}
+
+QColor OnBase(const QColor& row, const QPalette& palette) {
+  if (!DarkBase(palette)) return row;
+  const QColor base = palette.color(QPalette::Base);
+  // Half the tint's distance from white, taken off the base: the kinds stay apart.
+  auto mix = [](int tint, int b) { return std::clamp(b - (255 - tint) / 2 + 12, 0, 255); };
+  return QColor(mix(row.red(), base.red()), mix(row.green(), base.green()), mix(row.blue(), base.blue()));
+}
 
 }  // namespace
 
@@ -64,8 +82,9 @@ QVariant tRowsModel::data(const QModelIndex& index, int role) const {
 
 QVariant tRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  if (section == 0) return QString(kPosHeaders[fFrame->PosMode() & 3]);
-  if (section == 1) return QString("Line");
+  const bool de = FontAndStyle().German();
+  if (section == 0) return QString((de ? kPosHeadersDe : kPosHeaders)[fFrame->PosMode() & 3]);
+  if (section == 1) return QString(de ? "Zeile" : "Line");
   return {};
 }
 
@@ -107,7 +126,12 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
   const tTextRow& row = *RowAt(fFrame, rowIdx);
   const tVisInfo& vis = row.VisInfo;
   const bool selected = option.state & QStyle::State_Selected;
-  p->fillRect(option.rect, selected ? option.palette.highlight() : QBrush(fFrame->RowColor(row)));
+  const bool dark = DarkBase(option.palette);
+  const QColor ink = selected ? option.palette.color(QPalette::HighlightedText)
+                     : dark   ? option.palette.color(QPalette::Text)
+                              : QColor(Qt::black);
+  p->fillRect(option.rect,
+              selected ? option.palette.highlight() : QBrush(OnBase(fFrame->RowColor(row), option.palette)));
   QRect r = option.rect;
 
   if (fFrame->ViewMode() == 0) {
@@ -137,7 +161,7 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
       const auto k = static_cast<std::size_t>(i);
       p->setPen(QColor(Qt::lightGray));
       if (k < vis.VisualSeg.size()) draw(vis.VisualSeg[k], x, false);
-      p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+      p->setPen(ink);
       if (k < vis.Visual.size()) draw(vis.Visual[k], x, true);
     }
     r.adjust(3, 1, -3, -1);
@@ -148,8 +172,15 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
   const QString tag = text.left(3);
   const QFontMetrics fm(option.font);
   p->setFont(option.font);
-  // The row colours are light in every style: text on them is dark, also in dark styles.
-  const QColor tagColor = !row.Valid() ? QColor(Qt::red)
+  // An invalid row's tag is red; on the selection it stands white on a dark red box, as red
+  // text on the highlight cannot be read.
+  if (!row.Valid() && selected) {
+    const QRect box(r.left() - 2, option.rect.top() + 1, fm.horizontalAdvance(tag) + 4, option.rect.height() - 2);
+    p->fillRect(box, QColor(170, 0, 0));
+  }
+  const QColor tagColor = !row.Valid() ? (selected ? QColor(Qt::white)
+                                          : dark   ? QColor(255, 110, 110)
+                                                   : QColor(Qt::red))
                           : selected   ? option.palette.color(QPalette::HighlightedText)
                                        : QColor(128, 128, 128);
   p->setPen(tagColor);
@@ -162,14 +193,16 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
     p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, separator);
     r.setLeft(r.left() + fm.horizontalAdvance(separator));
     const QString sel = QString::fromStdString(vis.Selection);
-    p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(0, 90, 200));
+    p->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+              : dark   ? option.palette.color(QPalette::Link)
+                       : QColor(0, 90, 200));
     p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, sel);
     r.setLeft(r.left() + fm.horizontalAdvance(sel));
     rest = text.mid(vis.SelectorEnd - 1);
   } else {
     rest = text.mid(3);
   }
-  p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+  p->setPen(ink);
   p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(rest, Qt::ElideRight, std::max(r.width(), 0)));
 }
 

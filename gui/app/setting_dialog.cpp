@@ -28,6 +28,33 @@ namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
 
+// What the dialog shows for a setting: the stored name (the key, which stays as it is) in
+// English, a German caption in German.
+QString Caption(const tSettingEntry* e) {
+  struct tCaption {
+    const char *name, *de;
+  };
+  static const tCaption kCaptions[] = {
+      {"Color of message rows", "Farben der Nachrichtenzeilen"},
+      {"structure", "Struktur"},
+      {"structure_odd", "Struktur (im Wechsel)"},
+      {"master", "Gruppenanfang"},
+      {"master_odd", "Gruppenanfang (im Wechsel)"},
+      {"selector", "Auswahl"},
+      {"selector_odd", "Auswahl (im Wechsel)"},
+      {"multi", "Wiederholung"},
+      {"multi_odd", "Wiederholung (im Wechsel)"},
+      {"unknown", "Unbekannt"},
+      {"unknown_odd", "Unbekannt (im Wechsel)"},
+      {"Checks", "Prüfungen"},
+      {"envelope", "Umschlag"},
+  };
+  const bool de = FontAndStyle().German();
+  for (const tCaption& c : kCaptions)
+    if (de && e->Settingname() == QLatin1String(c.name)) return QString::fromUtf8(c.de);
+  return e->Settingname();
+}
+
 tSettingEntry* EntryOf(const QTreeWidgetItem* item) {
   return item ? reinterpret_cast<tSettingEntry*>(item->data(0, kEntryRole).value<quintptr>()) : nullptr;
 }
@@ -175,7 +202,7 @@ void TfSetting::InitScreen() {
   for (tSettingEntry* e : tGlobalSetting::Setting().Entries()) {
     QTreeWidgetItem* node =
         e->Parent() && e->Parent()->Node() ? new QTreeWidgetItem(e->Parent()->Node()) : new QTreeWidgetItem(tv);
-    node->setText(0, e->Settingname());
+    node->setText(0, Caption(e));
     node->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(e)));
     e->SetNode(node);
   }
@@ -193,7 +220,7 @@ void TfSetting::tvChange() {
   // No name is cut: the labels are at least as wide as the widest name they show.
   const QFontMetrics fm(font());
   std::function<void(const tSettingEntry*)> widest = [&](const tSettingEntry* e) {
-    cLabelWidth = std::max(cLabelWidth, fm.horizontalAdvance(e->Settingname()) + 8);
+    cLabelWidth = std::max(cLabelWidth, fm.horizontalAdvance(Caption(e)) + 8);
     for (const tSettingEntry* c : e->Childs()) widest(c);
   };
   for (const tSettingEntry* c : entry->Childs()) widest(c);
@@ -211,7 +238,7 @@ void TfSetting::BuildRows(tSettingEntry* aEntry, QVBoxLayout* into) {
       auto* blockLayout = new QVBoxLayout(block);
       blockLayout->setContentsMargins(2, 2, 2, 2);
       blockLayout->setSpacing(2);
-      auto* title = new QLabel(aEntry->Settingname());
+      auto* title = new QLabel(Caption(aEntry));
       QFont bold = title->font();
       bold.setBold(true);
       title->setFont(bold);
@@ -276,7 +303,7 @@ QWidget* TfSetting::ValueRow(tSettingEntry* aEntry, QWidget* value) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
-  auto* label = new QLabel(aEntry->Settingname());
+  auto* label = new QLabel(Caption(aEntry));
   label->setFixedWidth(cLabelWidth);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(label);

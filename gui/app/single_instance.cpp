@@ -58,12 +58,12 @@ QString tSingleInstance::ServerName() {
   return name;
 }
 
-bool tSingleInstance::SendToFirstInstance(const QString& aText, int timeoutMs) {
+bool tSingleInstance::SendToFirstInstance(const QStringList& aParameters, int timeoutMs) {
   QLocalSocket s;
   s.connectToServer(ServerName());
   if (!s.waitForConnected(timeoutMs)) return false;
   if (!PeerIsSameUser(s)) return false;
-  const QByteArray text = aText.toUtf8();
+  const QByteArray text = aParameters.join(QChar(0)).toUtf8();
   const std::string message = EncodeHandOver(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
   s.write(message.data(), static_cast<qint64>(message.size()));
   if (!s.waitForBytesWritten(timeoutMs)) return false;
@@ -125,7 +125,7 @@ void tSingleInstance::ReadFrom(QLocalSocket* s) {
   const QString text = QString::fromUtf8(received.data(), static_cast<qsizetype>(received.size()));
   s->write("\1", 1);
   s->flush();
-  emit Received(text);
+  emit Received(text.split(QChar(0)));
 }
 
 }  // namespace velmora::gui

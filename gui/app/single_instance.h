@@ -6,10 +6,12 @@
 // the peer's credentials.
 //
 // Wire form: a 32-bit big-endian byte count, then the text in UTF-8; the listener answers
-// with one byte once it has read the text.
+// with one byte once it has read the text. The text holds the parameters separated by NUL,
+// which no file name and no program argument can contain.
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -24,16 +26,16 @@ class tSingleInstance : public QObject {
 
   // "Velmora-<uid>", inside $XDG_RUNTIME_DIR when that exists (else the temporary folder).
   static QString ServerName();
-  // Hands aText to a running instance; false when none answers.
-  static bool SendToFirstInstance(const QString& aText, int timeoutMs = 3000);
+  // Hands the parameters to a running instance in one message; false when none answers.
+  static bool SendToFirstInstance(const QStringList& aParameters, int timeoutMs = 3000);
   // Starts listening unless another instance answers on the name; a socket left behind by an
   // ended instance is replaced. False when another instance listens (or listening fails).
   bool Listen();
   bool Listening() const;
 
  signals:
-  // A text handed over by a later instance.
-  void Received(const QString& aText);
+  // The parameters handed over by a later instance, in their order.
+  void Received(const QStringList& aParameters);
 
  private:
   void NewConnection();

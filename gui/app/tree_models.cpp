@@ -3,12 +3,18 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include "app/font_and_style.h"
 #include "app/view_vcl.h"
 #include "message/cloned_message.h"
 #include "message/interchange.h"
 #include "message/vis_tree.h"
 
 namespace velmora::gui {
+
+QString GroupCaption(const QString& aIdent) {
+  const QString word = FontAndStyle().German() ? "Gruppe " : "Group ";
+  return word + (aIdent.startsWith("Group ") ? aIdent.mid(6) : aIdent);
+}
 
 using namespace velmora::message;
 
@@ -144,7 +150,7 @@ QVariant tInterchangeTreeModel::data(const QModelIndex& index, int role) const {
     text = MessageCaption(*m);
   } else if (const tMessageGroup* g = Group(index)) {
     valid = g->Valid;
-    text = Q(g->Ident);
+    text = GroupCaption(Q(g->Ident));
   }
   switch (role) {
     case Qt::DisplayRole:

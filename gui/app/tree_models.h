@@ -17,6 +17,10 @@ class tClonedMessageEntry;
 
 namespace velmora::gui {
 
+// A message group named for the user: "Gruppe 1"/"Group 1" for the group the interchange
+// implies (whose ident is "Group 1" already), "Gruppe X"/"Group X" for a UNG's reference X.
+QString GroupCaption(const QString& aIdent);
+
 // Roles beside the display text and the picture: the picture's number and the node's level.
 enum tTreeRole { trImage = Qt::UserRole + 1, trLevel };
 

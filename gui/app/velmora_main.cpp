@@ -221,7 +221,7 @@ void TVelmoraMain::ApplyLanguage() {
   mFenster->setTitle(de ? "&Fenster" : "&Window");
   SetTexts(Sprache1, de ? "&English" : "&Deutsch", de ? "switch to english" : "Sprache auf deutsch umschalten");
   SetTexts(FileOpen1, de ? QString::fromUtf8("Ö&ffnen") : "&Open");
-  SetTexts(aDirectory, "Verzeichnis");
+  SetTexts(aDirectory, de ? "Verzeichnis" : "Folder analysis");
   mnEdifact->setTitle(de ? "&Edifakt" : "&Edifact");
   SetTexts(aEDIFACTVerzeichnis, de ? "Informationen" : "&Info");
   SetTexts(aEDIFACTGrid, de ? "Versionen" : "&Releases");
@@ -241,7 +241,7 @@ void TVelmoraMain::ApplyLanguage() {
   SetTexts(aRefresh, de ? "Aktualisieren" : "Refresh");
   SetTexts(aExamples, de ? "Beispiele" : "Examples");
   SetTexts(aSettings, de ? "Einstellungen" : "Settings");
-  mStile->setTitle("Stile");
+  mStile->setTitle(de ? "Stile" : "Styles");
   fHint->setText(de ? QString::fromUtf8("Datei öffnen: Strg+O, oder Dateien hierher ziehen.\n"
                                         "Beispiele: Datei → Beispiele.")
                     : QString::fromUtf8("Open a file: Ctrl+O, or drop files here.\nExamples: File → Examples."));
@@ -387,16 +387,22 @@ void TVelmoraMain::LoadReleaseDatabase() {
 
 void TVelmoraMain::TimerStartupTimer() {
   TimerStartup->stop();
-  if (Parameters.isEmpty()) return;
-  const QString first = Parameters[0].toUpper();
-  if (first == "OVERVIEW") {
+  OpenParameters(Parameters);
+}
+
+void TVelmoraMain::OpenParameters(const QStringList& aParameters) {
+  if (aParameters.isEmpty()) return;
+  const QString first = aParameters[0].toUpper();
+  // A file of a keyword's name in the current folder is a file.
+  const bool keyword = !QFileInfo::exists(aParameters[0]);
+  if (keyword && first == "OVERVIEW") {
     aEDIFACTGridExecute();
-  } else if (first == "CODE") {
+  } else if (keyword && first == "CODE") {
     NotAvailable("Quellcode-Generator", "code generator");
-  } else if (first == "DIR") {
-    OpenFolderWindow(Parameters.value(1), Parameters.value(2, "*.*"), Parameters.value(3));
+  } else if (keyword && first == "DIR") {
+    OpenFolderWindow(aParameters.value(1), aParameters.value(2, "*.*"), aParameters.value(3));
   } else {
-    for (const QString& p : Parameters) {
+    for (const QString& p : aParameters) {
       if (QFileInfo(p).isDir())
         OpenFolderWindow(p, "*.*", QString());
       else
@@ -411,15 +417,17 @@ bool TVelmoraMain::SplitOpenText(const QString& aText, QString& aFilename, QStri
   aFilename = aText;
   aOperation.clear();
   aParameter.clear();
-  // From the fourth character on, so that a drive's colon is no separator.
-  const qsizetype colon = aText.indexOf(':', 3);
-  if (colon < 0) return false;
-  aFilename = aText.left(colon);
-  const QString rest = aText.mid(colon + 1);
-  const qsizetype second = rest.indexOf(':');
-  aOperation = second < 0 ? rest : rest.left(second);
-  aParameter = second < 0 ? QString() : rest.mid(second + 1);
-  return true;
+  // A name with colons ("invoice_2024-01-01T12:30.edi") is a name when it exists.
+  if (aText.isEmpty() || QFileInfo::exists(aText)) return false;
+  static const QString kSearch = ":search:";
+  for (qsizetype at = aText.indexOf(kSearch); at >= 0; at = aText.indexOf(kSearch, at + 1)) {
+    if (at == 0 || !QFileInfo(aText.left(at)).isFile()) continue;
+    aFilename = aText.left(at);
+    aOperation = "search";
+    aParameter = aText.mid(at + kSearch.size());
+    return true;
+  }
+  return false;
 }
 
 QString TVelmoraMain::AbsoluteOpenText(const QString& aText) {
@@ -433,15 +441,19 @@ QString TVelmoraMain::AbsoluteOpenText(const QString& aText) {
 void TVelmoraMain::OpenFile(const QString& aText) {
   QString fileName, operation, parameter;
   if (SplitOpenText(aText, fileName, operation, parameter)) ShowStatus("op: " + operation + " param: " + parameter);
+  OpenFileNamed(fileName, parameter);
+}
+
+void TVelmoraMain::OpenFileNamed(const QString& aFilename, const QString& aSearch) {
   const bool de = FontAndStyle().German();
-  if (Views().WindowByFilename(fileName) &&
+  if (Views().WindowByFilename(aFilename) &&
       !AskYesNo(de ? QString::fromUtf8("Nochmal öffnen?") : "Reopen?", de ? "Frage" : "Question"))
     return;
-  TfEDIFileViewer* w = Views().NewFileViewer(fileName);
+  TfEDIFileViewer* w = Views().NewFileViewer(aFilename);
   w->SetMainMenus(menuBar()->actions());
   w->Init(fEDI.get());
-  w->ShowFile(fileName);
-  if (operation == "search") w->Search(parameter);
+  w->ShowFile(aFilename);
+  if (!aSearch.isEmpty()) w->Search(aSearch);
   w->AdjustScreenToFontSize();
 }
 
@@ -457,12 +469,12 @@ void TVelmoraMain::NotAvailable(const QString& deWhat, const QString& enWhat) {
 }
 
 void TVelmoraMain::FileOpen1Execute() {
-  for (const QString& f : AskOpenFileNames(QString())) OpenFile(f);
+  for (const QString& f : AskOpenFileNames(QString())) OpenFileNamed(f);
 }
 
-void TVelmoraMain::CopyDataOpenFile(const QString& aText) {
-  ShowStatus("file: " + aText);
-  Guarded([this, aText] { OpenFile(aText); });
+void TVelmoraMain::CopyDataOpenFile(const QStringList& aParameters) {
+  for (const QString& p : aParameters) ShowStatus("file: " + p);
+  Guarded([this, aParameters] { OpenParameters(aParameters); });
 }
 
 bool TVelmoraMain::ListenForOtherInstances() {
@@ -486,16 +498,26 @@ void TVelmoraMain::dropEvent(QDropEvent* e) {
   e->acceptProposedAction();
   // Opened once the drop is over, so that a question does not hold the drag source.
   QTimer::singleShot(0, this, [this, names] {
-    for (const QString& n : names) Guarded([this, n] { OpenFile(n); });
+    for (const QString& n : names) Guarded([this, n] { OpenFileNamed(n); });
   });
 }
 
 // ---- the window registry
 
 void TVelmoraMain::ViewsChanged() {
-  const int n = static_cast<int>(Views().ViewsFile().size());
-  ShowStatus(FontAndStyle().German() ? "Es sind jetzt " + QString::number(n) + " Dateien vorhanden."
-                                     : QString::number(n) + " file(s) are open.");
+  int open = 0, failed = 0;
+  for (const TfEDIFileViewer* w : Views().ViewsFile()) ++(w->LoadFailed() ? failed : open);
+  const bool de = FontAndStyle().German();
+  const QString n = QString::number(open);
+  QString text = de ? (open == 1 ? "Es ist jetzt 1 Datei vorhanden." : "Es sind jetzt " + n + " Dateien vorhanden.")
+                    : (open == 1 ? "1 file is open." : n + " files are open.");
+  if (failed > 0) {
+    const QString f = QString::number(failed);
+    text.chop(1);
+    text += de ? "; " + f + (failed == 1 ? " Datei konnte" : " Dateien konnten") + " nicht gelesen werden."
+               : "; " + f + (failed == 1 ? " file could" : " files could") + " not be read.";
+  }
+  ShowStatus(text);
   Views().AdjustWindowMenu(mFenster);
 }
 
@@ -568,7 +590,7 @@ void TVelmoraMain::aExamplesExecute() {
   ExtractZip(zip, unpacked);
   if (OpenUrl(QUrl::fromLocalFile(path))) return;
   ShowStatus(FontAndStyle().German() ? "Beispiele in " + unpacked : "Examples in " + unpacked);
-  for (const QString& file : AskOpenFileNames(unpacked)) OpenFile(file);
+  for (const QString& file : AskOpenFileNames(unpacked)) OpenFileNamed(file);
 }
 
 void TVelmoraMain::aAboutExecute() {

@@ -36,15 +36,21 @@ class TVelmoraMain : public QMainWindow {
   // Releases the file windows still open, then the release database they borrow.
   ~TVelmoraMain() override;
 
-  // Opens a file window for "name" or "name:operation:parameter" (the operation "search"
-  // looks for the parameter); asks first when the file is open already.
+  // Opens a file window for a command-line text: a file name, or "name:search:text" (looks
+  // for the text) when name is an existing file and the whole text names none.
   void OpenFile(const QString& aText);
-  // "name:operation:parameter" split at the first ":" from the fourth character on and the
-  // first ":" after it; false (the whole text the name) when there is no such colon.
+  // Opens a file window for a file name as it stands (the open dialog, a drop), looking for
+  // aSearch when it is not empty; asks first when the file is open already.
+  void OpenFileNamed(const QString& aFilename, const QString& aSearch = QString());
+  // Splits "name:search:text" at the leftmost ":search:" whose name before it is an existing
+  // file; false (the whole text the name) when the whole text exists or no such name does.
   static bool SplitOpenText(const QString& aText, QString& aFilename, QString& aOperation, QString& aParameter);
   // The text with a relative name of an existing file made absolute (for the hand-over to a
   // running instance, whose current folder differs).
   static QString AbsoluteOpenText(const QString& aText);
+  // What the command line asks for: files (each as OpenFile), folders, "DIR folder [mask
+  // [content]]", "OVERVIEW", "CODE"; also what a later instance hands over.
+  void OpenParameters(const QStringList& aParameters);
   // Folder analysis windows are not there yet: the status line says so.
   void OpenFolderWindow(const QString& aFolder, const QString& aMask, const QString& aContent);
   // Measures the look's two fonts at aFontSize and stores the metrics in the look.
@@ -97,8 +103,8 @@ class TVelmoraMain : public QMainWindow {
   void aEDIFACTVerzeichnisExecute();
   void aEDIFACTGridExecute();
   void aCodeGeneratorExecute();
-  // A text handed over by a later instance.
-  void CopyDataOpenFile(const QString& aText);
+  // The parameters handed over by a later instance.
+  void CopyDataOpenFile(const QStringList& aParameters);
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -44,6 +44,8 @@ TfEDIFileViewer* TViews::NewFileViewer(const QString& aFilename) {
   w->SetFilename(aFilename);
   // Synchronising rows needs a second file window.
   w->OnActivate = [this](TfEDIFileViewer* v) { v->Frame()->aSynchronizeFiles->setEnabled(fViewsFile.size() > 1); };
+  // A window whose file could not be read holds no file: the count changes.
+  w->OnLoadFailed = [this](TfEDIFileViewer*) { NotifyUpdate(); };
   Register(w);
   fViewsFile.push_back(w);
   NotifyUpdate();

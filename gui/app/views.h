@@ -38,7 +38,7 @@ class TViews : public QObject {
   static int Tag(const QWidget* w);
   int UniqueNo() const { return fUniqueNo; }
 
-  // Called whenever a window was added or removed.
+  // Called whenever a window was added or removed, or a window's file could not be read.
   std::function<void()> OnUpdate;
 
  public slots:

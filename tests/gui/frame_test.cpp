@@ -28,7 +28,6 @@
 #include "embedded_data.h"
 #include "file_window.h"
 #include "gui_test.h"
-#include "message/ebcdic_converter.h"
 #include "message/interchange.h"
 
 using namespace velmora;
@@ -291,7 +290,7 @@ class FrameTest : public QObject {
     QCOMPARE(errors.size(), 3);
     QCOMPARE(f->Interchange()->Changes->Count(), 1);
 
-    w->AskSaveChanges = [](const QString&, const QString&) { return true; };
+    w->AskSaveChanges = [](const QString&, const QString&) { return tSaveAnswer::Save; };
     QVERIFY(!w->close());  // the save on closing fails: the window stays with its edit
     QCOMPARE(errors.size(), 4);
     QCOMPARE(QString::fromStdString(f->Interchange()->Rows[4]->Text), QString("DTM+137:20230215:102"));
@@ -379,8 +378,8 @@ class FrameTest : public QObject {
     TfFrameFileViewer* f = w->Frame();
     message::tInterchange& ic = *f->Interchange();
     QCOMPARE(ic.Encoding_Load, message::ediEnc_ASCII);
-    QCOMPARE(f->cbEncodingLoad->currentText(), QString("ASCII"));
-    QCOMPARE(f->cbEncodingSave->currentText(), QString("auto"));  // UTF-8 unless chosen otherwise
+    QCOMPARE(f->cbEncodingLoad->currentText(), QString("Latin-1 (Windows-1252)"));  // what was detected
+    QCOMPARE(f->cbEncodingSave->currentText(), QString("auto"));                    // UTF-8 unless chosen otherwise
     f->cbEncodingSave->setCurrentIndex(message::ediEnc_ASCII);
     emit f->cbEncodingSave->activated(message::ediEnc_ASCII);
     f->aSaveExecute();
@@ -406,7 +405,6 @@ class FrameTest : public QObject {
     } cases[] = {
         {message::ediEnc_ASCII, latin},
         {message::ediEnc_UTF8, QString::fromLatin1(latin).toUtf8()},  // no byte-order mark the file had not
-        {message::ediEnc_EBCDIC, QByteArray::fromStdString(message::tEBCDICConverter::FromASCII(latin.toStdString()))},
     };
     for (const Case& c : cases) {
       f->cbEncodingSave->setCurrentIndex(static_cast<int>(c.enc));
@@ -416,6 +414,14 @@ class FrameTest : public QObject {
       f->aSaveAsExecute();
       QCOMPARE(ReadAll(out), c.expected);
     }
+    // EBCDIC cannot hold the "ü" of "Jürgen": refused, nothing written, the name kept.
+    f->cbEncodingSave->setCurrentIndex(message::ediEnc_EBCDIC);
+    emit f->cbEncodingSave->activated(message::ediEnc_EBCDIC);
+    const QString ebcdic = dir.filePath("enc3.edi");
+    f->AskSaveAsName = [&](message::tSaveLayout&) { return ebcdic; };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, f->aSaveAsExecute());
+    QVERIFY(!QFile::exists(ebcdic));
+    QCOMPARE(f->Filename(), dir.filePath("enc2.edi"));
     // The layout chosen in the dialog: a segment a line.
     f->cbEncodingSave->setCurrentIndex(message::ediEnc_ASCII);
     emit f->cbEncodingSave->activated(message::ediEnc_ASCII);

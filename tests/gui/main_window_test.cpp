@@ -93,46 +93,6 @@ class MainWindowTest : public QObject {
     ApplyStyle("Windows");
   }
 
-  void openTextSplitsIntoNameOperationAndParameter_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("parameter");
-    QTest::newRow("name only") << "/data/a.edi"
-                               << "/data/a.edi"
-                               << ""
-                               << "";
-    QTest::newRow("search") << "/data/a.edi:search:NAD+BY"
-                            << "/data/a.edi"
-                            << "search"
-                            << "NAD+BY";
-    QTest::newRow("search text with colons") << "/data/a.edi:search:DTM+137:2024:102"
-                                             << "/data/a.edi"
-                                             << "search"
-                                             << "DTM+137:2024:102";
-    QTest::newRow("drive colon skipped") << "C:\\in\\a.edi:search:UNH"
-                                         << "C:\\in\\a.edi"
-                                         << "search"
-                                         << "UNH";
-    QTest::newRow("colon before the fourth character") << "ab:c"
-                                                       << "ab:c"
-                                                       << ""
-                                                       << "";
-    QTest::newRow("operation without parameter") << "/data/a.edi:search"
-                                                 << "/data/a.edi"
-                                                 << "search"
-                                                 << "";
-  }
-
-  void openTextSplitsIntoNameOperationAndParameter() {
-    QFETCH(QString, text);
-    QString file, operation, parameter;
-    TVelmoraMain::SplitOpenText(text, file, operation, parameter);
-    QTEST(file, "file");
-    QTEST(operation, "operation");
-    QTEST(parameter, "parameter");
-  }
-
   void openFileWithSearchLandsOnTheRow() {
     const QString path = Example("INVOIC_D97A.edi");
     m->OpenFile(path + ":search:NAD+BY");
@@ -221,14 +181,14 @@ class MainWindowTest : public QObject {
     const QString invoic = Example("INVOIC_D97A.edi"), delfor = Example("DELFOR_D97A.edi"),
                   desadv = Example("DESADV_D97A.edi");
     for (const QString& f : {invoic, delfor, desadv}) m->OpenFile(f);
-    QCOMPARE(m->StatusText(), QString("3 file(s) are open."));
+    QCOMPARE(m->StatusText(), QString("3 files are open."));
     QCOMPARE(Captions(m->mFenster), (QStringList{desadv, delfor, invoic, "-", "&About"}));
     QCOMPARE(m->mFenster->actions().last(), m->aAbout);
 
     Window(1)->close();
     QTRY_COMPARE(OpenCount(), 2);
     QCOMPARE(Captions(m->mFenster), (QStringList{desadv, invoic, "-", "&About"}));
-    QCOMPARE(m->StatusText(), QString("2 file(s) are open."));
+    QCOMPARE(m->StatusText(), QString("2 files are open."));
 
     FontAndStyle().SetLanguage(lDeutsch);
     Window(1)->close();

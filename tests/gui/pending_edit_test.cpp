@@ -131,7 +131,10 @@ class PendingEditTest : public QObject {
       auto w = Open(file);
       TfFrameFileViewer* f = w->Frame();
       int asked = 0;
-      w->AskSaveChanges = [&](const QString&, const QString&) { return ++asked, save; };
+      w->AskSaveChanges = [&](const QString&, const QString&) {
+        ++asked;
+        return save ? tSaveAnswer::Save : tSaveAnswer::Discard;
+      };
       Type(f, kDTM, "DTM+137:20240102:102");
       QVERIFY(w->close());
       QCOMPARE(asked, 1);
@@ -168,7 +171,10 @@ class PendingEditTest : public QObject {
     TfFrameFileViewer* f = w->Frame();
     Type(f, kDTM, "DTM+137:20240102:102");
     int asked = 0;
-    w->AskSaveChanges = [&](const QString&, const QString&) { return ++asked, true; };
+    w->AskSaveChanges = [&](const QString&, const QString&) {
+      ++asked;
+      return tSaveAnswer::Save;
+    };
 
     f->SetFilename("/proc/quit.edi");  // a save that fails
     QVERIFY(!m.close());

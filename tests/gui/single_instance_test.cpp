@@ -1,5 +1,5 @@
 // One instance per user, between two real processes: a later instance started with files
-// hands the first over to the running one and ends without a window; a socket left behind
+// hands them all over to the running one and ends without a window; a socket left behind
 // by a killed instance does not stop the next one.
 
 #include <QDir>
@@ -62,14 +62,18 @@ class SingleInstanceTest : public QObject {
     env.insert("VELMORA_ECHO_STATUS", "1");
   }
 
-  void laterInstanceHandsTheFirstFileOverAndEnds() {
+  void laterInstanceHandsEveryFileOverAndEnds() {
     tRun first(env, {});
     QTRY_VERIFY_WITH_TIMEOUT(first.Out().contains("EDIFACT releases loaded."), 20000);
 
-    // Started in the examples folder with a relative name and a second file.
+    // Started in the examples folder with relative names, the first with a search, and a
+    // name with colons.
+    QTemporaryDir files;
+    const QString colonName = files.filePath("invoice_2024-01-01T12:30.edi");
+    QVERIFY(QFile::copy(Example("INVOIC_D97A.edi"), colonName));
     QElapsedTimer clock;
     clock.start();
-    tRun second(env, {"INVOIC_D97A.edi:search:NAD", "ORDERS_D96A.edi"}, VELMORA_EXAMPLES);
+    tRun second(env, {"INVOIC_D97A.edi:search:NAD", "ORDERS_D96A.edi", colonName}, VELMORA_EXAMPLES);
     QVERIFY(second.Process().waitForFinished(10000));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
@@ -77,10 +81,11 @@ class SingleInstanceTest : public QObject {
     QVERIFY2(!second.Out().contains("EDIFACT"), qPrintable(second.Out()));  // no main window of its own
 
     const QString handed = QDir(VELMORA_EXAMPLES).absoluteFilePath("INVOIC_D97A.edi");
-    QTRY_VERIFY_WITH_TIMEOUT(first.Says("1 file(s) are open."), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("3 files are open."), 10000);
     QVERIFY2(first.Says("file: " + handed + ":search:NAD"), qPrintable(first.Out()));
     QVERIFY(first.Says("op: search param: NAD"));
-    QVERIFY(!first.Out().contains("ORDERS_D96A"));  // only the first parameter goes over
+    QVERIFY(first.Says("file: " + QDir(VELMORA_EXAMPLES).absoluteFilePath("ORDERS_D96A.edi")));
+    QVERIFY(first.Says("file: " + colonName));
   }
 
   void instanceStartedWithoutParametersLeavesTheNameToTheFirst() {
@@ -110,7 +115,7 @@ class SingleInstanceTest : public QObject {
       QVERIFY(later.Process().waitForFinished(10000));
       QCOMPARE(later.Process().exitCode(), 0);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(first.Says("20 file(s) are open."), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("20 files are open."), 30000);
     QTest::qWait(500);
     QCOMPARE(first.Process().state(), QProcess::Running);
     for (const QString& name : names) QVERIFY2(first.Says("file: " + name), qPrintable(name));

@@ -266,8 +266,8 @@ TEST(Saving, OtherEncodings) {
   EXPECT_EQ(ic->SaveToString(), "UNB+1'\nNAD+M\xC3\xBCller \xE4\xB8\xAD'\nUNZ+1'\n");  // auto writes UTF-8
   ic->Encoding_Save = ediEnc_ASCII;
   EXPECT_EQ(ic->SaveToString(), "UNB+1'\nNAD+M\xFCller ?'\nUNZ+1'\n");
-  ic->Encoding_Save = ediEnc_EBCDIC;
-  EXPECT_EQ(ic->SaveToString(), tEBCDICConverter::FromASCII("UNB+1'\nNAD+M\xFCller ?'\nUNZ+1'\n"));
+  ic->Encoding_Save = ediEnc_EBCDIC;  // holds ASCII only: refused (see ebcdic_save_test.cpp)
+  EXPECT_THROW(ic->SaveToString(), std::runtime_error);
   // A byte-order mark, one line with CR LF at its end: kept.
   auto bom = Parsed("\xEF\xBB\xBFUNB+1'UNZ+1'\r\n");
   EXPECT_EQ(bom->SaveToString(), "\xEF\xBB\xBFUNB+1'UNZ+1'\r\n");
@@ -296,11 +296,16 @@ TEST(Saving, FilesAreReplacedOnlyWhenWritten) {
   ASSERT_EQ(::stat(source.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its mode
 
+  // A save refused before writing (EBCDIC has no "ü") leaves no file and keeps the name.
   const std::string copy = dir.File("copy.edi");
   ic.Encoding_Save = ediEnc_EBCDIC;
+  EXPECT_THROW(ic.SaveToFile(copy), std::runtime_error);
+  EXPECT_EQ(ic.Filename, source);
+  EXPECT_FALSE(fs::exists(copy));
+  ic.Encoding_Save = ediEnc_UTF8;
   ic.SaveToFile(copy);
   EXPECT_EQ(ic.Filename, copy);
-  EXPECT_EQ(ReadFile(copy), tEBCDICConverter::FromASCII("UNB+UNOC:3'NAD+M\xFCller'UNZ+1'\r\n"));
+  EXPECT_EQ(ReadFile(copy), "UNB+UNOC:3'NAD+M\xC3\xBCller'UNZ+1'\r\n");
 
   // A target that cannot be replaced stays as it was, and nothing is left beside it.
   fs::create_directory(dir.File("folder"));

@@ -1,0 +1,16 @@
+#pragma once
+
+// How a file was read, in words for the viewer's encoding box and status line.
+
+#include <string>
+
+namespace velmora::message {
+
+class tVDAParser;
+
+// "EBCDIC EDIFACT", "EBCDIC VDA", "UTF-8", "UTF-8 with byte-order mark", "UTF-16LE",
+// "Latin-1 (Windows-1252)", "ISO 8859-2", …: the encoding of the bytes and, for EBCDIC, what
+// the converted text turned out to be.
+std::string ReadEncodingName(const tVDAParser& parser);
+
+}  // namespace velmora::message
