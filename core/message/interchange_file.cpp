@@ -327,18 +327,36 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
   const std::string_view text = f.Interchange->Decode(f.Bytes, decoded);
   ParseOrThrow(path, [&] { f.Interchange->ParseDecoded(text); });
   f.Interchange->Validate();
-  tLineFinder finder(text, 1, TerminatorByte(*f.Interchange));
-  for (const tTextRow* row : f.Interchange->Rows) f.Lines.Lines.push_back(finder.Next(row->Text));
+  f.Lines.Lines = RowLines(*f.Interchange, text);
   return f;
 }
 
-void ReadInterchangeInto(tInterchange& ic, const std::string& path) {
+std::vector<int> RowLines(const tInterchange& ic, std::string_view text) {
+  std::vector<int> lines;
+  lines.reserve(static_cast<std::size_t>(ic.Rows.Count()));
+  tLineFinder finder(text, 1, TerminatorByte(ic));
+  for (const tTextRow* row : ic.Rows) lines.push_back(finder.Next(row->Text));
+  return lines;
+}
+
+void ReadInterchangeInto(tInterchange& ic, const std::string& path, std::vector<int>* lines) {
   tFileBytes file(path);
   file.Read();
   ic.Filename = path;
+  const tEDIEncoding asked = ic.Encoding_Load;
   // Parse, not ParseDecoded: the layout of the rows is recorded from the bytes as read.
   ParseOrThrow(path, [&] { ic.Parse(file.View()); });
   ic.Validate();
+  if (!lines) return;
+  // The text the rows were read from, decoded again as Parse decoded it (a decoder of its own:
+  // decoding sets what the interchange read).
+  struct tDecoder : tVDAParser {
+    void AddRecord(std::string_view) override {}
+    void AddSegment(std::string_view) override {}
+  } decoder;
+  decoder.Encoding_Load = asked;
+  std::string decoded;
+  *lines = RowLines(ic, decoder.Decode(file.View(), decoded));
 }
 
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,

@@ -53,6 +53,10 @@ class tLineFinder {
   std::size_t fOffset = 0;
 };
 
+// The line each row of ic begins on in text, the text its rows were read from (as decoded), by
+// InterchangeIdx: the lines velmora-cli check prints.
+std::vector<int> RowLines(const tInterchange& ic, std::string_view text);
+
 // Where a row is in its file.
 struct tPlace {
   int Line = 1;
@@ -103,8 +107,9 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 // encoding (Encoding_Load, replaced by the one found), Rules and KeepTrees as set: the bytes
 // read as a check reads them, the rows' layout taken from them (saving an unedited file gives
 // its bytes back), Filename set to path, then validated. Throws as ReadInterchangeFile; after
-// a failed parse ic holds what was read up to the failure.
-void ReadInterchangeInto(tInterchange& ic, const std::string& path);
+// a failed parse ic holds what was read up to the failure. lines (when given) gets the line
+// each row begins on (RowLines).
+void ReadInterchangeInto(tInterchange& ic, const std::string& path, std::vector<int>* lines = nullptr);
 
 // The release database while another thread loads it (std::async): a check reads and counts
 // the file meanwhile and waits for it before validating. An invalid future: loaded already.
