@@ -97,6 +97,13 @@ std::vector<tRowFinding> GroupFindings(const tInterchange&, const tMessageGroup&
   return g.Take(total);
 }
 
+std::vector<tRowFinding> RowsFindings(const tTextRows& rows, std::size_t limit, std::size_t* total) {
+  tGatherer g(limit);
+  for (const tTextRow* r : rows)
+    for (const tFinding& f : r->Findings) g.Add(r->InterchangeIdx, f);
+  return g.Take(total);
+}
+
 std::vector<tRowFinding> InterchangeFindings(const tInterchange& ic, std::size_t limit, std::size_t* total) {
   tGatherer g(limit);
   // Rows in file order, each message's own findings with the message's rows.

@@ -14,6 +14,7 @@ namespace velmora::message {
 class tInterchange;
 class tMessageBase;
 class tMessageGroup;
+class tTextRows;
 
 // A finding with the row it leads to (InterchangeIdx). Finding is borrowed from the
 // interchange and valid until it is validated or parsed again.
@@ -37,6 +38,8 @@ std::vector<tRowFinding> MessageFindings(const tInterchange& ic, const tMessageB
                                          std::size_t* total = nullptr);
 std::vector<tRowFinding> GroupFindings(const tInterchange& ic, const tMessageGroup& g, std::size_t limit,
                                        std::size_t* total = nullptr);
+// The findings of some rows (a node's), in their order.
+std::vector<tRowFinding> RowsFindings(const tTextRows& rows, std::size_t limit, std::size_t* total = nullptr);
 std::vector<tRowFinding> InterchangeFindings(const tInterchange& ic, std::size_t limit, std::size_t* total = nullptr);
 
 // The row that begins on `line` of the file, else the last row beginning before it (the

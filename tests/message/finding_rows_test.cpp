@@ -55,6 +55,18 @@ TEST(FindingRowsTest, LinesAreThoseTheCheckPrints) {
   auto ic = Parsed(kTwoMessages);
   ASSERT_EQ(ic->Rows.Count(), 9);
   EXPECT_EQ(RowLines(*ic, kTwoMessages), (std::vector<int>{1, 2, 2, 3, 4, 5, 6, 8, 9}));
+  // A finding is on the line of the element or component it names, as the check places it.
+  const tFileLines lines = FileLines(*ic, kTwoMessages);
+  EXPECT_EQ(lines.Rows, RowLines(*ic, kTwoMessages));
+  tFinding component = Finding(tSeverity::Error, 6, "qty");
+  component.ElementPos = 1;
+  component.ComponentPos = 2;
+  tFinding element = component;
+  element.ComponentPos = 0;
+  EXPECT_EQ(FindingLine(lines, *ic, 6, component), 7);  // "6" after the break
+  EXPECT_EQ(FindingLine(lines, *ic, 6, element), 6);
+  EXPECT_EQ(FindingLine(lines, *ic, 5, component), 5);  // the QTY on one line
+  EXPECT_EQ(FindingLine(lines, *ic, -1, element), 0);   // at no row
   // One line: every row on it.
   const std::string oneLine = "UNB+UNOC:3+S+R+200101:1200+1'UNH+1+ORDERS:D:96A:UN'UNT+2+1'UNZ+1+1'";
   EXPECT_EQ(RowLines(*Parsed(oneLine), oneLine), (std::vector<int>(4, 1)));
@@ -65,7 +77,7 @@ TEST(FindingRowsTest, RowAtLine) {
   const struct {
     int line, row;
   } cases[] = {
-      {1, 0}, {2, 1}, {3, 3}, {7, 6},  // line 7 is the second half of the row on line 6
+      {1, 0}, {2, 1},   {3, 3}, {7, 6},  // line 7 is the second half of the row on line 6
       {9, 8}, {100, 8}, {0, 0}, {-5, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(RowAtLine(lines, c.line), c.row) << "line " << c.line;
@@ -79,7 +91,7 @@ TEST(FindingRowsTest, StepWrapsRoundTheFile) {
     bool forward;
     int to;
   } cases[] = {
-      {0, true, 3},  {3, true, 7},   {11, true, 12}, {12, true, 3}, {40, true, 3},
+      {0, true, 3},   {3, true, 7},   {11, true, 12}, {12, true, 3}, {40, true, 3},
       {12, false, 7}, {3, false, 12}, {0, false, 12}, {8, false, 7},
   };
   for (const auto& c : cases)
@@ -115,6 +127,6 @@ TEST(FindingRowsTest, FindingsOfRowsMessagesAndTheFile) {
   EXPECT_EQ(Rows(GroupFindings(*ic, *ic->Groups[0], 100)), (std::vector<int>{3, 4, 5, 6, 6}));
   const auto all = InterchangeFindings(*ic, 100, &total);
   EXPECT_EQ(Texts(all), (std::vector<std::string>{"unb", "missing at the end", "header", "qty", "qty warning",
-                                                   "qty again", "cut off"}));
+                                                  "qty again", "cut off"}));
   EXPECT_EQ(total, 7u);
 }
