@@ -140,6 +140,23 @@ void TfFrameFileViewer::BuildControls() {
   BuildRowsPanel();
   BuildEditorPage();
   ArrangePanels();
+  MarkFocusedPanes();
+}
+
+void TfFrameFileViewer::MarkFocusedPanes() {
+  // Not every style shows which pane has the keyboard: the panes say it themselves with a
+  // border in the highlight colour (as wide without focus: nothing moves). Style sheets take
+  // the palette's colours when set, so they are set again when the palette changes.
+  for (QWidget* w : std::initializer_list<QWidget*>{tvInt, tvMsg, MDError, dg, RowError, mLog})
+    w->setStyleSheet(QString("%1 { border: 2px solid palette(midlight); } %1:focus { border: 2px solid "
+                             "palette(highlight); }")
+                         .arg(w->metaObject()->className())
+                         .replace("::", "--"));
+}
+
+void TfFrameFileViewer::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange) MarkFocusedPanes();
 }
 
 // The actions with their keys; each runs through the guard.
@@ -652,7 +669,8 @@ void TfFrameFileViewer::ShowSelectionErrors() {
     default:
       if (auto* m = fIntModel->Message(item); m && fFindingSource != m) {
         fFindingSource = m;
-        ShowFindingList("Message " + Q(m->Description()), MessageFindings(*fInterchange, *m, kShown, &total), total);
+        ShowFindingList((FontAndStyle().German() ? "Nachricht " : "Message ") + Q(m->Description()),
+                        MessageFindings(*fInterchange, *m, kShown, &total), total);
       }
       break;
   }

@@ -162,6 +162,9 @@ class TfFrameFileViewer : public QWidget {
   void aGoToLineExecute();
   void aEditRowExecute();
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private slots:
   void tvIntChange();
   void tvMsgChange();
@@ -201,6 +204,7 @@ class TfFrameFileViewer : public QWidget {
   void FindingChosen(QListWidgetItem* item);
   // The segment form's fields after the row editor in the Tab order.
   void ChainFormFields();
+  void MarkFocusedPanes();
   // Whether fLines are those of the rows held.
   bool LinesKnown() const;
 

@@ -25,8 +25,8 @@
 #include "app/view_vcl.h"
 #include "edifact/edifact.h"
 #include "gui_test.h"
-#include "viewer_fixture.h"
 #include "message/interchange.h"
+#include "viewer_fixture.h"
 
 using namespace velmora;
 using namespace velmora::gui;
@@ -209,9 +209,9 @@ class NavigateTest : public QObject {
       QTest::keyClick(f->dg, Qt::Key_G, Qt::ControlModifier);
       QCOMPARE(Current(f), c.row);
     }
-    QCOMPARE(last, 27);  // UNZ
+    QCOMPARE(last, 27);      // UNZ
     QCOMPARE(proposed, 27);  // the line of the row selected before
-    asked = 0;  // cancelled: nothing moves
+    asked = 0;               // cancelled: nothing moves
     QTest::keyClick(f->dg, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(Current(f), 26);
     QVERIFY(f->dg->hasFocus());
@@ -256,7 +256,8 @@ class NavigateTest : public QObject {
   }
 
   // The current row of the grid with focus has a frame of dark and light lines, whatever the
-  // style's highlight; without focus it has none.
+  // style's highlight; a pane with focus has a border in the highlight colour. Without focus
+  // neither.
   void focusFrameShowsInEveryStyle() {
     auto w = Open(Fixture("frame.edi", Interchange(1, {})));
     TfFrameFileViewer* f = w->Frame();
@@ -267,13 +268,20 @@ class NavigateTest : public QObject {
       const QPoint top(cell.center().x(), cell.top()), inner(cell.center().x(), cell.top() + 1);
       return shot.pixelColor(top) == QColor(Qt::white) && shot.pixelColor(inner) == QColor(Qt::black);
     };
+    auto bordered = [](QWidget* pane) {
+      const QImage shot = pane->grab().toImage();
+      return shot.pixelColor(0, shot.height() / 2) == QApplication::palette().color(QPalette::Highlight);
+    };
     const QString before = ActiveStyleName();
     for (const QString& style : StyleNames()) {
       QVERIFY(ApplyStyle(style));
       f->dg->setFocus();
-      QTRY_VERIFY2(framed(), qPrintable(style));
-      f->eSearch->setFocus();
-      QTRY_VERIFY2(!framed(), qPrintable(style));
+      QTRY_VERIFY2(framed() && bordered(f->dg), qPrintable(style));
+      QVERIFY2(!bordered(f->tvInt), qPrintable(style));
+      f->tvInt->setFocus();
+      QTRY_VERIFY2(!framed() && bordered(f->tvInt), qPrintable(style));
+      f->MDError->setFocus();
+      QTRY_VERIFY2(bordered(f->MDError) && !bordered(f->tvInt), qPrintable(style));
     }
     ApplyStyle(before);
   }
