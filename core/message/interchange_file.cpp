@@ -347,20 +347,84 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
   const std::string_view text = f.Interchange->Decode(f.Bytes, decoded);
   ParseOrThrow(path, [&] { f.Interchange->ParseDecoded(text); });
   f.Interchange->Validate();
-  tLineFinder finder(text, 1, TerminatorByte(*f.Interchange));
-  for (const tTextRow* row : f.Interchange->Rows) f.Lines.Lines.push_back(finder.Next(row->Text));
+  f.Lines.Lines = RowLines(*f.Interchange, text);
   return f;
 }
 
-void ReadInterchangeInto(tInterchange& ic, const std::string& path) {
+std::vector<int> RowLines(const tInterchange& ic, std::string_view text) {
+  std::vector<int> lines;
+  lines.reserve(static_cast<std::size_t>(ic.Rows.Count()));
+  tLineFinder finder(text, 1, TerminatorByte(ic));
+  for (const tTextRow* row : ic.Rows) lines.push_back(finder.Next(row->Text));
+  return lines;
+}
+
+tFileLines FileLines(const tInterchange& ic, std::string_view text) {
+  tFileLines lines;
+  lines.Rows.reserve(static_cast<std::size_t>(ic.Rows.Count()));
+  tLineFinder finder(text, 1, TerminatorByte(ic));
+  for (const tTextRow* row : ic.Rows) {
+    lines.Rows.push_back(finder.Next(row->Text));
+    const std::string& t = row->Text;
+    const std::size_t at = finder.Offset();
+    if (text.substr(at, t.size()) == t) continue;  // on one line, the usual case
+    // Walked as the line finder walks a row: line breaks and control characters are not its text.
+    std::vector<std::size_t> breaks;
+    std::size_t q = at, k = 0;
+    while (k < t.size() && q < text.size()) {
+      if (text[q] == t[k]) {
+        ++k;
+      } else if (static_cast<unsigned char>(text[q]) < 31) {
+        if (text[q] == '\n') breaks.push_back(k);
+      } else {
+        break;
+      }
+      ++q;
+    }
+    if (!breaks.empty()) lines.Breaks.emplace(row->InterchangeIdx, std::move(breaks));
+  }
+  return lines;
+}
+
+tFileLines FileLinesInBytes(const tInterchange& ic, std::string_view bytes, tEDIEncoding encoding) {
+  // A decoder of its own: decoding sets what the interchange read.
+  struct tDecoder : tVDAParser {
+    void AddRecord(std::string_view) override {}
+    void AddSegment(std::string_view) override {}
+  } decoder;
+  decoder.Encoding_Load = encoding;
+  std::string decoded;
+  return FileLines(ic, decoder.Decode(bytes, decoded));
+}
+
+int tFileLines::LineOf(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < Rows.size() ? Rows[static_cast<std::size_t>(row)] : row + 1;
+}
+
+int tFileLines::LineAt(int row, std::size_t at) const {
+  const auto b = Breaks.find(row);
+  if (b == Breaks.end()) return LineOf(row);
+  return LineOf(row) + static_cast<int>(std::upper_bound(b->second.begin(), b->second.end(), at) - b->second.begin());
+}
+
+int FindingLine(const tFileLines& lines, const tInterchange& ic, int row, const tFinding& f) {
+  if (row < 0 || row >= ic.Rows.Count()) return lines.LineOf(row);
+  const tTextRow& r = *ic.Rows[row];
+  if (f.ElementPos <= 0 || ic.IsVDA || r.fTag == "UNA") return lines.LineOf(row);
+  return lines.LineAt(row, ElementOffset(r.Text, *ic.UNA, f.ElementPos, f.ComponentPos));
+}
+
+void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines) {
   tFileStamp stamp;
   tFileBytes file(path, stamp);
   file.Read();
   ic.Filename = path;
   ic.FileStamp = stamp;
+  const tEDIEncoding asked = ic.Encoding_Load;
   // Parse, not ParseDecoded: the layout of the rows is recorded from the bytes as read.
   ParseOrThrow(path, [&] { ic.Parse(file.View()); });
   ic.Validate();
+  if (lines) *lines = FileLinesInBytes(ic, file.View(), asked);
 }
 
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "edifact/edifact.h"
@@ -52,6 +53,30 @@ class tLineFinder {
   int fColumn = 1;
   std::size_t fOffset = 0;
 };
+
+// The line each row of ic begins on in text, the text its rows were read from (as decoded), by
+// InterchangeIdx: the lines velmora-cli check prints.
+std::vector<int> RowLines(const tInterchange& ic, std::string_view text);
+// The lines of a file's rows for a viewer: where each row begins and, for the few rows spread
+// over lines, where in its text each further line begins.
+struct tFileLines {
+  std::vector<int> Rows;  // by InterchangeIdx, as RowLines
+  // InterchangeIdx → offsets in the row's text where its second, third, … line begins.
+  std::unordered_map<int, std::vector<std::size_t>> Breaks;
+
+  // The line row begins on; row + 1 for a row not known.
+  int LineOf(int row) const;
+  // The line byte `at` of the row's text is on.
+  int LineAt(int row, std::size_t at) const;
+};
+
+tFileLines FileLines(const tInterchange& ic, std::string_view text);
+// The same in the bytes of a file, decoded as reading them with load encoding `encoding` does
+// (the bytes a save wrote, for rows laid out anew).
+tFileLines FileLinesInBytes(const tInterchange& ic, std::string_view bytes, tEDIEncoding encoding);
+// The line of a finding about row (InterchangeIdx), where velmora-cli check places it: at the
+// first character of the data element or component it names.
+int FindingLine(const tFileLines& lines, const tInterchange& ic, int row, const tFinding& f);
 
 // Where a row is in its file.
 struct tPlace {
@@ -105,8 +130,9 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 // its bytes back), Filename set to path, FileStamp to the file as opened, then validated. Only
 // a regular file is read (OpenRegularFile: a FIFO or device fails at once, never blocks), from
 // one opening. Throws tFileError when the file cannot be read, else as ReadInterchangeFile;
-// after a failed parse ic holds what was read up to the failure.
-void ReadInterchangeInto(tInterchange& ic, const std::string& path);
+// after a failed parse ic holds what was read up to the failure. lines (when given) gets the
+// lines of the rows (FileLines).
+void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines = nullptr);
 
 // The release database while another thread loads it (std::async): a check reads and counts
 // the file meanwhile and waits for it before validating. An invalid future: loaded already.

@@ -54,6 +54,7 @@ void TfEDIFileViewer::ShowFile(const QString& aFilename) {
 
 void TfEDIFileViewer::SetMainMenus(const QList<QAction*>& menus) {
   menuBar()->addActions(menus);
+  menuBar()->addMenu(fFrame->mNavigate);
 }
 
 void TfEDIFileViewer::ShowStatus(const QString& text) {

@@ -16,10 +16,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -46,6 +48,7 @@
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
 #include "message/file_access.h"
+#include "message/finding_rows.h"
 #include "message/interchange.h"
 #include "message/interchange_file.h"
 #include "message/read_encoding.h"
@@ -162,6 +165,14 @@ TfFrameFileViewer::TfFrameFileViewer(QWidget* parent) : QWidget(parent) {
     if (reload && box.clickedButton() == reload) return dcaReload;
     return dcaCancel;
   };
+  AskLine = [this](int current, int last) {
+    const bool de = FontAndStyle().German();
+    bool ok = false;
+    const int line = QInputDialog::getInt(this, de ? "Gehe zu Zeile" : "Go to line",
+                                          QString(de ? "Zeile (1 bis %1):" : "Line (1 to %1):").arg(last), current, 1,
+                                          std::max(last, 1), 1, &ok);
+    return ok ? line : 0;
+  };
   BuildControls();
 }
 
@@ -178,6 +189,23 @@ void TfFrameFileViewer::BuildControls() {
   BuildEditorPage();
   BuildDiskChangeBar();
   ArrangePanels();
+  MarkFocusedPanes();
+}
+
+void TfFrameFileViewer::MarkFocusedPanes() {
+  // Not every style shows which pane has the keyboard: the panes say it themselves with a
+  // border in the highlight colour (as wide without focus: nothing moves). Style sheets take
+  // the palette's colours when set, so they are set again when the palette changes.
+  for (QWidget* w : std::initializer_list<QWidget*>{tvInt, tvMsg, MDError, dg, RowError, mLog})
+    w->setStyleSheet(QString("%1 { border: 2px solid palette(midlight); } %1:focus { border: 2px solid "
+                             "palette(highlight); }")
+                         .arg(w->metaObject()->className())
+                         .replace("::", "--"));
+}
+
+void TfFrameFileViewer::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange) MarkFocusedPanes();
 }
 
 // The actions with their keys; each runs through the guard.
@@ -243,8 +271,26 @@ void TfFrameFileViewer::BuildActions() {
   aFindPrevious = new QAction("find previous", this);
   aFindPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
   connect(aFindPrevious, &QAction::triggered, this, [this] { Guarded(this, [this] { FindNext(false); }); });
-  for (QAction* a : {aFind, aFindNext, aFindPrevious}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addActions({aReload, aSave, aSaveAs, aUndo, aRedo, aFind, aFindNext, aFindPrevious});
+  // F8 / Shift+F8: the next and the previous row with an error; Ctrl+G: a line of the file;
+  // F2: into the row editor.
+  aNextError = action("next error", &TfFrameFileViewer::aNextErrorExecute);
+  aNextError->setShortcut(QKeySequence(Qt::Key_F8));
+  aNextError->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+  aPreviousError = action("previous error", &TfFrameFileViewer::aPreviousErrorExecute);
+  aPreviousError->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
+  aPreviousError->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  aGoToLine = action("go to line", &TfFrameFileViewer::aGoToLineExecute);
+  aGoToLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  aEditRow = action("edit row", &TfFrameFileViewer::aEditRowExecute);
+  aEditRow->setShortcut(QKeySequence(Qt::Key_F2));
+  for (QAction* a : {aFind, aFindNext, aFindPrevious, aNextError, aPreviousError, aGoToLine, aEditRow})
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addActions({aReload, aSave, aSaveAs, aUndo, aRedo, aFind, aFindNext, aFindPrevious, aNextError, aPreviousError,
+              aGoToLine, aEditRow});
+  mNavigate = new QMenu("Navigate", this);
+  mNavigate->addActions({aNextError, aPreviousError, aGoToLine});
+  mNavigate->addSeparator();
+  mNavigate->addActions({aFind, aFindNext, aFindPrevious, aEditRow});
 }
 
 // The encoding lists and the tool bars.
@@ -279,6 +325,7 @@ void TfFrameFileViewer::BuildToolBars() {
   ToolBar->addActions({aSave, aSaveAs});
   bar({aOpenAll, aOpenUsed, aCloseAll, aMarkRows, aMarkTreeNode});
   bar({aShowTree, aMsgTopOrLeft, aShowForm});
+  bar({aPreviousError, aNextError, aGoToLine});
 }
 
 // Interchange tree, message tree and structure errors, with their context menus.
@@ -293,12 +340,14 @@ void TfFrameFileViewer::BuildStructurePanel() {
     tv->setHeaderHidden(true);
     tv->setUniformRowHeights(true);
   }
-  MDError = new QPlainTextEdit;
-  MDError->setReadOnly(true);
-  QPalette red = MDError->palette();
-  red.setColor(QPalette::Text, Qt::red);
-  MDError->setPalette(red);
+  MDError = new QListWidget;
+  MDError->setSelectionMode(QAbstractItemView::SingleSelection);
+  MDError->setUniformItemSizes(true);
   pMDError = MDError;
+  connect(MDError, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { Guarded(this, [this, item] { FindingChosen(item); }); });
+  connect(MDError, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { Guarded(this, [this, item] { FindingChosen(item); }); });
   auto* treeSplit = new QSplitter(Qt::Vertical);
   treeSplit->addWidget(tvInt);
   treeSplit->addWidget(tvMsg);
@@ -335,7 +384,8 @@ void TfFrameFileViewer::BuildRowsPanel() {
   pSearch = Panel(nullptr, new QHBoxLayout);
   pSearch->layout()->addWidget(lSearch);
   pSearch->layout()->addWidget(eSearch);
-  dg = new QTableView;
+  dg = new tRowsView;
+  dg->setTabKeyNavigation(false);  // Tab leaves the grid for the row editor and the form
   fModel = new tRowsModel(this);
   fDelegate = new tRowsDelegate(this);
   dg->setModel(fModel);
@@ -357,8 +407,8 @@ void TfFrameFileViewer::BuildRowsPanel() {
           [this](const QModelIndex& cur) { Guarded(this, [this, cur] { dgCurrentChanged(cur.row()); }); });
   connect(dg, &QTableView::doubleClicked, this, [this] { Guarded(this, [this] { aMarkTreeNodeExecute(); }); });
   dg->setContextMenuPolicy(Qt::ActionsContextMenu);
-  dg->addActions(
-      {aReload, aSave, aMarkTreeNode, aShowTree, aMsgTopOrLeft, aUndo, aRedo, aSynchronizeFiles, aSourceCode});
+  dg->addActions({aReload, aSave, aMarkTreeNode, aShowTree, aMsgTopOrLeft, aUndo, aRedo, aNextError, aPreviousError,
+                  aGoToLine, aSynchronizeFiles, aSourceCode});
   RowError = new QPlainTextEdit;
   RowError->setReadOnly(true);
   pRowError = RowError;
@@ -475,6 +525,7 @@ void TfFrameFileViewer::Init(edifact::tEDIFact* aEdiFact) {
   fViewMode = 0;
   fInUpdate = false;
   MDError->clear();
+  fFindingSource = nullptr;
   RowError->clear();
   std::vector<std::string> names;
   tEdiParser::AssignEncodings(names);
@@ -519,6 +570,8 @@ void TfFrameFileViewer::ClearScreen() {
     fMsgModel->SetTree(nullptr, true, false);
   }
   MDError->clear();
+  fFindingSource = nullptr;
+  fLines = tFileLines();
   mLog->clear();
   if (fVisualizer) fVisualizer->ShowRow(nullptr, sbSegments, static_cast<tSegmentFormBox*>(myPaintBox));
   SetRowTextQuiet(QString());
@@ -537,9 +590,11 @@ void TfFrameFileViewer::doEinlesen() {
   read->Encoding_Save = fInterchange->Encoding_Save;
   read->BackupFolder = fInterchange->BackupFolder;
   read->Rules = CheckRulesFromSettings();
+  tFileLines lines;
   try {
     // read and checked as velmora-cli reads
-    WordFileErrors([&] { ReadInterchangeInto(*read, fFilename.toStdString()); });
+    // with the lines its check prints
+    WordFileErrors([&] { ReadInterchangeInto(*read, fFilename.toStdString(), &lines); });
   } catch (...) {
     UpdateEditState();  // a window whose file was never read says so
     throw;
@@ -547,6 +602,7 @@ void TfFrameFileViewer::doEinlesen() {
   const int keep = std::max(dg->currentIndex().row(), 0);  // the user's place, kept on a reload
   ClearScreen();
   fInterchange = std::move(read);
+  fLines = std::move(lines);
   fFileLoaded = true;
   WatchFile();
   UpdateEditState();
@@ -638,6 +694,20 @@ void TfFrameFileViewer::TimerFormularTimer() {
   if (aMarkTreeNode->isChecked()) aMarkTreeNodeExecute();
   fVisualizer->ShowRow(fTimerUpdateRow, sbSegments, static_cast<tSegmentFormBox*>(myPaintBox));
   fTimerUpdateRow = nullptr;
+  ChainFormFields();
+}
+
+void TfFrameFileViewer::ChainFormFields() {
+  // Grid, row editor, its buttons, then the form's fields in their order.
+  QWidget* previous = bRowEditCancel;
+  QWidget::setTabOrder(dg, eRowText);
+  QWidget::setTabOrder(eRowText, bRowEditOK);
+  QWidget::setTabOrder(bRowEditOK, bRowEditCancel);
+  for (QWidget* w : myPaintBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+    QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
 }
 
 void TfFrameFileViewer::SetRowTextQuiet(const QString& text) {
@@ -694,30 +764,153 @@ void TfFrameFileViewer::tvMsgChange() {
 }
 
 void TfFrameFileViewer::ShowSelectionErrors() {
-  QString text;
-  const QModelIndex item = tvInt->currentIndex();
-  if (tvInt->hasFocus() && item.isValid() && fInterchange) {
-    switch (fIntModel->Level(item)) {
-      case itlInterchange:
-        text = "Interchange:\n" + Q(fInterchange->Errors());
-        break;
-      case itlGroup:
-        if (auto* g = fIntModel->Group(item)) text = GroupCaption(Q(g->Ident)) + "\n" + Q(g->Errors());
-        break;
-      default:
-        if (auto* m = fIntModel->Message(item)) {
-          // Lines alike but for their row (a code repeated on every row) stand once, with a count.
-          text = (FontAndStyle().German() ? "Nachricht " : "Message ") + Q(m->Description()) + "\n" +
-                 Q(FoldRowLines(m->Error));
-          for (const tFinding& f : m->Findings)
-            if (!f.IsError()) text += "\n" + Q(FindingLine(f));
-        }
-        break;
-    }
-  } else if (auto* node = fMsgModel->Node(tvMsg->currentIndex()); node && !node->Error.empty()) {
-    text = Q(node->Description) + "\n" + Q(node->Error);
+  // While the list is used, it stays: choosing an entry moves the trees along to its row.
+  if (MDError->hasFocus() || !fInterchange || (fFollowingRow && fListChosen)) return;
+  if (!fFollowingRow) fListChosen = false;  // the user chose in a tree
+  constexpr std::size_t kShown = 2000;      // entries at most; the rest are counted
+  std::size_t total = 0;
+  if (auto* node = fMsgModel->Node(tvMsg->currentIndex()); node && tvMsg->hasFocus()) {
+    if (fFindingSource == node) return;
+    fFindingSource = node;
+    const auto found = RowsFindings(node->MessageRows, kShown, &total);
+    ShowFindingList(Q(node->Description), found, total);
+    return;
   }
-  SetMemo(MDError, text.replace("\r\n", "\n"));
+  const QModelIndex item = tvInt->currentIndex();
+  if (!item.isValid()) {
+    fFindingSource = nullptr;
+    MDError->clear();
+    return;
+  }
+  switch (fIntModel->Level(item)) {
+    case itlInterchange:
+      if (fFindingSource == fInterchange.get()) return;
+      fFindingSource = fInterchange.get();
+      ShowFindingList("Interchange", InterchangeFindings(*fInterchange, kShown, &total), total);
+      break;
+    case itlGroup:
+      if (auto* g = fIntModel->Group(item); g && fFindingSource != g) {
+        fFindingSource = g;
+        ShowFindingList(GroupCaption(Q(g->Ident)), GroupFindings(*fInterchange, *g, kShown, &total), total);
+      }
+      break;
+    default:
+      if (auto* m = fIntModel->Message(item); m && fFindingSource != m) {
+        fFindingSource = m;
+        ShowFindingList((FontAndStyle().German() ? "Nachricht " : "Message ") + Q(m->Description()),
+                        MessageFindings(*fInterchange, *m, kShown, &total), total);
+      }
+      break;
+  }
+}
+
+void TfFrameFileViewer::ShowFindingList(const QString& title, const std::vector<tRowFinding>& findings,
+                                        std::size_t total) {
+  const bool de = FontAndStyle().German();
+  MDError->clear();
+  auto* head = new QListWidgetItem(title, MDError);
+  head->setFlags(Qt::ItemIsEnabled);
+  QFont bold = MDError->font();
+  bold.setBold(true);
+  head->setFont(bold);
+  const QString line = de ? QString("Zeile %1: %2") : QString("line %1: %2");
+  for (const tRowFinding& f : findings) {
+    const int at = LinesKnown() ? message::FindingLine(fLines, *fInterchange, f.Row, *f.Finding) : f.Row + 1;
+    auto* entry = new QListWidgetItem(line.arg(at).arg(Q(FindingLine(*f.Finding))), MDError);
+    entry->setData(Qt::UserRole, f.Row);
+    entry->setToolTip(entry->text());  // the pane is narrow
+    if (f.Finding->IsError()) entry->setForeground(QColor(Qt::red));
+  }
+  if (total > findings.size()) {
+    auto* more = new QListWidgetItem((de ? QString::fromUtf8("… und %1 weitere (F8 führt zu jedem Fehler)")
+                                         : "… and %1 more (F8 leads to each error)")
+                                         .arg(total - findings.size()),
+                                     MDError);
+    more->setFlags(Qt::ItemIsEnabled);
+  }
+}
+
+void TfFrameFileViewer::FindingChosen(QListWidgetItem* item) {
+  if (!item) return;
+  const QVariant row = item->data(Qt::UserRole);
+  if (!row.isValid()) return;
+  fListChosen = true;
+  GoToRow(row.toInt());
+}
+
+int TfFrameFileViewer::RowLine(int row) const {
+  return LinesKnown() ? fLines.LineOf(row) : row + 1;
+}
+
+bool TfFrameFileViewer::LinesKnown() const {
+  // Lines are read with the file; rows made otherwise count one a line.
+  return fInterchange && fLines.Rows.size() == static_cast<std::size_t>(fInterchange->Rows.Count());
+}
+
+void TfFrameFileViewer::GoToRow(int row) {
+  if (!fInterchange || row < 0 || row >= fInterchange->Rows.Count()) return;
+  const QModelIndex found = fModel->index(row, 1);
+  dg->setCurrentIndex(found);
+  dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
+  // A window shown just now lays its grid out later: scroll once more when it has.
+  QTimer::singleShot(0, dg, [this, found] {
+    if (dg->model()->hasIndex(found.row(), 1)) dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
+  });
+}
+
+void TfFrameFileViewer::StepFinding(bool forward) {
+  if (!fInterchange) return;
+  const bool de = FontAndStyle().German();
+  std::vector<int> rows = FindingRows(*fInterchange, tSeverity::Error);
+  bool warnings = false;
+  if (rows.empty()) {
+    rows = FindingRows(*fInterchange, tSeverity::Warning);
+    warnings = true;
+  }
+  const int current = std::max(dg->currentIndex().row(), 0);
+  const int to = StepFindingRow(rows, current, forward);
+  if (to < 0) {
+    if (OnStatus) OnStatus(de ? "Keine Fehler und Warnungen in der Datei" : "No errors or warnings in the file");
+    return;
+  }
+  GoToRow(to);
+  const auto at = std::lower_bound(rows.begin(), rows.end(), to) - rows.begin() + 1;
+  const bool wrapped = forward ? to <= current : to >= current;
+  QString text = QString(warnings ? (de ? "Warnung %1 von %2, Zeile %3" : "warning %1 of %2, line %3")
+                                  : (de ? "Fehler %1 von %2, Zeile %3" : "error %1 of %2, line %3"))
+                     .arg(at)
+                     .arg(rows.size())
+                     .arg(RowLine(to));
+  if (wrapped)
+    text += de ? (forward ? " (wieder vom Anfang)" : " (wieder vom Ende)")
+               : (forward ? " (from the top again)" : " (from the bottom again)");
+  if (OnStatus) OnStatus(text);
+}
+
+void TfFrameFileViewer::GoToLine(int line) {
+  if (!fInterchange || fInterchange->Rows.Count() == 0) return;
+  const int row = LinesKnown() ? RowAtLine(fLines.Rows, line) : std::clamp(line - 1, 0, fInterchange->Rows.Count() - 1);
+  GoToRow(row);
+}
+
+void TfFrameFileViewer::aNextErrorExecute() {
+  StepFinding(true);
+}
+
+void TfFrameFileViewer::aPreviousErrorExecute() {
+  StepFinding(false);
+}
+
+void TfFrameFileViewer::aGoToLineExecute() {
+  if (!fInterchange || fInterchange->Rows.Count() == 0) return;
+  const int last = RowLine(fInterchange->Rows.Count() - 1);
+  const int line = AskLine(RowLine(std::max(dg->currentIndex().row(), 0)), last);
+  if (line > 0) GoToLine(line);
+  dg->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TfFrameFileViewer::aEditRowExecute() {
+  eRowText->setFocus(Qt::ShortcutFocusReason);
 }
 
 // ---- grid
@@ -742,7 +935,7 @@ QColor TfFrameFileViewer::RowColor(const tTextRow& row) const {
 QString TfFrameFileViewer::PosText(const tTextRow& row) const {
   switch (fPosMode) {
     case 1:
-      return QString::number(row.InterchangeIdx + 1);  // lines count from 1, as editors do
+      return QString::number(RowLine(row.InterchangeIdx));  // the file's line, as the check prints it
     case 2:
       return row.MessageIdx > 0 ? QString::number(row.MessageIdx) : QString();
     case 3:
@@ -833,13 +1026,7 @@ bool TfFrameFileViewer::FindFrom(int start, bool forward) {
   for (int step = 0; step < n; ++step) {
     const int i = ((forward ? start + step : start - step) % n + n) % n;
     if (!ContainsAnyCase(fInterchange->Rows[i]->Text, needle)) continue;
-    const QModelIndex found = fModel->index(i, 1);
-    dg->setCurrentIndex(found);
-    dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
-    // A window shown just now lays its grid out later: scroll once more when it has.
-    QTimer::singleShot(0, dg, [this, found] {
-      if (dg->model()->hasIndex(found.row(), 1)) dg->scrollTo(found, QAbstractItemView::PositionAtCenter);
-    });
+    GoToRow(i);
     eSearch->setStyleSheet(QString());
     return true;
   }
@@ -996,6 +1183,8 @@ void TfFrameFileViewer::aSaveAsExecute() {
   WordFileErrors([&] { fInterchange->SaveToFile(name.toStdString(), layout); });
   fFilename = name;
   WatchFile();
+  // Laid out anew, the rows begin on other lines.
+  if (layout != slAsRead) fLines = FileLinesInBytes(*fInterchange, fInterchange->SaveToString(), ediEnc_Auto);
   if (auto* w = window(); w && w != this) w->setWindowTitle(fFilename);
   ShowInterchange();
   UpdateEditState();
@@ -1030,6 +1219,11 @@ void TfFrameFileViewer::aMarkRowsExecute() {
 
 void TfFrameFileViewer::aMarkTreeNodeExecute() {
   if (!fInterchange) return;
+  fFollowingRow = true;
+  const struct tDone {
+    bool& Flag;
+    ~tDone() { Flag = false; }
+  } done{fFollowingRow};
   const int r = dg->currentIndex().row();
   if (r < 0 || r >= fInterchange->Rows.Count()) return;
   tTextRow* row = fInterchange->Rows[r];
@@ -1205,6 +1399,15 @@ void TfFrameFileViewer::ApplyLanguage() {
        "Shows the message-rows on the left side or on the top."},
       {aShowTree, "Strukturbaum anzeigen", "", "Show Messagetree", ""},
       {aShowForm, "Felder anzeigen", "", "Show Fields", ""},
+      {aNextError, "Nächster Fehler", "Nächste Zeile mit Fehler (F8)", "next error", "next row with an error (F8)"},
+      {aPreviousError, "Vorheriger Fehler", "Vorherige Zeile mit Fehler (Umschalt+F8)", "previous error",
+       "previous row with an error (Shift+F8)"},
+      {aGoToLine, "Gehe zu Zeile…", "Zu einer Zeile der Datei gehen (Strg+G)", "go to line…",
+       "go to a line of the file (Ctrl+G)"},
+      {aEditRow, "Zeile bearbeiten", "In den Zeileneditor (F2)", "edit row", "into the row editor (F2)"},
+      {aFind, "Suchen", "", "find", ""},
+      {aFindNext, "Weitersuchen", "", "find next", ""},
+      {aFindPrevious, "Rückwärts suchen", "", "find previous", ""},
   };
   for (const tText& t : texts) {
     t.action->setText(QString::fromUtf8(de ? t.deCaption : t.enCaption));
@@ -1219,6 +1422,7 @@ void TfFrameFileViewer::ApplyLanguage() {
   cbEncodingLoad->setToolTip(de ? "Kodierung beim Lesen" : "encoding read");
   cbEncodingSave->setToolTip(de ? "Kodierung beim Speichern" : "encoding saved");
   tvInt->viewport()->update();  // the group captions
+  mNavigate->setTitle(de ? "&Gehe zu" : "&Go");
   cAskLooseChangesText = de ? QString::fromUtf8("Die Änderungen an der Nachricht gehen verloren!\nTrotzdem neu laden?")
                             : QString("There are changes that will be lost!\nLoad anyway");
   cAskLooseChangesCaption = de ? QString::fromUtf8("Sicherheitshinweis!") : QString("Warning! Changes will be lost");

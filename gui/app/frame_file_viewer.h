@@ -8,15 +8,19 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "message/file_access.h"
 #include "message/file_layout.h"
+#include "message/interchange_file.h"
 
 class QAction;
 class QComboBox;
 class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,6 +41,7 @@ class tMessageBase;
 class tMessage;
 class tTextRow;
 class tVisSegment;
+struct tRowFinding;
 }  // namespace velmora::message
 
 namespace velmora::gui {
@@ -88,6 +93,15 @@ class TfFrameFileViewer : public QWidget {
   // Applies the row editor's text to the selected row when it differs (EditPending); returns
   // the number of rows the edit added (ApplyEditorText).
   int ApplyPendingEdit();
+  // The 1-based line of the file a row begins on, as velmora-cli check prints it.
+  int RowLine(int row) const;
+  // Selects row (InterchangeIdx) in the grid and brings it into view; focus stays where it is.
+  void GoToRow(int row);
+  // The next (or previous) row holding an error, wrapping round the file; warnings when the
+  // file has no error. The status line tells which of how many it is.
+  void StepFinding(bool forward);
+  // The row beginning on line (or the last before it), selected.
+  void GoToLine(int line);
 
   // Row background by cardinality and parity.
   QColor RowColor(const message::tTextRow& row) const;
@@ -97,7 +111,10 @@ class TfFrameFileViewer : public QWidget {
   // Controls, for the window around the frame and for tests.
   QTreeView* tvInt = nullptr;  // over IntModel()
   QTreeView* tvMsg = nullptr;  // over MsgModel()
-  QPlainTextEdit* MDError = nullptr;
+  // The findings of the message, group or file chosen in the interchange tree (of the message
+  // tree's node while that has focus), one entry each; an entry clicked or chosen with Enter
+  // selects its row (its data: the row, Qt::UserRole).
+  QListWidget* MDError = nullptr;
   QLabel* lSearch = nullptr;
   QLineEdit* eSearch = nullptr;
   QTableView* dg = nullptr;
@@ -121,7 +138,8 @@ class TfFrameFileViewer : public QWidget {
   QPushButton* bDiskIgnore = nullptr;
   QAction *aReload, *aSave, *aSaveAs, *aOpenAll, *aOpenUsed, *aCloseAll, *aMarkRows, *aMarkTreeNode, *aShowTree,
       *aMsgTopOrLeft, *aShowForm, *aUndo, *aRedo, *aInfoMessage, *aFormInfo, *aSynchronizeFiles, *aSourceCode, *aFind,
-      *aFindNext, *aFindPrevious;
+      *aFindNext, *aFindPrevious, *aNextError, *aPreviousError, *aGoToLine, *aEditRow;
+  QMenu* mNavigate = nullptr;  // the moves between findings and rows, for the window's menu bar
 
   // The timer that builds the segment form 300 ms after the last row change.
   QTimer* TimerFormular = nullptr;
@@ -137,6 +155,8 @@ class TfFrameFileViewer : public QWidget {
   std::function<tDiskChangeAnswer(const QString& text, const QString& caption, bool canReload)> AskDiskChange;
   // Asks for the Save As file name and the layout to write; empty cancels. Replaceable for tests.
   std::function<QString(message::tSaveLayout& layout)> AskSaveAsName;
+  // Asks for a line to go to (1 to last, current proposed); 0 cancels. Replaceable for tests.
+  std::function<int(int current, int last)> AskLine;
   // Short news for the status line of the window around the frame (a search that found nothing).
   std::function<void(const QString&)> OnStatus;
 
@@ -162,6 +182,13 @@ class TfFrameFileViewer : public QWidget {
   void aCloseAllExecute();
   void aMarkRowsExecute();
   void aMarkTreeNodeExecute();
+  void aNextErrorExecute();
+  void aPreviousErrorExecute();
+  void aGoToLineExecute();
+  void aEditRowExecute();
+
+ protected:
+  void changeEvent(QEvent* e) override;
 
  private slots:
   void tvIntChange();
@@ -202,6 +229,14 @@ class TfFrameFileViewer : public QWidget {
   void FixedRecordSizing();
   QString LongestLevelText() const;
   void SetGridRowCount();
+  // The findings shown in MDError, with a first line naming what they belong to.
+  void ShowFindingList(const QString& title, const std::vector<message::tRowFinding>& findings, std::size_t total);
+  void FindingChosen(QListWidgetItem* item);
+  // The segment form's fields after the row editor in the Tab order.
+  void ChainFormFields();
+  void MarkFocusedPanes();
+  // Whether fLines are those of the rows held.
+  bool LinesKnown() const;
 
   int fPosMode = 0;
   int fViewMode = 0;
@@ -211,6 +246,11 @@ class TfFrameFileViewer : public QWidget {
   message::tMessageBase* fCurrent = nullptr;            // borrowed from the interchange
   std::unique_ptr<tViewVCL> fVisualizer;                // owned
   QString fFilename;
+  message::tFileLines fLines;  // where the rows are in the file as read (or saved laid out anew)
+  const void* fFindingSource = nullptr;
+  bool fListChosen = false;    // an entry of MDError was chosen: the trees following its row keep the list
+  bool fFollowingRow = false;  // the trees are being moved to the current row  // what MDError lists (a message, group,
+                               // node or the interchange)
   bool fInUpdate = false;
   bool fFileLoaded = false;                // the interchange holds the file read or saved
   QFileSystemWatcher* fWatcher = nullptr;  // owned through Qt

@@ -1,6 +1,7 @@
 #include "app/rows_grid.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -88,6 +89,38 @@ QVariant tRowsModel::headerData(int section, Qt::Orientation orientation, int ro
   return {};
 }
 
+// ---- the grid
+
+QItemSelectionModel::SelectionFlags tRowsView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+  if (event && event->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    switch (k->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        if (mods == Qt::ControlModifier) return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        break;
+      default:
+        break;
+    }
+  }
+  return QTableView::selectionCommand(index, event);
+}
+
+void tRowsView::focusInEvent(QFocusEvent* e) {
+  QTableView::focusInEvent(e);
+  viewport()->update();
+}
+
+void tRowsView::focusOutEvent(QFocusEvent* e) {
+  QTableView::focusOutEvent(e);
+  viewport()->update();
+}
+
 // ---- painting
 
 void tRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -100,7 +133,23 @@ void tRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     PaintPosition(painter, option, index.row());
   else
     PaintText(painter, option, index.row());
+  PaintFocus(painter, option, index.row());
   painter->restore();
+}
+
+void tRowsDelegate::PaintFocus(QPainter* p, const QStyleOptionViewItem& option, int row) const {
+  const QTableView* grid = fFrame->dg;
+  if (!grid || !grid->hasFocus() || grid->currentIndex().row() != row) return;
+  // Drawn over the highlight, whose colour differs from style to style: a dark line inside a
+  // light one shows on light and dark highlights alike.
+  const QRect r = option.rect.adjusted(0, 0, -1, -1);
+  p->setBrush(Qt::NoBrush);
+  p->setPen(QPen(QColor(Qt::white), 1));
+  p->drawLine(r.topLeft(), r.topRight());
+  p->drawLine(r.bottomLeft(), r.bottomRight());
+  p->setPen(QPen(QColor(Qt::black), 1));
+  p->drawLine(r.topLeft() + QPoint(0, 1), r.topRight() + QPoint(0, 1));
+  p->drawLine(r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1));
 }
 
 void tRowsDelegate::PaintPosition(QPainter* p, const QStyleOptionViewItem& option, int rowIdx) const {

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 namespace velmora::gui {
 
@@ -29,6 +30,21 @@ class tRowsModel : public QAbstractTableModel {
   int fCount = 1;             // rows reported since the last Reset
 };
 
+// The grid itself: moves with Ctrl (Ctrl+Down, Ctrl+End, …) take the highlight along with the
+// current row, as plain moves do, so that the row shown highlighted is the one an edit goes to.
+class tRowsView : public QTableView {
+  Q_OBJECT
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
+  // The focus frame spans the whole row: all of it drawn again.
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+};
+
 class tRowsDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
@@ -38,6 +54,8 @@ class tRowsDelegate : public QStyledItemDelegate {
  private:
   void PaintPosition(QPainter* p, const QStyleOptionViewItem& option, int row) const;
   void PaintText(QPainter* p, const QStyleOptionViewItem& option, int row) const;
+  // A frame round the current row while the grid has focus, in a colour every style shows.
+  void PaintFocus(QPainter* p, const QStyleOptionViewItem& option, int row) const;
   TfFrameFileViewer* fFrame;  // borrowed: the owner
 };
 

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -26,9 +27,9 @@
 #include "app/view_vcl.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
-#include "file_window.h"
 #include "gui_test.h"
 #include "message/interchange.h"
+#include "viewer_fixture.h"
 
 using namespace velmora;
 using namespace velmora::gui;
@@ -43,12 +44,6 @@ QByteArray ReadAll(const QString& path) {
   QFile f(path);
   f.open(QIODevice::ReadOnly);
   return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
 }
 
 // A small ORDERS D.96A on one line: two parties with a contact each, one line item.
@@ -66,20 +61,14 @@ class FrameTest : public QObject {
   edifact::tEDIFact db;
   QTemporaryDir dir;
 
-  std::unique_ptr<TfEDIFileViewer> Open(const QString& file) { return test::OpenFileWindow(db, file); }
-  QString Fixture(const char* name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    WriteAll(path, bytes);
-    return path;
-  }
+  // A window with the file loaded, as after its first activation.
+  std::unique_ptr<TfEDIFileViewer> Open(const QString& file) { return test::OpenViewer(db, file); }
+  QString Fixture(const char* name, const QByteArray& bytes) { return test::WriteFixture(dir, name, bytes); }
   static void SelectRow(TfFrameFileViewer* f, int row) { f->dg->setCurrentIndex(f->dg->model()->index(row, 1)); }
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("Korvant");
-    QCoreApplication::setApplicationName("VelmoraFrameTest");
-    test::PrepareFileWindows(db);
+    test::PrepareViewer("VelmoraFrameTest", db);
     QVERIFY(dir.isValid());
   }
 
@@ -132,7 +121,9 @@ class FrameTest : public QObject {
       QVERIFY(node.isValid());
       QCOMPARE(node.data().toString(), QString("QTY [C10]"));
       QCOMPARE(node.data(trImage).toInt(), broken ? 20 : 19);
-      QVERIFY(f->MDError->toPlainText().contains(broken ? "not a number" : ""));
+      QStringList listed;
+      for (int i = 0; i < f->MDError->count(); ++i) listed << f->MDError->item(i)->text();
+      QVERIFY(listed.join('\n').contains(broken ? "not a number" : ""));
     }
   }
 

@@ -21,9 +21,9 @@
 #include "app/views.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
-#include "file_window.h"
 #include "gui_test.h"
 #include "message/interchange.h"
+#include "viewer_fixture.h"
 
 using namespace velmora;
 using namespace velmora::gui;
@@ -69,7 +69,7 @@ class PendingEditTest : public QObject {
     f.write(kOrders);
     return path;
   }
-  std::unique_ptr<TfEDIFileViewer> Open(const QString& file) { return test::OpenFileWindow(db, file); }
+  std::unique_ptr<TfEDIFileViewer> Open(const QString& file) { return test::OpenViewer(db, file); }
   static void SelectRow(TfFrameFileViewer* f, int row) { f->dg->setCurrentIndex(f->dg->model()->index(row, 1)); }
   // Types text into the row editor of row, as a user would, and applies nothing.
   static void Type(TfFrameFileViewer* f, int row, const QString& text) {
@@ -80,8 +80,7 @@ class PendingEditTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    test::PrepareFileWindows(db);
+    test::PrepareViewer("VelmoraPendingEditTest", db);
     QVERIFY(dir.isValid());
     gShowGuardedError = [this](QWidget*, const QString& text) { errors << text; };
   }
