@@ -147,17 +147,24 @@ class tInterchange : public tVDAParser {
   // segment as they stand.
   std::vector<std::string> SegmentsOf(std::string_view aText) const;
   // Records the edit of row aRowIdx (ignored when there is no such row), sets its text and
-  // validates again. Undone changes are forgotten first. A text of several segments
+  // validates again (ValidateEdit). Undone changes are forgotten first. A text of several segments
   // (SegmentsOf) becomes as many rows: the first stays in aRowIdx, the others follow it, and
   // the rows are filed into groups and messages anew (messages, trees and the nodes rows name
   // are then new). Returns the number of rows added.
   int UpdateRow(int aRowIdx, const std::string& aNewText);
   // Gives the row of the last change its old text back when that change is a text change,
-  // taking out the rows the change added; one level only. The caller validates again.
+  // taking out the rows the change added, and validates again; one level only.
   void Undo();
   // Gives the row of the last change its new text back when that change was undone, with
-  // the rows it added. The caller validates again.
+  // the rows it added, and validates again.
   void Redo();
+  // Validates again after the text of row aRowIdx changed from aOldText, with the findings
+  // Validate gives: when the rows were checked whole last and the edit leaves the filing into
+  // messages as it was, only what the edit can reach is checked again (the row's message, the
+  // rows outside every message, the envelope, the verdicts of groups and interchange), every
+  // other message keeping its findings; otherwise the whole Validate. SegmentsFound stays
+  // as the last whole check left it.
+  void ValidateEdit(int aRowIdx, const std::string& aOldText);
   // All rows in Encoding_Save (ediEnc_Auto: the encoding read; a file read from EBCDIC is
   // written with the bytes it was read from), a byte-order mark only when the file had one.
   // slAsRead writes the file as read but for the rows edited (see tFileLayout); the other
@@ -199,6 +206,14 @@ class tInterchange : public tVDAParser {
   // A finding on each row whose segment held control characters (control_characters.h).
   void CheckControlCharacters();
   void CollectFindings();
+  // The rows and messages the validation at hand checks: all, or during ValidateEdit those
+  // an edit can reach (fEdited).
+  tTextRowsSpan CheckedRows() const;
+  bool Checked(const tMessageBase& m) const { return !fEditChecked || &m == fEdited; }
+  // Gathers what an edit of row can reach into fEditRows and fEditEnvelope; false when the
+  // messages do not lie one after the other in file order.
+  bool GatherEditScope(const tTextRow& row);
+  tFindings EnvelopeFindingsOf(tTextRowsSpan rows) const;
   // True when m keeps its working tree through validation (KeepTrees, or asked for last).
   bool TreeHeld(const tMessageBase& m) const { return KeepTrees || &m == fTreeKept; }
   // Gives the nodes of m's tree back; its rows name no node then.
@@ -249,6 +264,16 @@ class tInterchange : public tVDAParser {
   // What saving as read writes: the layout recorded, or the one the file was saved with last.
   tSaveLayout fLayoutSaved = slAsRead;
   int fWidthSaved = 80;
+  // The last validation checked every row as filed now (not in windows): an edit can be checked
+  // in part. Filing that no longer follows the texts (a row edited into another service
+  // segment, left where it was) makes every later check whole: fFilingFollowsText false.
+  bool fWholeChecked = false;
+  bool fFilingFollowsText = true;
+  // During ValidateEdit's check in part: the message of the edited row (nullptr: outside
+  // every message), the rows checked in file order, and every row with an envelope tag.
+  bool fEditChecked = false;
+  const tMessageBase* fEdited = nullptr;
+  std::vector<tTextRow*> fEditRows, fEditEnvelope;
   std::string fSyntaxAtRows;     // the syntax identifier in force at the first row held
   int fSyntaxVersionAtRows = 0;  // and the syntax version
   // Windows: rows, messages and groups of the windows passed.

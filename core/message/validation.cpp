@@ -755,7 +755,7 @@ void tInterchange::ResetValidation() {
   Valid = true;
   SegmentsFound = true;
   Findings.clear();
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     row->Error.clear();
     row->Findings.clear();
     row->Segment = nullptr;
@@ -767,6 +767,7 @@ void tInterchange::ResetValidation() {
   for (const auto& g : Groups) {
     g->Valid = true;
     for (const auto& m : g->Messages) {
+      if (!Checked(*m)) continue;
       m->Valid = true;
       m->Unchecked = false;
       m->Error.clear();
@@ -875,6 +876,7 @@ void tInterchange::FindReleasesAndSegments() {
   tLookups lookups;
   for (const auto& g : Groups) {
     for (const auto& m : g->Messages) {
+      if (!Checked(*m)) continue;
       std::string msgType, association;
       FindRelease(*m, lookups, msgType, association);
       if (m->Release) {
@@ -1041,6 +1043,7 @@ void tInterchange::FindServiceSegments() {
   const edifact::tRelease* base = EDIFACT->Releases.Base();
   tTextRow* outside = nullptr;  // the first row of a run of rows outside every message
   int runLength = 0;
+  int previous = -1;  // the index of the row checked before: a run ends where rows are left out
   auto endRun = [&] {
     if (!outside) return;
     tFinding f;
@@ -1053,7 +1056,9 @@ void tInterchange::FindServiceSegments() {
     outside = nullptr;
     runLength = 0;
   };
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
+    if (row->InterchangeIdx != previous + 1) endRun();
+    previous = row->InterchangeIdx;
     const bool inMessage = InMessage(*row);
     if (!inMessage && !Rules.Classic && !IsVDA && !IsEnvelopeRow(*row) && utf8::CharCount(row->fTag) >= 3) {
       // Between the messages only the envelope stands; such a row belongs to none of them.
@@ -1154,7 +1159,7 @@ void tInterchange::CheckEnvelopeSegments() {
   int version = fSyntaxVersionAtRows, read = 0;
   const edifact::tRelease* envelope = releases.ServiceSegments(version);
   std::string identifier;
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     if (!row->Segment || !IsServiceTag(row->fTag) || !tEnvelopeCheck::IsEnvelopeTag(row->fTag)) continue;
     if (row->TagIs("UNB")) {
       ReadSyntaxIdentifier(row->Text, *UNA, identifier, read);
@@ -1218,8 +1223,9 @@ bool SameAdvice(std::string_view text, const tUNA& una) {
 
 void tInterchange::CheckTagsAndAdvice() {
   if (Rules.Classic || IsVDA) return;
-  for (int k = 0; k < Rows.Count(); ++k) {
-    tTextRow* row = Rows[k];
+  const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
+  for (tTextRow* row : CheckedRows()) {
+    const int k = row->InterchangeIdx - first;
     const std::string& tag = row->fTag;
     // The tag is looked up in capitals, so that the rest of the segment is checked all the same.
     // A tag that is not found is told once, as such (and not at all in a message not checked).
@@ -1285,7 +1291,7 @@ void tInterchange::CheckValues() {
   // follows; their values are checked as the syntax version defines them.
   const edifact::tReleases& releases = EDIFACT->Releases;
   const edifact::tRelease* envelope = Rules.Classic ? releases.Base() : releases.ServiceSegments(SyntaxVersion);
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     if (row->TagIs("UNB")) {
       const int before = SyntaxVersion;
       ReadSyntaxIdentifier(row->Text, *UNA, SyntaxIdentifier, SyntaxVersion);
@@ -1335,7 +1341,7 @@ void tInterchange::CheckRepertoire() {
     return c == una.ComponentDataElementSeperator || c == una.DataElementSeperator || c == una.ReleaseCharacter ||
            c == una.SegmentTerminator || c == una.RepetitionSeparator || c == una.DecimalMarc;
   };
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     if (row->TagIs("UNB")) {
       int version = 0;
       ReadSyntaxIdentifier(row->Text, una, identifier, version);
@@ -1366,9 +1372,13 @@ void tInterchange::CheckRepertoire() {
 }
 
 tFindings tInterchange::EnvelopeFindings() const {
+  return EnvelopeFindingsOf(tTextRowsSpan(Rows.Data(), Rows.Data() + Rows.Count()));
+}
+
+tFindings tInterchange::EnvelopeFindingsOf(tTextRowsSpan rows) const {
   if (IsVDA) return {};
   tEnvelopeCheck envelope(*UNA);
-  for (const tTextRow* row : Rows)
+  for (const tTextRow* row : rows)
     if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.Add(row->InterchangeIdx, row->fTag, row->Text);
   const int last = Rows.Empty() ? -1 : Rows.Last()->InterchangeIdx;
   envelope.Finish(last);
@@ -1388,7 +1398,20 @@ tFindings tInterchange::EnvelopeFindings() const {
 }
 
 void tInterchange::CheckEnvelope() {
-  AddEnvelopeFindings(EnvelopeFindings());
+  if (!fEditChecked) {
+    AddEnvelopeFindings(EnvelopeFindings());
+    return;
+  }
+  // The rows not checked again keep the envelope findings they had: their texts are the same.
+  const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
+  for (tFinding& f :
+       EnvelopeFindingsOf(tTextRowsSpan(fEditEnvelope.data(), fEditEnvelope.data() + fEditEnvelope.size()))) {
+    const int k = f.Row - first;
+    if (k < 0 || k >= Rows.Count())
+      Findings.push_back(std::move(f));
+    else if (tTextRow* row = Rows[k]; !InMessage(*row) || Checked(*row->MessageBase))
+      row->AddFinding(std::move(f));
+  }
 }
 
 void tInterchange::AddEnvelopeFindings(const tFindings& findings) {
@@ -1443,7 +1466,7 @@ void tInterchange::CollectFindings() {
   std::vector<int> occurrence;                   // of its rows: the n of TAG[n]
   std::unordered_map<std::string, int> outside;  // tags of rows outside messages met so far
   std::string tag, line;                         // of the row at hand
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     const bool inMessage = InMessage(*row);
     if (!row->Findings.empty()) {
       if (inMessage && counted != row->MessageBase) {
@@ -1476,6 +1499,7 @@ void tInterchange::CollectFindings() {
   for (const auto& g : Groups)
     for (const auto& m : g->Messages) {
       for (tFinding& f : m->Findings) {
+        if (!Checked(*m)) break;
         if (f.Row >= 0 && m->UNH && f.Row == m->UNH->InterchangeIdx) CompletePosition(f, "UNH", 1);
         if (f.IsError()) m->Valid = false;
       }
@@ -1496,9 +1520,10 @@ void tInterchange::Validate() {
     FindRecordsOutside();
   else
     FindServiceSegments();
-  SegmentsFound = Valid;
+  if (!fEditChecked) SegmentsFound = Valid;
   for (const auto& g : Groups)
     for (const auto& m : g->Messages) {
+      if (!Checked(*m)) continue;
       m->Validate();
       if (!TreeHeld(*m)) DropTree(*m);
     }
@@ -1514,6 +1539,50 @@ void tInterchange::Validate() {
     CheckControlCharacters();
   }
   CollectFindings();
+  fWholeChecked = !OnWindow;
+}
+
+tTextRowsSpan tInterchange::CheckedRows() const {
+  if (fEditChecked) return tTextRowsSpan(fEditRows.data(), fEditRows.data() + fEditRows.size());
+  return tTextRowsSpan(Rows.Data(), Rows.Data() + Rows.Count());
+}
+
+bool tInterchange::GatherEditScope(const tTextRow& row) {
+  fEditRows.clear();
+  fEditEnvelope.clear();
+  fEdited = InMessage(row) ? row.MessageBase : nullptr;
+  const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
+  int next = first;  // the first row not gathered yet
+  auto outside = [&](int until) {
+    for (; next < until; ++next) {
+      tTextRow* r = Rows[next - first];
+      fEditRows.push_back(r);
+      if (tEnvelopeCheck::IsEnvelopeTag(r->fTag)) fEditEnvelope.push_back(r);
+    }
+  };
+  for (const auto& g : Groups)
+    for (const auto& m : g->Messages) {
+      if (m->Rows.Empty()) continue;
+      const int from = m->Rows.First()->InterchangeIdx;
+      const int to = m->Rows.Last()->InterchangeIdx;
+      if (from < next || to - from + 1 != m->Rows.Count()) return false;
+      outside(from);
+      if (m.get() == fEdited) {
+        for (tTextRow* r : m->Rows) {
+          fEditRows.push_back(r);
+          if (tEnvelopeCheck::IsEnvelopeTag(r->fTag)) fEditEnvelope.push_back(r);
+        }
+      } else {
+        // Inside a message only its header and its trailer have tags of the envelope.
+        tTextRow* head = m->Rows.First();
+        tTextRow* tail = m->Rows.Last();
+        if (tEnvelopeCheck::IsEnvelopeTag(head->fTag)) fEditEnvelope.push_back(head);
+        if (tail != head && tEnvelopeCheck::IsEnvelopeTag(tail->fTag)) fEditEnvelope.push_back(tail);
+      }
+      next = to + 1;
+    }
+  outside(first + Rows.Count());
+  return true;
 }
 
 }  // namespace velmora::message
