@@ -63,6 +63,7 @@ void tInterchange::BeginParse(const tPieceStart& start) {
   fTreeKept = nullptr;
   fWholeChecked = false;
   fFilingFollowsText = true;
+  fEditIndex.Clear();
   UNB = nullptr;
   UNZ = nullptr;
   fLayout.Clear();
@@ -449,6 +450,7 @@ void tInterchange::Refile() {
   fTreeKept = nullptr;
   fWholeChecked = false;
   fFilingFollowsText = true;
+  fEditIndex.Clear();
   UNB = nullptr;
   UNZ = nullptr;
   fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
@@ -514,7 +516,8 @@ void tInterchange::ValidateEdit(int aRowIdx, const std::string& aOldText) {
   TagOf(aOldText, oldTag);
   const bool filing = FilingTag(oldTag) || FilingTag(row.fTag);
   if (filing && oldTag != row.fTag) fFilingFollowsText = false;
-  bool inPart = fWholeChecked && fFilingFollowsText && !OnWindow && EDIFACT && !Rules.Classic && !IsVDA;
+  bool inPart =
+      fWholeChecked && fFilingFollowsText && !OnWindow && CheckWholeEnvelope && EDIFACT && !Rules.Classic && !IsVDA;
   if (inPart && filing) {
     // The same service segment files the rows as before; the syntax its UNB names is read
     // by every row after it, the delimiters of a service string advice by all.
@@ -533,11 +536,12 @@ void tInterchange::ValidateEdit(int aRowIdx, const std::string& aOldText) {
     ~tEnd() {
       Ic.fEditChecked = false;
       Ic.fEditRows.clear();
-      Ic.fEditEnvelope.clear();
       Ic.fEdited = nullptr;
+      Ic.fEditedGroup = -1;
     }
   } end{*this};
   fEditChecked = true;
+  fEditedEnvelope = tEnvelopeCheck::IsEnvelopeTag(row.fTag);
   Validate();
 }
 

@@ -210,8 +210,8 @@ class tInterchange : public tVDAParser {
   // an edit can reach (fEdited).
   tTextRowsSpan CheckedRows() const;
   bool Checked(const tMessageBase& m) const { return !fEditChecked || &m == fEdited; }
-  // Gathers what an edit of row can reach into fEditRows and fEditEnvelope; false when the
-  // messages do not lie one after the other in file order.
+  // Gathers what an edit of row can reach into fEditRows, from fEditIndex; false when there
+  // is none or the row's message is not found in its group.
   bool GatherEditScope(const tTextRow& row);
   tFindings EnvelopeFindingsOf(tTextRowsSpan rows) const;
   // True when m keeps its working tree through validation (KeepTrees, or asked for last).
@@ -272,8 +272,28 @@ class tInterchange : public tVDAParser {
   // During ValidateEdit's check in part: the message of the edited row (nullptr: outside
   // every message), the rows checked in file order, and every row with an envelope tag.
   bool fEditChecked = false;
-  const tMessageBase* fEdited = nullptr;
-  std::vector<tTextRow*> fEditRows, fEditEnvelope;
+  tMessageBase* fEdited = nullptr;
+  int fEditedGroup = -1;         // the position of its group in Groups
+  bool fEditedWasValid = true;   // its verdict before the edit
+  bool fEditedEnvelope = false;  // the edited row has an envelope tag: the envelope is checked again
+  std::vector<tTextRow*> fEditRows;
+  // What a check in part takes from the last whole check, which made it: the rows outside
+  // every message and the rows with an envelope tag, in file order, and the number of
+  // invalid messages of every group; the envelope findings, made again only when an envelope
+  // row is edited. Rows stay where they are until they are filed anew.
+  struct tEditIndex {
+    bool Made = false;
+    std::vector<tTextRow*> Outside, Envelope;
+    std::vector<int> InvalidMessages;
+    tFindings EnvelopeFindings;
+    void Clear() {
+      Made = false;
+      Outside.clear();
+      Envelope.clear();
+      InvalidMessages.clear();
+      EnvelopeFindings.clear();
+    }
+  } fEditIndex;
   std::string fSyntaxAtRows;     // the syntax identifier in force at the first row held
   int fSyntaxVersionAtRows = 0;  // and the syntax version
   // Windows: rows, messages and groups of the windows passed.

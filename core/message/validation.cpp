@@ -764,17 +764,23 @@ void tInterchange::ResetValidation() {
     row->VisInfo.Indent = -1;
     row->VisInfo.Cardinality = carUnknown;
   }
+  auto reset = [](tMessageBase& m) {
+    m.Valid = true;
+    m.Unchecked = false;
+    m.Error.clear();
+    m.Findings.clear();
+    m.Release = nullptr;
+    m.ClonedMessageDefinition->ClearData();
+  };
+  if (fEditChecked) {
+    // The groups' verdicts follow from the messages' (CollectFindings).
+    if (fEdited) reset(*fEdited);
+    return;
+  }
+  fEditIndex.Clear();
   for (const auto& g : Groups) {
     g->Valid = true;
-    for (const auto& m : g->Messages) {
-      if (!Checked(*m)) continue;
-      m->Valid = true;
-      m->Unchecked = false;
-      m->Error.clear();
-      m->Findings.clear();
-      m->Release = nullptr;
-      m->ClonedMessageDefinition->ClearData();
-    }
+    for (const auto& m : g->Messages) reset(*m);
   }
 }
 
@@ -1399,18 +1405,24 @@ tFindings tInterchange::EnvelopeFindingsOf(tTextRowsSpan rows) const {
 
 void tInterchange::CheckEnvelope() {
   if (!fEditChecked) {
-    AddEnvelopeFindings(EnvelopeFindings());
+    tFindings findings = EnvelopeFindings();
+    AddEnvelopeFindings(findings);
+    if (!OnWindow) fEditIndex.EnvelopeFindings = std::move(findings);
     return;
   }
-  // The rows not checked again keep the envelope findings they had: their texts are the same.
+  // The envelope rows' texts make the findings: made again only when one of them was edited.
+  tFindings& findings = fEditIndex.EnvelopeFindings;
+  if (fEditedEnvelope)
+    findings = EnvelopeFindingsOf(
+        tTextRowsSpan(fEditIndex.Envelope.data(), fEditIndex.Envelope.data() + fEditIndex.Envelope.size()));
+  // The rows not checked again keep the envelope findings they had.
   const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
-  for (tFinding& f :
-       EnvelopeFindingsOf(tTextRowsSpan(fEditEnvelope.data(), fEditEnvelope.data() + fEditEnvelope.size()))) {
+  for (const tFinding& f : findings) {
     const int k = f.Row - first;
     if (k < 0 || k >= Rows.Count())
-      Findings.push_back(std::move(f));
+      Findings.push_back(f);
     else if (tTextRow* row = Rows[k]; !InMessage(*row) || Checked(*row->MessageBase))
-      row->AddFinding(std::move(f));
+      row->AddFinding(f);
   }
 }
 
@@ -1466,8 +1478,14 @@ void tInterchange::CollectFindings() {
   std::vector<int> occurrence;                   // of its rows: the n of TAG[n]
   std::unordered_map<std::string, int> outside;  // tags of rows outside messages met so far
   std::string tag, line;                         // of the row at hand
+  // A whole check of a whole file makes what a check in part of an edit takes from it.
+  const bool index = !fEditChecked && !OnWindow;
   for (tTextRow* row : CheckedRows()) {
     const bool inMessage = InMessage(*row);
+    if (index) {
+      if (!inMessage) fEditIndex.Outside.push_back(row);
+      if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) fEditIndex.Envelope.push_back(row);
+    }
     if (!row->Findings.empty()) {
       if (inMessage && counted != row->MessageBase) {
         counted = row->MessageBase;
@@ -1496,18 +1514,35 @@ void tInterchange::CollectFindings() {
     // A tree given back gets its lines when it is made again (RebuildTree).
     if (TreeHeld(*m)) ChargeTree(*m, *row, line, nodeLines);
   }
-  for (const auto& g : Groups)
-    for (const auto& m : g->Messages) {
-      for (tFinding& f : m->Findings) {
-        if (!Checked(*m)) break;
-        if (f.Row >= 0 && m->UNH && f.Row == m->UNH->InterchangeIdx) CompletePosition(f, "UNH", 1);
-        if (f.IsError()) m->Valid = false;
-      }
-      if (!m->Valid) {
-        g->Valid = false;
-        Valid = false;
-      }
+  auto verdict = [](tMessageBase& m) {
+    for (tFinding& f : m.Findings) {
+      if (f.Row >= 0 && m.UNH && f.Row == m.UNH->InterchangeIdx) CompletePosition(f, "UNH", 1);
+      if (f.IsError()) m.Valid = false;
     }
+  };
+  if (fEditChecked) {
+    // Only the edited message's verdict may have changed: the groups count their invalid ones.
+    std::vector<int>& invalid = fEditIndex.InvalidMessages;
+    if (fEdited) {
+      verdict(*fEdited);
+      invalid[static_cast<std::size_t>(fEditedGroup)] += (fEditedWasValid ? 1 : 0) - (fEdited->Valid ? 1 : 0);
+    }
+    for (int g = 0; g < Groups.Count(); ++g) {
+      Groups[g]->Valid = invalid[static_cast<std::size_t>(g)] == 0;
+      if (!Groups[g]->Valid) Valid = false;
+    }
+  } else {
+    if (index) fEditIndex.InvalidMessages.assign(static_cast<std::size_t>(Groups.Count()), 0);
+    for (int g = 0; g < Groups.Count(); ++g)
+      for (const auto& m : Groups[g]->Messages) {
+        verdict(*m);
+        if (m->Valid) continue;
+        Groups[g]->Valid = false;
+        Valid = false;
+        if (index) ++fEditIndex.InvalidMessages[static_cast<std::size_t>(g)];
+      }
+    fEditIndex.Made = index;
+  }
   for (const tFinding& f : Findings)
     if (f.IsError()) Valid = false;
 }
@@ -1548,40 +1583,31 @@ tTextRowsSpan tInterchange::CheckedRows() const {
 }
 
 bool tInterchange::GatherEditScope(const tTextRow& row) {
+  if (!fEditIndex.Made) return false;
   fEditRows.clear();
-  fEditEnvelope.clear();
   fEdited = InMessage(row) ? row.MessageBase : nullptr;
-  const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
-  int next = first;  // the first row not gathered yet
-  auto outside = [&](int until) {
-    for (; next < until; ++next) {
-      tTextRow* r = Rows[next - first];
-      fEditRows.push_back(r);
-      if (tEnvelopeCheck::IsEnvelopeTag(r->fTag)) fEditEnvelope.push_back(r);
-    }
-  };
-  for (const auto& g : Groups)
-    for (const auto& m : g->Messages) {
-      if (m->Rows.Empty()) continue;
-      const int from = m->Rows.First()->InterchangeIdx;
-      const int to = m->Rows.Last()->InterchangeIdx;
-      if (from < next || to - from + 1 != m->Rows.Count()) return false;
-      outside(from);
-      if (m.get() == fEdited) {
-        for (tTextRow* r : m->Rows) {
-          fEditRows.push_back(r);
-          if (tEnvelopeCheck::IsEnvelopeTag(r->fTag)) fEditEnvelope.push_back(r);
-        }
-      } else {
-        // Inside a message only its header and its trailer have tags of the envelope.
-        tTextRow* head = m->Rows.First();
-        tTextRow* tail = m->Rows.Last();
-        if (tEnvelopeCheck::IsEnvelopeTag(head->fTag)) fEditEnvelope.push_back(head);
-        if (tail != head && tEnvelopeCheck::IsEnvelopeTag(tail->fTag)) fEditEnvelope.push_back(tail);
-      }
-      next = to + 1;
-    }
-  outside(first + Rows.Count());
+  fEditedGroup = -1;
+  fEditedWasValid = !fEdited || fEdited->Valid;
+  const std::vector<tTextRow*>& outside = fEditIndex.Outside;
+  if (!fEdited) {
+    fEditRows = outside;
+    return true;
+  }
+  // Messages are numbered through the groups in order.
+  int k = static_cast<const tMessage*>(fEdited)->MsgIndex - fMsgBase;
+  for (int g = 0; g < Groups.Count() && fEditedGroup < 0; ++g) {
+    const tMessageList& messages = Groups[g]->Messages;
+    if (k >= 0 && k < messages.Count() && messages[k] == fEdited) fEditedGroup = g;
+    k -= messages.Count();
+  }
+  if (fEditedGroup < 0 || fEditedGroup >= static_cast<int>(fEditIndex.InvalidMessages.size())) return false;
+  const int from = fEdited->Rows.First()->InterchangeIdx;
+  const auto at = std::lower_bound(outside.begin(), outside.end(), from,
+                                   [](const tTextRow* r, int idx) { return r->InterchangeIdx < idx; });
+  fEditRows.reserve(outside.size() + static_cast<std::size_t>(fEdited->Rows.Count()));
+  fEditRows.insert(fEditRows.end(), outside.begin(), at);
+  fEditRows.insert(fEditRows.end(), fEdited->Rows.begin(), fEdited->Rows.end());
+  fEditRows.insert(fEditRows.end(), at, outside.end());
   return true;
 }
 

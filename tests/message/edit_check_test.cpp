@@ -18,26 +18,26 @@ namespace {
 // messages; one a line.
 const char* const kFile =
     "UNA:+.? '\r\n"
-    "UNB+UNOC:3+SENDER+RECEIVER+230214:1200+1'\r\n"       // 1
+    "UNB+UNOC:3+SENDER+RECEIVER+230214:1200+1'\r\n"           // 1
     "UNG+ORDERS+SENDER+RECEIVER+230214:1200+7+UN+D:96A'\r\n"  // 2
-    "UNH+1+ORDERS:D:96A:UN'\r\n"                          // 3
-    "BGM+220+PO1+9'\r\n"                                  // 4
-    "DTM+137:20230214:102'\r\n"                           // 5
-    "UNS+S'\r\n"                                          // 6
-    "UNT+5+1'\r\n"                                        // 7
-    "UNE+1+7'\r\n"                                        // 8
-    "FTX+AAI+++stray'\r\n"                                // 9
-    "UNH+2+ORDERS:D:96A:UN'\r\n"                          // 10
-    "BGM+220+PO2+9'\r\n"                                  // 11
-    "DTM+137:20230215:102'\r\n"                           // 12
-    "UNS+S'\r\n"                                          // 13
-    "UNT+9+2'\r\n"                                        // 14
-    "UNH+3+ORDERS:D:96A:UN'\r\n"                          // 15
-    "BGM+220+PO3+9'\r\n"                                  // 16
-    "DTM+137:20230216:102'\r\n"                           // 17
-    "UNS+S'\r\n"                                          // 18
-    "UNT+5+3'\r\n"                                        // 19
-    "UNZ+2+1'\r\n";                                       // 20
+    "UNH+1+ORDERS:D:96A:UN'\r\n"                              // 3
+    "BGM+220+PO1+9'\r\n"                                      // 4
+    "DTM+137:20230214:102'\r\n"                               // 5
+    "UNS+S'\r\n"                                              // 6
+    "UNT+5+1'\r\n"                                            // 7
+    "UNE+1+7'\r\n"                                            // 8
+    "FTX+AAI+++stray'\r\n"                                    // 9
+    "UNH+2+ORDERS:D:96A:UN'\r\n"                              // 10
+    "BGM+220+PO2+9'\r\n"                                      // 11
+    "DTM+137:20230215:102'\r\n"                               // 12
+    "UNS+S'\r\n"                                              // 13
+    "UNT+9+2'\r\n"                                            // 14
+    "UNH+3+ORDERS:D:96A:UN'\r\n"                              // 15
+    "BGM+220+PO3+9'\r\n"                                      // 16
+    "DTM+137:20230216:102'\r\n"                               // 17
+    "UNS+S'\r\n"                                              // 18
+    "UNT+5+3'\r\n"                                            // 19
+    "UNZ+2+1'\r\n";                                           // 20
 
 void Put(std::ostream& out, const tFindings& findings) {
   for (const tFinding& f : findings)
@@ -76,26 +76,28 @@ TEST_F(EditCheck, EveryEditLeavesWhatTheWholeCheckGives) {
     int row;
     const char* text;
   } cases[] = {
-      {4, "BGM+220+PO1X+9"},                             // first message, still valid
-      {5, "DTM+137:2023XX14:102"},                       // first message made invalid
-      {17, "DTM+137:20230231:102"},                      // last message: no such date
-      {17, "QTY+21:5"},                                  // another segment, out of place
-      {16, "XYZ+1"},                                     // an unknown tag
-      {14, "UNT+5+2"},                                   // a count made right
-      {19, "UNT+6+3"},                                   // a count made wrong
-      {19, "UNT+5+9"},                                   // a reference that is not its header's
-      {15, "UNH+3+ORDERS:D:99Z:UN"},                     // a release not in the directories
-      {1, "UNB+UNOC:3+OTHER+RECEIVER+230214:1200+1"},    // the envelope, same syntax
-      {1, "UNB+UNOC:3+SENDER+RECEIVER+230214:1200+2"},   // its reference no longer UNZ's
-      {1, "UNB+UNOA:2+SENDER+RECEIVER+230214:1200+1"},   // another syntax: checked whole
-      {20, "UNZ+3+1"},                                   // a message count
-      {8, "UNE+2+7"},                                    // a group's count
-      {9, "FTX+AAI+++still stray"},                      // outside every message
-      {9, "UNH+9+ORDERS:D:96A:UN"},                      // a new header: checked whole
-      {11, "BGM+220+PO2+9'DTM+2:20230301:102"},          // split into two rows
-      {12, ""},                                          // emptied
-      {16, "BGM+220+PÖ3+9"},                             // a character of the repertoire
-      {16, "BGM+220+P\xE2\x82\xAC" "3+9"},               // one outside it
+      {4, "BGM+220+PO1X+9"},                            // first message, still valid
+      {5, "DTM+137:2023XX14:102"},                      // first message made invalid
+      {17, "DTM+137:20230231:102"},                     // last message: no such date
+      {17, "QTY+21:5"},                                 // another segment, out of place
+      {16, "XYZ+1"},                                    // an unknown tag
+      {14, "UNT+5+2"},                                  // a count made right
+      {19, "UNT+6+3"},                                  // a count made wrong
+      {19, "UNT+5+9"},                                  // a reference that is not its header's
+      {15, "UNH+3+ORDERS:D:99Z:UN"},                    // a release not in the directories
+      {1, "UNB+UNOC:3+OTHER+RECEIVER+230214:1200+1"},   // the envelope, same syntax
+      {1, "UNB+UNOC:3+SENDER+RECEIVER+230214:1200+2"},  // its reference no longer UNZ's
+      {1, "UNB+UNOA:2+SENDER+RECEIVER+230214:1200+1"},  // another syntax: checked whole
+      {20, "UNZ+3+1"},                                  // a message count
+      {8, "UNE+2+7"},                                   // a group's count
+      {9, "FTX+AAI+++still stray"},                     // outside every message
+      {9, "UNH+9+ORDERS:D:96A:UN"},                     // a new header: checked whole
+      {11, "BGM+220+PO2+9'DTM+2:20230301:102"},         // split into two rows
+      {12, ""},                                         // emptied
+      {16, "BGM+220+PÖ3+9"},                            // a character of the repertoire
+      {16,
+       "BGM+220+P\xE2\x82\xAC"
+       "3+9"},  // one outside it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + ": " + c.text);
