@@ -542,6 +542,7 @@ void tInterchange::ValidateEdit(int aRowIdx, const std::string& aOldText) {
   } end{*this};
   fEditChecked = true;
   fEditedEnvelope = tEnvelopeCheck::IsEnvelopeTag(row.fTag);
+  if (fEditedEnvelope) fEditIndex.Edited[row.InterchangeIdx] = row.Text;
   Validate();
 }
 

@@ -3,6 +3,7 @@
 // One opened file: its rows in file order, the functional groups with their messages, the
 // interchange header and trailer rows and the edit history.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ class tMessageDefinition;
 }  // namespace velmora::edifact
 
 namespace velmora::message {
+
+class tEnvelopeCheck;
 
 class tInterchange : public tVDAParser {
  public:
@@ -213,7 +216,8 @@ class tInterchange : public tVDAParser {
   // Gathers what an edit of row can reach into fEditRows, from fEditIndex; false when there
   // is none or the row's message is not found in its group.
   bool GatherEditScope(const tTextRow& row);
-  tFindings EnvelopeFindingsOf(tTextRowsSpan rows) const;
+  // The findings of an envelope check fed the envelope rows (and the file's end and layout).
+  tFindings EnvelopeFindingsOf(tEnvelopeCheck& envelope) const;
   // True when m keeps its working tree through validation (KeepTrees, or asked for last).
   bool TreeHeld(const tMessageBase& m) const { return KeepTrees || &m == fTreeKept; }
   // Gives the nodes of m's tree back; its rows name no node then.
@@ -283,13 +287,25 @@ class tInterchange : public tVDAParser {
   // row is edited. Rows stay where they are until they are filed anew.
   struct tEditIndex {
     bool Made = false;
-    std::vector<tTextRow*> Outside, Envelope;
+    std::vector<tTextRow*> Outside;
+    // The envelope rows' tags and texts as checked, one after the other in Texts, so that
+    // checking them again reads them in one sweep; Edited: the texts edited since.
+    struct tEnvelopeRow {
+      int Row;
+      std::uint32_t At, Size;
+      char Tag[3];
+    };
+    std::vector<tEnvelopeRow> Envelope;
+    std::string Texts;
+    std::unordered_map<int, std::string> Edited;
     std::vector<int> InvalidMessages;
     tFindings EnvelopeFindings;
     void Clear() {
       Made = false;
       Outside.clear();
       Envelope.clear();
+      Texts.clear();
+      Edited.clear();
       InvalidMessages.clear();
       EnvelopeFindings.clear();
     }

@@ -1378,14 +1378,14 @@ void tInterchange::CheckRepertoire() {
 }
 
 tFindings tInterchange::EnvelopeFindings() const {
-  return EnvelopeFindingsOf(tTextRowsSpan(Rows.Data(), Rows.Data() + Rows.Count()));
-}
-
-tFindings tInterchange::EnvelopeFindingsOf(tTextRowsSpan rows) const {
   if (IsVDA) return {};
   tEnvelopeCheck envelope(*UNA);
-  for (const tTextRow* row : rows)
+  for (const tTextRow* row : Rows)
     if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.Add(row->InterchangeIdx, row->fTag, row->Text);
+  return EnvelopeFindingsOf(envelope);
+}
+
+tFindings tInterchange::EnvelopeFindingsOf(tEnvelopeCheck& envelope) const {
   const int last = Rows.Empty() ? -1 : Rows.Last()->InterchangeIdx;
   envelope.Finish(last);
   tFindings findings = std::move(envelope.Findings);
@@ -1412,9 +1412,17 @@ void tInterchange::CheckEnvelope() {
   }
   // The envelope rows' texts make the findings: made again only when one of them was edited.
   tFindings& findings = fEditIndex.EnvelopeFindings;
-  if (fEditedEnvelope)
-    findings = EnvelopeFindingsOf(
-        tTextRowsSpan(fEditIndex.Envelope.data(), fEditIndex.Envelope.data() + fEditIndex.Envelope.size()));
+  if (fEditedEnvelope) {
+    tEnvelopeCheck envelope(*UNA);
+    const std::string_view texts = fEditIndex.Texts;
+    const auto& edited = fEditIndex.Edited;
+    for (const auto& e : fEditIndex.Envelope) {
+      const auto changed = edited.find(e.Row);
+      envelope.Add(e.Row, std::string_view(e.Tag, 3),
+                   changed == edited.end() ? texts.substr(e.At, e.Size) : std::string_view(changed->second));
+    }
+    findings = EnvelopeFindingsOf(envelope);
+  }
   // The rows not checked again keep the envelope findings they had.
   const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
   for (const tFinding& f : findings) {
@@ -1484,7 +1492,13 @@ void tInterchange::CollectFindings() {
     const bool inMessage = InMessage(*row);
     if (index) {
       if (!inMessage) fEditIndex.Outside.push_back(row);
-      if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) fEditIndex.Envelope.push_back(row);
+      if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) {
+        fEditIndex.Envelope.push_back({row->InterchangeIdx,
+                                       static_cast<std::uint32_t>(fEditIndex.Texts.size()),
+                                       static_cast<std::uint32_t>(row->Text.size()),
+                                       {row->fTag[0], row->fTag[1], row->fTag[2]}});
+        fEditIndex.Texts += row->Text;
+      }
     }
     if (!row->Findings.empty()) {
       if (inMessage && counted != row->MessageBase) {

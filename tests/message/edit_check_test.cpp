@@ -119,6 +119,27 @@ TEST_F(EditCheck, EveryEditLeavesWhatTheWholeCheckGives) {
   }
 }
 
+TEST_F(EditCheck, AFileCutOffKeepsItsFindingsAtItsEnd) {
+  // No UNZ, and a last segment outside the envelope without its terminator: findings at the
+  // file's last row.
+  std::string cut = kFile;
+  cut.erase(cut.find("UNZ"));
+  cut += "FTX+AAI+++end";
+  const struct {
+    int row;
+    const char* text;
+  } cases[] = {{16, "BGM+220+PO3X+9"}, {19, "UNT+6+3"}, {1, "UNB+UNOC:3+OTHER+RECEIVER+230214:1200+1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + ": " + c.text);
+    auto ic = Validated(cut);
+    ic->UpdateRow(c.row, c.text);
+    const std::string inPart = State(*ic);
+    EXPECT_NE(inPart.find("cut off"), std::string::npos);
+    ic->Validate();
+    EXPECT_EQ(inPart, State(*ic));
+  }
+}
+
 TEST_F(EditCheck, ARowMadeInvalidAndValidAgain) {
   auto ic = Validated(kFile);
   const std::string before = State(*ic);
