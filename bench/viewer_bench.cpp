@@ -25,6 +25,7 @@
 #include "edifact/edifact.h"
 #include "embedded_data.h"
 #include "interchange_generator.h"
+#include "message/interchange.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -95,9 +96,27 @@ void ViewerInChild(const std::string& file, int pipeFd) {
   const double scrollSeconds = static_cast<double>(scroll.nsecsElapsed()) / 1e9;
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
+  // An edit of a segment in the last message, checked again as the viewer's row editor does.
+  double editMs = 0, trailerMs = 0, wholeMs = 0;
+  if (message::tInterchange* ic = w.Frame()->Interchange(); ic && ic->Rows.Count() > 2) {
+    const int row = ic->Rows.Count() - 3;  // before the last UNT and UNZ
+    QElapsedTimer edit;
+    edit.start();
+    ic->UpdateRow(row, ic->Rows[row]->Text + "1");
+    editMs = static_cast<double>(edit.nsecsElapsed()) / 1e6;
+    // An edit of an envelope row (the last message's trailer, given its text again) checks
+    // the envelope of the whole file again.
+    edit.restart();
+    ic->UpdateRow(row + 1, ic->Rows[row + 1]->Text);
+    trailerMs = static_cast<double>(edit.nsecsElapsed()) / 1e6;
+    // What the edit cost while every edit checked the whole file.
+    edit.restart();
+    ic->Validate();
+    wholeMs = static_cast<double>(edit.nsecsElapsed()) / 1e6;
+  }
   char line[256];
-  const int n = std::snprintf(line, sizeof line, "%f %ld %f %f %d %d\n", first, ru.ru_maxrss, scrollSeconds, slowest,
-                              pages, page);
+  const int n = std::snprintf(line, sizeof line, "%f %ld %f %f %d %d %f %f %f\n", first, ru.ru_maxrss, scrollSeconds,
+                              slowest, pages, page, editMs, trailerMs, wholeMs);
   if (write(pipeFd, line, static_cast<std::size_t>(n)) != n) _exit(1);
 }
 
@@ -110,8 +129,8 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {10, 100};
   const std::string cli = (fs::path(argv[0]).parent_path() / ".." / "cli" / "velmora-cli").string();
 
-  std::printf("%6s %12s %12s %8s %10s %10s %8s %8s %12s %12s\n", "MB", "check s", "viewer s", "ratio", "check MB",
-              "viewer MB", "ratio", "x file", "scroll s", "worst ms");
+  std::printf("%6s %12s %12s %8s %10s %10s %8s %8s %12s %12s %10s %10s %10s\n", "MB", "check s", "viewer s", "ratio",
+              "check MB", "viewer MB", "ratio", "x file", "scroll s", "worst ms", "edit ms", "UNT ms", "whole ms");
   for (int mb : sizes) {
     const fs::path file =
         fs::temp_directory_path() / ("velmora_viewer_" + std::to_string(getpid()) + "_" + std::to_string(mb) + ".edi");
@@ -141,17 +160,18 @@ int main(int argc, char** argv) {
     close(fds[0]);
     waitpid(pid, nullptr, 0);
     fs::remove(file);
-    double first = 0, scrollSeconds = 0, slowest = 0;
+    double first = 0, scrollSeconds = 0, slowest = 0, editMs = 0, trailerMs = 0, wholeMs = 0;
     long peak = 0;
     int pages = 0, page = 0;
-    if (got <= 0 ||
-        std::sscanf(buf, "%lf %ld %lf %lf %d %d", &first, &peak, &scrollSeconds, &slowest, &pages, &page) != 6) {
+    if (got <= 0 || std::sscanf(buf, "%lf %ld %lf %lf %d %d %lf %lf %lf", &first, &peak, &scrollSeconds, &slowest,
+                                &pages, &page, &editMs, &trailerMs, &wholeMs) != 9) {
       std::fprintf(stderr, "viewer run failed for %d MB\n", mb);
       return 1;
     }
-    std::printf("%6d %12.2f %12.2f %8.2f %10.0f %10.0f %8.2f %8.1f %12.2f %12.1f\n", mb, check.seconds, first,
-                first / check.seconds, check.peakKB / 1024.0, peak / 1024.0, static_cast<double>(peak) / check.peakKB,
-                peak / 1024.0 / fileMB, scrollSeconds, slowest);
+    std::printf("%6d %12.2f %12.2f %8.2f %10.0f %10.0f %8.2f %8.1f %12.2f %12.1f %10.1f %10.1f %10.1f\n", mb,
+                check.seconds, first, first / check.seconds, check.peakKB / 1024.0, peak / 1024.0,
+                static_cast<double>(peak) / check.peakKB, peak / 1024.0 / fileMB, scrollSeconds, slowest, editMs,
+                trailerMs, wholeMs);
   }
   return 0;
 }

@@ -61,7 +61,7 @@ tFinding ControlFinding(const tLayoutSkipped& layout, int lastRow) {
 }
 
 void tInterchange::CheckControlCharacters() {
-  for (tTextRow* row : Rows)
+  for (tTextRow* row : CheckedRows())
     if (row->Controls.Count > 0) row->AddFinding(SegmentControlFinding(*row));
 }
 

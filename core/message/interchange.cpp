@@ -61,6 +61,9 @@ void tInterchange::BeginParse(const tPieceStart& start) {
   // write an old text into an unrelated row.
   Changes->ClearData();
   fTreeKept = nullptr;
+  fWholeChecked = false;
+  fFilingFollowsText = true;
+  fEditIndex.Clear();
   UNB = nullptr;
   UNZ = nullptr;
   fLayout.Clear();
@@ -405,11 +408,13 @@ int tInterchange::UpdateRow(int aRowIdx, const std::string& aNewText) {
   change->NewValue = segments.size() == 1 ? segments.front() : aNewText;
   tChange* made = Changes->Add(std::move(change));
   row->Controls = {};  // the text as edited holds none
-  if (made->RowsAdded > 0)
+  if (made->RowsAdded > 0) {
     SplitRow(aRowIdx, segments);
-  else
+    Validate();
+  } else {
     SetRowText(*row, made->NewValue);
-  Validate();
+    ValidateEdit(aRowIdx, made->OldValue);
+  }
   return made->RowsAdded;
 }
 
@@ -443,6 +448,9 @@ void tInterchange::Refile() {
   // Only a whole file is edited: its rows count from 0, and no window is handed over.
   Groups.ClearData();
   fTreeKept = nullptr;
+  fWholeChecked = false;
+  fFilingFollowsText = true;
+  fEditIndex.Clear();
   UNB = nullptr;
   UNZ = nullptr;
   fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
@@ -462,23 +470,80 @@ void tInterchange::Refile() {
 void tInterchange::Undo() {
   tChange* last = Changes->Last();
   if (!last || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count()) return;
-  if (last->RowsAdded > 0) {
-    if (!last->Undoed) JoinRows(last->RowPos, last->RowsAdded, last->OldValue);
-  } else {
+  const bool join = last->RowsAdded > 0 && !last->Undoed;
+  const std::string before = Rows[last->RowPos]->Text;
+  if (join)
+    JoinRows(last->RowPos, last->RowsAdded, last->OldValue);
+  else if (last->RowsAdded == 0)
     SetRowText(*Rows[last->RowPos], last->OldValue);
-  }
   last->Undoed = true;
+  if (join)
+    Validate();
+  else
+    ValidateEdit(last->RowPos, before);
 }
 
 void tInterchange::Redo() {
   tChange* last = Changes->Last();
   if (!last || !last->Undoed || last->ChangeType != TextChange || last->RowPos < 0 || last->RowPos >= Rows.Count())
     return;
-  if (last->RowsAdded > 0)
-    SplitRow(last->RowPos, SegmentsOf(last->NewValue));
-  else
-    SetRowText(*Rows[last->RowPos], last->NewValue);
+  const std::string before = Rows[last->RowPos]->Text;
   last->Undoed = false;
+  if (last->RowsAdded > 0) {
+    SplitRow(last->RowPos, SegmentsOf(last->NewValue));
+    Validate();
+  } else {
+    SetRowText(*Rows[last->RowPos], last->NewValue);
+    ValidateEdit(last->RowPos, before);
+  }
+}
+
+namespace {
+
+// Tags whose rows decide where rows are filed: an edit of one into another tag, or of a
+// section control, may file rows anew.
+bool FilingTag(const std::string& tag) {
+  return tag == "UNA" || tag == "UNB" || tag == "UNG" || tag == "UNE" || tag == "UNZ" || tag == "UNH" || tag == "UNT" ||
+         tag == "UNS";
+}
+
+}  // namespace
+
+void tInterchange::ValidateEdit(int aRowIdx, const std::string& aOldText) {
+  if (aRowIdx < 0 || aRowIdx >= Rows.Count()) return Validate();
+  const tTextRow& row = *Rows[aRowIdx];
+  std::string oldTag;
+  TagOf(aOldText, oldTag);
+  const bool filing = FilingTag(oldTag) || FilingTag(row.fTag);
+  if (filing && oldTag != row.fTag) fFilingFollowsText = false;
+  bool inPart =
+      fWholeChecked && fFilingFollowsText && !OnWindow && CheckWholeEnvelope && EDIFACT && !Rules.Classic && !IsVDA;
+  if (inPart && filing) {
+    // The same service segment files the rows as before; the syntax its UNB names is read
+    // by every row after it, the delimiters of a service string advice by all.
+    inPart = oldTag == row.fTag && oldTag != "UNA" && oldTag != "UNS";
+    if (inPart && oldTag == "UNB") {
+      std::string was, is;
+      int wasVersion = 0, isVersion = 0;
+      ReadSyntaxIdentifier(aOldText, *UNA, was, wasVersion);
+      ReadSyntaxIdentifier(row.Text, *UNA, is, isVersion);
+      inPart = was == is && wasVersion == isVersion;
+    }
+  }
+  if (!inPart || !GatherEditScope(row)) return Validate();
+  struct tEnd {
+    tInterchange& Ic;
+    ~tEnd() {
+      Ic.fEditChecked = false;
+      Ic.fEditRows.clear();
+      Ic.fEdited = nullptr;
+      Ic.fEditedGroup = -1;
+    }
+  } end{*this};
+  fEditChecked = true;
+  fEditedEnvelope = tEnvelopeCheck::IsEnvelopeTag(row.fTag);
+  if (fEditedEnvelope) fEditIndex.Edited[row.InterchangeIdx] = row.Text;
+  Validate();
 }
 
 }  // namespace velmora::message

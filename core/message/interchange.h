@@ -3,6 +3,7 @@
 // One opened file: its rows in file order, the functional groups with their messages, the
 // interchange header and trailer rows and the edit history.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ class tMessageDefinition;
 }  // namespace velmora::edifact
 
 namespace velmora::message {
+
+class tEnvelopeCheck;
 
 class tInterchange : public tVDAParser {
  public:
@@ -147,17 +150,24 @@ class tInterchange : public tVDAParser {
   // segment as they stand.
   std::vector<std::string> SegmentsOf(std::string_view aText) const;
   // Records the edit of row aRowIdx (ignored when there is no such row), sets its text and
-  // validates again. Undone changes are forgotten first. A text of several segments
+  // validates again (ValidateEdit). Undone changes are forgotten first. A text of several segments
   // (SegmentsOf) becomes as many rows: the first stays in aRowIdx, the others follow it, and
   // the rows are filed into groups and messages anew (messages, trees and the nodes rows name
   // are then new). Returns the number of rows added.
   int UpdateRow(int aRowIdx, const std::string& aNewText);
   // Gives the row of the last change its old text back when that change is a text change,
-  // taking out the rows the change added; one level only. The caller validates again.
+  // taking out the rows the change added, and validates again; one level only.
   void Undo();
   // Gives the row of the last change its new text back when that change was undone, with
-  // the rows it added. The caller validates again.
+  // the rows it added, and validates again.
   void Redo();
+  // Validates again after the text of row aRowIdx changed from aOldText, with the findings
+  // Validate gives: when the rows were checked whole last and the edit leaves the filing into
+  // messages as it was, only what the edit can reach is checked again (the row's message, the
+  // rows outside every message, the envelope, the verdicts of groups and interchange), every
+  // other message keeping its findings; otherwise the whole Validate. SegmentsFound stays
+  // as the last whole check left it.
+  void ValidateEdit(int aRowIdx, const std::string& aOldText);
   // All rows in Encoding_Save (ediEnc_Auto: the encoding read; a file read from EBCDIC is
   // written with the bytes it was read from), a byte-order mark only when the file had one.
   // slAsRead writes the file as read but for the rows edited (see tFileLayout); the other
@@ -199,6 +209,15 @@ class tInterchange : public tVDAParser {
   // A finding on each row whose segment held control characters (control_characters.h).
   void CheckControlCharacters();
   void CollectFindings();
+  // The rows and messages the validation at hand checks: all, or during ValidateEdit those
+  // an edit can reach (fEdited).
+  tTextRowsSpan CheckedRows() const;
+  bool Checked(const tMessageBase& m) const { return !fEditChecked || &m == fEdited; }
+  // Gathers what an edit of row can reach into fEditRows, from fEditIndex; false when there
+  // is none or the row's message is not found in its group.
+  bool GatherEditScope(const tTextRow& row);
+  // The findings of an envelope check fed the envelope rows (and the file's end and layout).
+  tFindings EnvelopeFindingsOf(tEnvelopeCheck& envelope) const;
   // True when m keeps its working tree through validation (KeepTrees, or asked for last).
   bool TreeHeld(const tMessageBase& m) const { return KeepTrees || &m == fTreeKept; }
   // Gives the nodes of m's tree back; its rows name no node then.
@@ -249,6 +268,48 @@ class tInterchange : public tVDAParser {
   // What saving as read writes: the layout recorded, or the one the file was saved with last.
   tSaveLayout fLayoutSaved = slAsRead;
   int fWidthSaved = 80;
+  // The last validation checked every row as filed now (not in windows): an edit can be checked
+  // in part. Filing that no longer follows the texts (a row edited into another service
+  // segment, left where it was) makes every later check whole: fFilingFollowsText false.
+  bool fWholeChecked = false;
+  bool fFilingFollowsText = true;
+  // During ValidateEdit's check in part: the message of the edited row (nullptr: outside
+  // every message), the rows checked in file order, and every row with an envelope tag.
+  bool fEditChecked = false;
+  tMessageBase* fEdited = nullptr;
+  int fEditedGroup = -1;         // the position of its group in Groups
+  bool fEditedWasValid = true;   // its verdict before the edit
+  bool fEditedEnvelope = false;  // the edited row has an envelope tag: the envelope is checked again
+  std::vector<tTextRow*> fEditRows;
+  // What a check in part takes from the last whole check, which made it: the rows outside
+  // every message and the rows with an envelope tag, in file order, and the number of
+  // invalid messages of every group; the envelope findings, made again only when an envelope
+  // row is edited. Rows stay where they are until they are filed anew.
+  struct tEditIndex {
+    bool Made = false;
+    std::vector<tTextRow*> Outside;
+    // The envelope rows' tags and texts as checked, one after the other in Texts, so that
+    // checking them again reads them in one sweep; Edited: the texts edited since.
+    struct tEnvelopeRow {
+      int Row;
+      std::uint32_t At, Size;
+      char Tag[3];
+    };
+    std::vector<tEnvelopeRow> Envelope;
+    std::string Texts;
+    std::unordered_map<int, std::string> Edited;
+    std::vector<int> InvalidMessages;
+    tFindings EnvelopeFindings;
+    void Clear() {
+      Made = false;
+      Outside.clear();
+      Envelope.clear();
+      Texts.clear();
+      Edited.clear();
+      InvalidMessages.clear();
+      EnvelopeFindings.clear();
+    }
+  } fEditIndex;
   std::string fSyntaxAtRows;     // the syntax identifier in force at the first row held
   int fSyntaxVersionAtRows = 0;  // and the syntax version
   // Windows: rows, messages and groups of the windows passed.

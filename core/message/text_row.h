@@ -184,6 +184,7 @@ class tTextRows {
   tTextRow* Last() const { return fItems.empty() ? nullptr : fItems.back(); }
   auto begin() const { return fItems.begin(); }
   auto end() const { return fItems.end(); }
+  tTextRow* const* Data() const { return fItems.data(); }
   void Reserve(std::size_t n) { fItems.reserve(n); }
 
   void Add(tTextRow* row) { fItems.push_back(row); }

@@ -755,7 +755,7 @@ void tInterchange::ResetValidation() {
   Valid = true;
   SegmentsFound = true;
   Findings.clear();
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     row->Error.clear();
     row->Findings.clear();
     row->Segment = nullptr;
@@ -764,16 +764,23 @@ void tInterchange::ResetValidation() {
     row->VisInfo.Indent = -1;
     row->VisInfo.Cardinality = carUnknown;
   }
+  auto reset = [](tMessageBase& m) {
+    m.Valid = true;
+    m.Unchecked = false;
+    m.Error.clear();
+    m.Findings.clear();
+    m.Release = nullptr;
+    m.ClonedMessageDefinition->ClearData();
+  };
+  if (fEditChecked) {
+    // The groups' verdicts follow from the messages' (CollectFindings).
+    if (fEdited) reset(*fEdited);
+    return;
+  }
+  fEditIndex.Clear();
   for (const auto& g : Groups) {
     g->Valid = true;
-    for (const auto& m : g->Messages) {
-      m->Valid = true;
-      m->Unchecked = false;
-      m->Error.clear();
-      m->Findings.clear();
-      m->Release = nullptr;
-      m->ClonedMessageDefinition->ClearData();
-    }
+    for (const auto& m : g->Messages) reset(*m);
   }
 }
 
@@ -875,6 +882,7 @@ void tInterchange::FindReleasesAndSegments() {
   tLookups lookups;
   for (const auto& g : Groups) {
     for (const auto& m : g->Messages) {
+      if (!Checked(*m)) continue;
       std::string msgType, association;
       FindRelease(*m, lookups, msgType, association);
       if (m->Release) {
@@ -1041,6 +1049,7 @@ void tInterchange::FindServiceSegments() {
   const edifact::tRelease* base = EDIFACT->Releases.Base();
   tTextRow* outside = nullptr;  // the first row of a run of rows outside every message
   int runLength = 0;
+  int previous = -1;  // the index of the row checked before: a run ends where rows are left out
   auto endRun = [&] {
     if (!outside) return;
     tFinding f;
@@ -1053,7 +1062,9 @@ void tInterchange::FindServiceSegments() {
     outside = nullptr;
     runLength = 0;
   };
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
+    if (row->InterchangeIdx != previous + 1) endRun();
+    previous = row->InterchangeIdx;
     const bool inMessage = InMessage(*row);
     if (!inMessage && !Rules.Classic && !IsVDA && !IsEnvelopeRow(*row) && utf8::CharCount(row->fTag) >= 3) {
       // Between the messages only the envelope stands; such a row belongs to none of them.
@@ -1154,7 +1165,7 @@ void tInterchange::CheckEnvelopeSegments() {
   int version = fSyntaxVersionAtRows, read = 0;
   const edifact::tRelease* envelope = releases.ServiceSegments(version);
   std::string identifier;
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     if (!row->Segment || !IsServiceTag(row->fTag) || !tEnvelopeCheck::IsEnvelopeTag(row->fTag)) continue;
     if (row->TagIs("UNB")) {
       ReadSyntaxIdentifier(row->Text, *UNA, identifier, read);
@@ -1218,8 +1229,9 @@ bool SameAdvice(std::string_view text, const tUNA& una) {
 
 void tInterchange::CheckTagsAndAdvice() {
   if (Rules.Classic || IsVDA) return;
-  for (int k = 0; k < Rows.Count(); ++k) {
-    tTextRow* row = Rows[k];
+  const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
+  for (tTextRow* row : CheckedRows()) {
+    const int k = row->InterchangeIdx - first;
     const std::string& tag = row->fTag;
     // The tag is looked up in capitals, so that the rest of the segment is checked all the same.
     // A tag that is not found is told once, as such (and not at all in a message not checked).
@@ -1285,7 +1297,7 @@ void tInterchange::CheckValues() {
   // follows; their values are checked as the syntax version defines them.
   const edifact::tReleases& releases = EDIFACT->Releases;
   const edifact::tRelease* envelope = Rules.Classic ? releases.Base() : releases.ServiceSegments(SyntaxVersion);
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     if (row->TagIs("UNB")) {
       const int before = SyntaxVersion;
       ReadSyntaxIdentifier(row->Text, *UNA, SyntaxIdentifier, SyntaxVersion);
@@ -1335,7 +1347,7 @@ void tInterchange::CheckRepertoire() {
     return c == una.ComponentDataElementSeperator || c == una.DataElementSeperator || c == una.ReleaseCharacter ||
            c == una.SegmentTerminator || c == una.RepetitionSeparator || c == una.DecimalMarc;
   };
-  for (tTextRow* row : Rows) {
+  for (tTextRow* row : CheckedRows()) {
     if (row->TagIs("UNB")) {
       int version = 0;
       ReadSyntaxIdentifier(row->Text, una, identifier, version);
@@ -1370,6 +1382,10 @@ tFindings tInterchange::EnvelopeFindings() const {
   tEnvelopeCheck envelope(*UNA);
   for (const tTextRow* row : Rows)
     if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) envelope.Add(row->InterchangeIdx, row->fTag, row->Text);
+  return EnvelopeFindingsOf(envelope);
+}
+
+tFindings tInterchange::EnvelopeFindingsOf(tEnvelopeCheck& envelope) const {
   const int last = Rows.Empty() ? -1 : Rows.Last()->InterchangeIdx;
   envelope.Finish(last);
   tFindings findings = std::move(envelope.Findings);
@@ -1388,7 +1404,34 @@ tFindings tInterchange::EnvelopeFindings() const {
 }
 
 void tInterchange::CheckEnvelope() {
-  AddEnvelopeFindings(EnvelopeFindings());
+  if (!fEditChecked) {
+    tFindings findings = EnvelopeFindings();
+    AddEnvelopeFindings(findings);
+    if (!OnWindow) fEditIndex.EnvelopeFindings = std::move(findings);
+    return;
+  }
+  // The envelope rows' texts make the findings: made again only when one of them was edited.
+  tFindings& findings = fEditIndex.EnvelopeFindings;
+  if (fEditedEnvelope) {
+    tEnvelopeCheck envelope(*UNA);
+    const std::string_view texts = fEditIndex.Texts;
+    const auto& edited = fEditIndex.Edited;
+    for (const auto& e : fEditIndex.Envelope) {
+      const auto changed = edited.find(e.Row);
+      envelope.Add(e.Row, std::string_view(e.Tag, 3),
+                   changed == edited.end() ? texts.substr(e.At, e.Size) : std::string_view(changed->second));
+    }
+    findings = EnvelopeFindingsOf(envelope);
+  }
+  // The rows not checked again keep the envelope findings they had.
+  const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
+  for (const tFinding& f : findings) {
+    const int k = f.Row - first;
+    if (k < 0 || k >= Rows.Count())
+      Findings.push_back(f);
+    else if (tTextRow* row = Rows[k]; !InMessage(*row) || Checked(*row->MessageBase))
+      row->AddFinding(f);
+  }
 }
 
 void tInterchange::AddEnvelopeFindings(const tFindings& findings) {
@@ -1443,8 +1486,20 @@ void tInterchange::CollectFindings() {
   std::vector<int> occurrence;                   // of its rows: the n of TAG[n]
   std::unordered_map<std::string, int> outside;  // tags of rows outside messages met so far
   std::string tag, line;                         // of the row at hand
-  for (tTextRow* row : Rows) {
+  // A whole check of a whole file makes what a check in part of an edit takes from it.
+  const bool index = !fEditChecked && !OnWindow;
+  for (tTextRow* row : CheckedRows()) {
     const bool inMessage = InMessage(*row);
+    if (index) {
+      if (!inMessage) fEditIndex.Outside.push_back(row);
+      if (tEnvelopeCheck::IsEnvelopeTag(row->fTag)) {
+        fEditIndex.Envelope.push_back({row->InterchangeIdx,
+                                       static_cast<std::uint32_t>(fEditIndex.Texts.size()),
+                                       static_cast<std::uint32_t>(row->Text.size()),
+                                       {row->fTag[0], row->fTag[1], row->fTag[2]}});
+        fEditIndex.Texts += row->Text;
+      }
+    }
     if (!row->Findings.empty()) {
       if (inMessage && counted != row->MessageBase) {
         counted = row->MessageBase;
@@ -1473,17 +1528,35 @@ void tInterchange::CollectFindings() {
     // A tree given back gets its lines when it is made again (RebuildTree).
     if (TreeHeld(*m)) ChargeTree(*m, *row, line, nodeLines);
   }
-  for (const auto& g : Groups)
-    for (const auto& m : g->Messages) {
-      for (tFinding& f : m->Findings) {
-        if (f.Row >= 0 && m->UNH && f.Row == m->UNH->InterchangeIdx) CompletePosition(f, "UNH", 1);
-        if (f.IsError()) m->Valid = false;
-      }
-      if (!m->Valid) {
-        g->Valid = false;
-        Valid = false;
-      }
+  auto verdict = [](tMessageBase& m) {
+    for (tFinding& f : m.Findings) {
+      if (f.Row >= 0 && m.UNH && f.Row == m.UNH->InterchangeIdx) CompletePosition(f, "UNH", 1);
+      if (f.IsError()) m.Valid = false;
     }
+  };
+  if (fEditChecked) {
+    // Only the edited message's verdict may have changed: the groups count their invalid ones.
+    std::vector<int>& invalid = fEditIndex.InvalidMessages;
+    if (fEdited) {
+      verdict(*fEdited);
+      invalid[static_cast<std::size_t>(fEditedGroup)] += (fEditedWasValid ? 1 : 0) - (fEdited->Valid ? 1 : 0);
+    }
+    for (int g = 0; g < Groups.Count(); ++g) {
+      Groups[g]->Valid = invalid[static_cast<std::size_t>(g)] == 0;
+      if (!Groups[g]->Valid) Valid = false;
+    }
+  } else {
+    if (index) fEditIndex.InvalidMessages.assign(static_cast<std::size_t>(Groups.Count()), 0);
+    for (int g = 0; g < Groups.Count(); ++g)
+      for (const auto& m : Groups[g]->Messages) {
+        verdict(*m);
+        if (m->Valid) continue;
+        Groups[g]->Valid = false;
+        Valid = false;
+        if (index) ++fEditIndex.InvalidMessages[static_cast<std::size_t>(g)];
+      }
+    fEditIndex.Made = index;
+  }
   for (const tFinding& f : Findings)
     if (f.IsError()) Valid = false;
 }
@@ -1496,9 +1569,10 @@ void tInterchange::Validate() {
     FindRecordsOutside();
   else
     FindServiceSegments();
-  SegmentsFound = Valid;
+  if (!fEditChecked) SegmentsFound = Valid;
   for (const auto& g : Groups)
     for (const auto& m : g->Messages) {
+      if (!Checked(*m)) continue;
       m->Validate();
       if (!TreeHeld(*m)) DropTree(*m);
     }
@@ -1514,6 +1588,41 @@ void tInterchange::Validate() {
     CheckControlCharacters();
   }
   CollectFindings();
+  fWholeChecked = !OnWindow;
+}
+
+tTextRowsSpan tInterchange::CheckedRows() const {
+  if (fEditChecked) return tTextRowsSpan(fEditRows.data(), fEditRows.data() + fEditRows.size());
+  return tTextRowsSpan(Rows.Data(), Rows.Data() + Rows.Count());
+}
+
+bool tInterchange::GatherEditScope(const tTextRow& row) {
+  if (!fEditIndex.Made) return false;
+  fEditRows.clear();
+  fEdited = InMessage(row) ? row.MessageBase : nullptr;
+  fEditedGroup = -1;
+  fEditedWasValid = !fEdited || fEdited->Valid;
+  const std::vector<tTextRow*>& outside = fEditIndex.Outside;
+  if (!fEdited) {
+    fEditRows = outside;
+    return true;
+  }
+  // Messages are numbered through the groups in order.
+  int k = static_cast<const tMessage*>(fEdited)->MsgIndex - fMsgBase;
+  for (int g = 0; g < Groups.Count() && fEditedGroup < 0; ++g) {
+    const tMessageList& messages = Groups[g]->Messages;
+    if (k >= 0 && k < messages.Count() && messages[k] == fEdited) fEditedGroup = g;
+    k -= messages.Count();
+  }
+  if (fEditedGroup < 0 || fEditedGroup >= static_cast<int>(fEditIndex.InvalidMessages.size())) return false;
+  const int from = fEdited->Rows.First()->InterchangeIdx;
+  const auto at = std::lower_bound(outside.begin(), outside.end(), from,
+                                   [](const tTextRow* r, int idx) { return r->InterchangeIdx < idx; });
+  fEditRows.reserve(outside.size() + static_cast<std::size_t>(fEdited->Rows.Count()));
+  fEditRows.insert(fEditRows.end(), outside.begin(), at);
+  fEditRows.insert(fEditRows.end(), fEdited->Rows.begin(), fEdited->Rows.end());
+  fEditRows.insert(fEditRows.end(), at, outside.end());
+  return true;
 }
 
 }  // namespace velmora::message

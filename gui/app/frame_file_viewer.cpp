@@ -1124,8 +1124,7 @@ void TfFrameFileViewer::StepHistory(tHistoryStep step) {
   // The row the change was made in stays selected and in view.
   const tChange* last = fInterchange->Changes->Last();
   const int keep = last && last->RowPos >= 0 ? last->RowPos : std::max(dg->currentIndex().row(), 0);
-  (fInterchange.get()->*step)();
-  fInterchange->Validate();
+  (fInterchange.get()->*step)();  // validates again what the step can change
   ShowInterchange(keep);
   UpdateEditState();
 }
