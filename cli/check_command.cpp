@@ -350,14 +350,8 @@ class tFileReport {
   };
   static tKindKey KindOf(const tLocated& l) {
     const tFinding& f = l.Finding;
-    const std::string_view position = f.Position;
-    // The number is the last [n] before the first slash: a tag may hold brackets of its own.
-    const std::size_t slash = std::min(position.find('/'), position.size());
-    const std::string_view head = position.substr(0, slash);
-    const std::size_t open = head.rfind('[');
-    if (open == std::string_view::npos || head.back() != ']')
-      return {l.Message, f.Code, f.Severity, position, {}, f.Text};
-    return {l.Message, f.Code, f.Severity, head.substr(0, open), position.substr(slash), f.Text};
+    const auto [tag, rest] = KindPosition(f.Position);
+    return {l.Message, f.Code, f.Severity, tag, rest, f.Text};
   }
   // Of a tag of the envelope.
   static bool IsTrailerTag(const std::string& tag) { return tag[2] == 'T' || tag[2] == 'E' || tag[2] == 'Z'; }

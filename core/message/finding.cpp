@@ -1,5 +1,7 @@
 #include "message/finding.h"
 
+#include <algorithm>
+
 namespace velmora::message {
 
 const char* SeverityName(tSeverity s) {
@@ -25,6 +27,15 @@ std::string FindingLine(const tFinding& f) {
   std::string line;
   AppendFindingLine(line, f);
   return line;
+}
+
+std::pair<std::string_view, std::string_view> KindPosition(std::string_view position) {
+  // The number is the last [n] before the first slash: a tag may hold brackets of its own.
+  const std::size_t slash = std::min(position.find('/'), position.size());
+  const std::string_view head = position.substr(0, slash);
+  const std::size_t open = head.rfind('[');
+  if (open == std::string_view::npos || head.empty() || head.back() != ']') return {position, {}};
+  return {head.substr(0, open), position.substr(slash)};
 }
 
 std::string ElementId(int elementNo) {

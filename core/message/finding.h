@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmora::message {
@@ -86,6 +87,11 @@ struct tCheckRules {
 std::string FindingLine(const tFinding& f);
 // The same appended to out.
 void AppendFindingLine(std::string& out, const tFinding& f);
+
+// A finding's position without the number of its segment, in two parts: "PIA[4]/C212/7143"
+// gives "PIA" and "/C212/7143"; a position without a number is the first part, whole. Findings
+// alike but for that number are of one kind.
+std::pair<std::string_view, std::string_view> KindPosition(std::string_view position);
 
 // An element id as directories write it: four digits with leading zeros for simple elements
 // ("0031"), composite codes as they stand ("C507").

@@ -1,6 +1,9 @@
 #include "message/finding_rows.h"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
+#include <tuple>
 
 #include "message/interchange.h"
 #include "message/message.h"
@@ -130,6 +133,33 @@ int RowAtLine(const std::vector<int>& lines, int line) {
   const auto it = std::lower_bound(lines.begin(), lines.end(), line);
   if (it != lines.end() && *it == line) return static_cast<int>(it - lines.begin());
   return it == lines.begin() ? 0 : static_cast<int>(std::prev(it) - lines.begin());
+}
+
+std::vector<tFoldedFinding> FoldFindings(const tInterchange& ic, const std::vector<tRowFinding>& findings) {
+  struct tKind {
+    const tMessageBase* Message;
+    int Code;
+    tSeverity Severity;
+    std::string_view Tag, Rest, Text;
+    bool operator<(const tKind& o) const {
+      return std::tie(Message, Code, Severity, Tag, Rest, Text) <
+             std::tie(o.Message, o.Code, o.Severity, o.Tag, o.Rest, o.Text);
+    }
+  };
+  std::map<tKind, std::size_t> first;  // the entry of each kind
+  std::vector<tFoldedFinding> out;
+  for (const tRowFinding& f : findings) {
+    const tTextRow* row = f.Row >= 0 && f.Row < ic.Rows.Count() ? ic.Rows[f.Row] : nullptr;
+    const tMessageBase* m = row && InMessage(*row) ? row->MessageBase : nullptr;
+    const auto [tag, rest] = KindPosition(f.Finding->Position);
+    const auto [it, added] =
+        first.try_emplace({m, f.Finding->Code, f.Finding->Severity, tag, rest, f.Finding->Text}, out.size());
+    if (added)
+      out.push_back({f, 0});
+    else
+      ++out[it->second].More;
+  }
+  return out;
 }
 
 }  // namespace velmora::message

@@ -42,6 +42,15 @@ std::vector<tRowFinding> GroupFindings(const tInterchange& ic, const tMessageGro
 std::vector<tRowFinding> RowsFindings(const tTextRows& rows, std::size_t limit, std::size_t* total = nullptr);
 std::vector<tRowFinding> InterchangeFindings(const tInterchange& ic, std::size_t limit, std::size_t* total = nullptr);
 
+// The findings of a list, each kind once (alike but for the number of their segment, in one
+// message: KindPosition), as velmora-cli check prints them: the first of each kind in order,
+// with how many more there are of it.
+struct tFoldedFinding {
+  tRowFinding First;
+  std::size_t More = 0;
+};
+std::vector<tFoldedFinding> FoldFindings(const tInterchange& ic, const std::vector<tRowFinding>& findings);
+
 // The row that begins on `line` of the file, else the last row beginning before it (the
 // first row for a line before every row); -1 without rows. lines: the 1-based line each
 // row begins on, by InterchangeIdx (ascending).

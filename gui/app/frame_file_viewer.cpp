@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -814,12 +815,23 @@ void TfFrameFileViewer::ShowFindingList(const QString& title, const std::vector<
   bold.setBold(true);
   head->setFont(bold);
   const QString line = de ? QString("Zeile %1: %2") : QString("line %1: %2");
-  for (const tRowFinding& f : findings) {
+  // A kind of finding repeated in a message (a user group's code on every row) stands once,
+  // with how many more there are, as velmora-cli check prints it; F8 still leads to each.
+  for (const message::tFoldedFinding& folded : message::FoldFindings(*fInterchange, findings)) {
+    const tRowFinding& f = folded.First;
     const int at = LinesKnown() ? message::FindingLine(fLines, *fInterchange, f.Row, *f.Finding) : f.Row + 1;
     auto* entry = new QListWidgetItem(line.arg(at).arg(Q(FindingLine(*f.Finding))), MDError);
     entry->setData(Qt::UserRole, f.Row);
     entry->setToolTip(entry->text());  // the pane is narrow
     if (f.Finding->IsError()) entry->setForeground(QColor(Qt::red));
+    if (folded.More > 0) {
+      auto* more = new QListWidgetItem(
+          (de ? QString::fromUtf8("… und %1 weitere dieser Art") : QString::fromUtf8("… and %1 more of this kind"))
+              .arg(QLocale(de ? QLocale::German : QLocale::English).toString(static_cast<qulonglong>(folded.More))),
+          MDError);
+      more->setData(Qt::UserRole, f.Row);
+      if (f.Finding->IsError()) more->setForeground(QColor(Qt::red));
+    }
   }
   if (total > findings.size()) {
     auto* more = new QListWidgetItem((de ? QString::fromUtf8("… und %1 weitere (F8 führt zu jedem Fehler)")

@@ -130,3 +130,36 @@ TEST(FindingRowsTest, FindingsOfRowsMessagesAndTheFile) {
                                                   "qty again", "cut off"}));
   EXPECT_EQ(total, 7u);
 }
+
+// A kind of finding repeated in a message stands once, with the count of the others, as the
+// check prints it: the number of the segment does not make another kind, a message does.
+TEST(FindingRowsTest, FindingsOfOneKindFoldPerMessage) {
+  auto ic = Parsed(kTwoMessages);
+  auto coded = [](int row, const char* position, const char* text) {
+    tFinding f = Finding(tSeverity::Error, row, text);
+    f.Code = 112;
+    f.Position = position;
+    return f;
+  };
+  const tFinding found[] = {
+      coded(2, "BGM[1]/1004", "CodeList Z1 not found"),  // first message
+      coded(5, "QTY[1]/C186/6063", "CodeList Z1 not found"), coded(6, "QTY[2]/C186/6063", "CodeList Z1 not found"),
+      coded(6, "QTY[2]/C186/6060", "CodeList Z1 not found"),  // another element
+      coded(6, "QTY[2]/C186/6063", "CodeList Z2 not found"),  // another text
+  };
+  std::vector<tRowFinding> list;
+  for (const tFinding& f : found) list.push_back({f.Row, &f});
+  const std::vector<tFoldedFinding> folded = FoldFindings(*ic, list);
+  ASSERT_EQ(folded.size(), 4u);
+  EXPECT_EQ(folded[0].First.Row, 2);
+  EXPECT_EQ(folded[1].First.Finding, &found[1]);
+  EXPECT_EQ(folded[1].More, 1u);
+  EXPECT_EQ(folded[2].More + folded[3].More, 0u);
+  // The first message's BGM is of its own message: the same text elsewhere is another kind.
+  const tFinding other = coded(5, "BGM[1]/1004", "CodeList Z1 not found");
+  list = {{2, &found[0]}, {5, &other}};
+  EXPECT_EQ(FoldFindings(*ic, list).size(), 2u);
+  EXPECT_EQ(KindPosition("PIA[4]/C212/7143"), (std::pair<std::string_view, std::string_view>{"PIA", "/C212/7143"}));
+  EXPECT_EQ(KindPosition("UNH[1]"), (std::pair<std::string_view, std::string_view>{"UNH", ""}));
+  EXPECT_EQ(KindPosition(""), (std::pair<std::string_view, std::string_view>{"", ""}));
+}
