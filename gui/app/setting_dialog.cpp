@@ -28,30 +28,30 @@ namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
 
-// What the dialog shows for a setting: the stored name (the key, which stays as it is) in
-// English, a German caption in German.
+// What the dialog shows for a setting: a caption in the language chosen. The stored name (the
+// key) stays as it is; a setting without a caption shows its key.
 QString Caption(const tSettingEntry* e) {
   struct tCaption {
-    const char *name, *de;
+    const char *name, *en, *de;
   };
   static const tCaption kCaptions[] = {
-      {"Color of message rows", "Farben der Nachrichtenzeilen"},
-      {"structure", "Struktur"},
-      {"structure_odd", "Struktur (im Wechsel)"},
-      {"master", "Gruppenanfang"},
-      {"master_odd", "Gruppenanfang (im Wechsel)"},
-      {"selector", "Auswahl"},
-      {"selector_odd", "Auswahl (im Wechsel)"},
-      {"multi", "Wiederholung"},
-      {"multi_odd", "Wiederholung (im Wechsel)"},
-      {"unknown", "Unbekannt"},
-      {"unknown_odd", "Unbekannt (im Wechsel)"},
-      {"Checks", "Prüfungen"},
-      {"envelope", "Umschlag"},
+      {"Color of message rows", "Color of message rows", "Farben der Nachrichtenzeilen"},
+      {"structure", "Structure", "Struktur"},
+      {"structure_odd", "Structure (alternating)", "Struktur (im Wechsel)"},
+      {"master", "Group start", "Gruppenanfang"},
+      {"master_odd", "Group start (alternating)", "Gruppenanfang (im Wechsel)"},
+      {"selector", "Selection", "Auswahl"},
+      {"selector_odd", "Selection (alternating)", "Auswahl (im Wechsel)"},
+      {"multi", "Repetition", "Wiederholung"},
+      {"multi_odd", "Repetition (alternating)", "Wiederholung (im Wechsel)"},
+      {"unknown", "Unknown", "Unbekannt"},
+      {"unknown_odd", "Unknown (alternating)", "Unbekannt (im Wechsel)"},
+      {"Checks", "Checks", "Prüfungen"},
+      {"envelope", "Envelope", "Umschlag"},
   };
   const bool de = FontAndStyle().German();
   for (const tCaption& c : kCaptions)
-    if (de && e->Settingname() == QLatin1String(c.name)) return QString::fromUtf8(c.de);
+    if (e->Settingname() == QLatin1String(c.name)) return QString::fromUtf8(de ? c.de : c.en);
   return e->Settingname();
 }
 

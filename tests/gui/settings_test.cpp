@@ -117,8 +117,12 @@ class SettingsTest : public QObject {
     QTreeWidgetItem* colours = root->child(0);
     QCOMPARE(colours->text(0), QString("Color of message rows"));
     QCOMPARE(colours->childCount(), 10);
+    // Captions in the language chosen (English here); the keys stay as stored.
+    const QStringList captions = {"Structure", "Structure (alternating)", "Group start", "Group start (alternating)",
+                                  "Selection", "Selection (alternating)", "Repetition",  "Repetition (alternating)",
+                                  "Unknown",   "Unknown (alternating)"};
     for (int i = 0; i < 10; ++i) {
-      QCOMPARE(colours->child(i)->text(0), QString(kDefaultColors[i].name));
+      QCOMPARE(colours->child(i)->text(0), captions[i]);
       QCOMPARE(Colour(i)->Node(), colours->child(i));
     }
     // A rebuilt tree is the same tree, not a second copy.
@@ -154,7 +158,7 @@ class SettingsTest : public QObject {
     QTest::addColumn<QString>("node");
     QTest::addColumn<QList<int>>("reset");
     QTest::newRow("the category: all ten") << "Color of message rows" << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    QTest::newRow("one colour: only it") << "master" << QList<int>{2};
+    QTest::newRow("one colour: only it") << "Group start" << QList<int>{2};
   }
 
   void defaultResetsTheSelectedEntryAndItsChildren() {
