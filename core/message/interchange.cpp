@@ -60,18 +60,22 @@ void tInterchange::BeginParse(const tPieceStart& start) {
   // Recorded edits name rows of the text just discarded; undoing one on new rows would
   // write an old text into an unrelated row.
   Changes->ClearData();
-  fTreeKept = nullptr;
-  fWholeChecked = false;
-  fFilingFollowsText = true;
-  fEditIndex.Clear();
-  UNB = nullptr;
-  UNZ = nullptr;
   fLayout.Clear();
   fLayoutSaved = slAsRead;
   fRowBase = start.FirstRow;
   fMsgBase = start.FirstMessage;
   fGrpBase = start.FirstGroup;
   fVDAFramesRead = false;
+  StartFiling();
+}
+
+void tInterchange::StartFiling() {
+  fTreeKept = nullptr;
+  fWholeChecked = false;
+  fFilingFollowsText = true;
+  fEditIndex.Clear();
+  UNB = nullptr;
+  UNZ = nullptr;
   fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
   fCurrentGroup->Ident = "Group 1";
   NewPendingMessage();
@@ -447,15 +451,7 @@ void tInterchange::JoinRows(int aRowIdx, int count, const std::string& text) {
 void tInterchange::Refile() {
   // Only a whole file is edited: its rows count from 0, and no window is handed over.
   Groups.ClearData();
-  fTreeKept = nullptr;
-  fWholeChecked = false;
-  fFilingFollowsText = true;
-  fEditIndex.Clear();
-  UNB = nullptr;
-  UNZ = nullptr;
-  fCurrentGroup = Groups.Add(std::make_unique<tMessageGroup>());
-  fCurrentGroup->Ident = "Group 1";
-  NewPendingMessage();
+  StartFiling();
   for (int k = 0; k < Rows.Count(); ++k) {
     tTextRow* row = Rows[k];
     row->InterchangeIdx = k;

@@ -243,6 +243,9 @@ class tInterchange : public tVDAParser {
   void FileSegment(tTextRow* row, std::string_view text);
 
   void BeginParse(const tPieceStart& start);
+  // Filing from the first row: no envelope seen, the first group and its pending message, the
+  // state of edits and kept trees forgotten. The groups are cleared before.
+  void StartFiling();
   void EndParse();
   tTextRow* NewRow(std::string_view text);
   void NewPendingMessage();
