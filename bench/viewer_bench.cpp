@@ -1,12 +1,14 @@
 // The viewer on large files, beside velmora-cli check of the same file in the same run:
-// time from start to the first painted rows (release database, read, parse, validate,
-// trees, grid), peak memory (also as a multiple of the file's size), and scrolling from the
-// first to the last row a page at a time.
+// time from start to the first painted rows (release database, the first rows read and
+// checked, trees, grid), then to the whole file shown (read and checked on another thread),
+// peak memory (also as a multiple of the file's size), and scrolling from the first to the
+// last row a page at a time.
 //   build/release/bench/velmora_viewer_bench [SIZE_MB ...]     (default: 10 100)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
@@ -72,6 +74,14 @@ void ViewerInChild(const std::string& file, int pipeFd) {
   w.AdjustScreenToFontSize();
   w.grab();  // paints the visible rows
   const double first = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  // A large file goes on being read and checked on another thread: until it shows whole.
+  if (w.Frame()->Loading()) {
+    QEventLoop wait;
+    w.Frame()->OnLoadEnded = [&](gui::TfFrameFileViewer::tLoadEnd) { wait.quit(); };
+    wait.exec();
+  }
+  w.grab();
+  const double whole = static_cast<double>(t.nsecsElapsed()) / 1e9;
 
   QTableView* dg = w.Frame()->dg;
   QScrollBar* bar = dg->verticalScrollBar();
@@ -115,8 +125,8 @@ void ViewerInChild(const std::string& file, int pipeFd) {
     wholeMs = static_cast<double>(edit.nsecsElapsed()) / 1e6;
   }
   char line[256];
-  const int n = std::snprintf(line, sizeof line, "%f %ld %f %f %d %d %f %f %f\n", first, ru.ru_maxrss, scrollSeconds,
-                              slowest, pages, page, editMs, trailerMs, wholeMs);
+  const int n = std::snprintf(line, sizeof line, "%f %f %ld %f %f %d %d %f %f %f\n", first, whole, ru.ru_maxrss,
+                              scrollSeconds, slowest, pages, page, editMs, trailerMs, wholeMs);
   if (write(pipeFd, line, static_cast<std::size_t>(n)) != n) _exit(1);
 }
 
@@ -129,8 +139,9 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {10, 100};
   const std::string cli = (fs::path(argv[0]).parent_path() / ".." / "cli" / "velmora-cli").string();
 
-  std::printf("%6s %12s %12s %8s %10s %10s %8s %8s %12s %12s %10s %10s %10s\n", "MB", "check s", "viewer s", "ratio",
-              "check MB", "viewer MB", "ratio", "x file", "scroll s", "worst ms", "edit ms", "UNT ms", "whole ms");
+  std::printf("%6s %10s %10s %8s %10s %10s %10s %8s %8s %10s %10s %10s %10s %10s\n", "MB", "check s", "rows s", "ratio",
+              "whole s", "check MB", "viewer MB", "ratio", "x file", "scroll s", "worst ms", "edit ms", "UNT ms",
+              "whole ms");
   for (int mb : sizes) {
     const fs::path file =
         fs::temp_directory_path() / ("velmora_viewer_" + std::to_string(getpid()) + "_" + std::to_string(mb) + ".edi");
@@ -160,16 +171,16 @@ int main(int argc, char** argv) {
     close(fds[0]);
     waitpid(pid, nullptr, 0);
     fs::remove(file);
-    double first = 0, scrollSeconds = 0, slowest = 0, editMs = 0, trailerMs = 0, wholeMs = 0;
+    double first = 0, whole = 0, scrollSeconds = 0, slowest = 0, editMs = 0, trailerMs = 0, wholeMs = 0;
     long peak = 0;
     int pages = 0, page = 0;
-    if (got <= 0 || std::sscanf(buf, "%lf %ld %lf %lf %d %d %lf %lf %lf", &first, &peak, &scrollSeconds, &slowest,
-                                &pages, &page, &editMs, &trailerMs, &wholeMs) != 9) {
+    if (got <= 0 || std::sscanf(buf, "%lf %lf %ld %lf %lf %d %d %lf %lf %lf", &first, &whole, &peak, &scrollSeconds,
+                                &slowest, &pages, &page, &editMs, &trailerMs, &wholeMs) != 10) {
       std::fprintf(stderr, "viewer run failed for %d MB\n", mb);
       return 1;
     }
-    std::printf("%6d %12.2f %12.2f %8.2f %10.0f %10.0f %8.2f %8.1f %12.2f %12.1f %10.1f %10.1f %10.1f\n", mb,
-                check.seconds, first, first / check.seconds, check.peakKB / 1024.0, peak / 1024.0,
+    std::printf("%6d %10.2f %10.2f %8.2f %10.2f %10.0f %10.0f %8.2f %8.1f %10.2f %10.1f %10.1f %10.1f %10.1f\n", mb,
+                check.seconds, first, first / check.seconds, whole, check.peakKB / 1024.0, peak / 1024.0,
                 static_cast<double>(peak) / check.peakKB, peak / 1024.0 / fileMB, scrollSeconds, slowest, editMs,
                 trailerMs, wholeMs);
   }

@@ -123,6 +123,7 @@ void tInterchange::ParseDecoded(std::string_view text) {
 }
 
 void tInterchange::ParseText(std::string_view text) {
+  fParsedSize = text.size();
   fEndsUnterminated = false;
   SyntaxIdentifier.clear();
   SyntaxVersion = 0;
@@ -220,6 +221,10 @@ tTextRow* tInterchange::NewRow(std::string_view text) {
   row->MessageBase = fCurrentMessage;
   row->Controls = fControls;
   TagOf(text, row->fTag);
+  if (Job && (index & 0x1fff) == 0) {  // a few hundred times a second
+    Job->ThrowIfStopped();
+    Job->Report(fSpan.Begin, fParsedSize, 0, 500);
+  }
   if (fLayout.Recording()) fLayout.Add(*this, *row, text, fSpan);
   return row;
 }

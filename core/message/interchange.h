@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "edifact/job_control.h"
 #include "message/edi_parser.h"
 #include "message/file_access.h"
 #include "message/file_layout.h"
@@ -58,6 +59,9 @@ class tInterchange : public tVDAParser {
   // With Rules.Envelope, Validate checks the envelope of the rows held when they are the whole
   // file (no OnWindow); false: the caller checks it over the whole file (EnvelopeFindings).
   bool CheckWholeEnvelope = true;
+  // The rows held are the first part of a file (ReadInterchangeHead): the trailers missing at
+  // their end may follow, and are not reported.
+  bool TrailersMayFollow = false;
   // Findings about the file as a whole (a file cut off, layout between segments), located at
   // a row where there is one; rows and messages hold their own.
   tFindings Findings;
@@ -66,6 +70,11 @@ class tInterchange : public tVDAParser {
   std::string SyntaxIdentifier;
   int SyntaxVersion = 0;
   std::unique_ptr<tChanges> Changes;  // owned
+  // For a parse and check on another thread (borrowed; it must outlive them): when set, Parse
+  // reports the part of the text it has tokenized as 0 to 500 thousandths and Validate the
+  // messages it has checked as 500 to 1000, and both stop with edifact::tJobStopped, leaving
+  // the interchange incomplete, soon after the job is asked to stop.
+  edifact::tJobControl* Job = nullptr;
 
   // Where the working-tree shapes come from when set (borrowed; it must outlive the trees):
   // interchanges held side by side share one shape per message definition.
@@ -259,6 +268,7 @@ class tInterchange : public tVDAParser {
   tMessageGroup* fMessageGroup = nullptr;  // the group that holds the pending message
   tMessageGroup* fCurrentGroup = nullptr;  // the group new pending messages go to
   bool fEndsUnterminated = false;          // the text parsed last ends without a segment terminator
+  std::size_t fParsedSize = 0;             // the size of the text being parsed, for Job's progress
   struct tVDAFrame {
     std::string Header, Trailer;
   };

@@ -183,6 +183,8 @@ template <typename tParse>
 void ParseOrThrow(const std::string& path, tParse&& parse) {
   try {
     parse();
+  } catch (const edifact::tJobStopped&) {
+    throw;  // no failure: called off
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
@@ -425,6 +427,52 @@ void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* 
   ParseOrThrow(path, [&] { ic.Parse(file.View()); });
   ic.Validate();
   if (lines) *lines = FileLinesInBytes(ic, file.View(), asked);
+}
+
+namespace {
+
+// Where the head of a file is cut: after the terminator of its last UNT (the bytes of a
+// text in a code where "UNT" reads as in ASCII), else after its last line break; the whole
+// head when it holds neither.
+std::size_t HeadCut(const tInterchange& ic, std::string_view head) {
+  if (!ic.IsVDA && ic.UNA && ic.UNA->SegmentTerminator < 0x80) {
+    const char terminator = static_cast<char>(ic.UNA->SegmentTerminator);
+    for (std::size_t at = head.rfind("UNT"); at != std::string_view::npos && at > 0; at = head.rfind("UNT", at - 1)) {
+      std::size_t before = at;
+      while (before > 0 && (head[before - 1] == '\n' || head[before - 1] == '\r')) --before;
+      if (before == 0 || head[before - 1] != terminator) continue;
+      if (const std::size_t end = head.find(terminator, at); end != std::string_view::npos) return end + 1;
+    }
+  }
+  const std::size_t line = head.rfind('\n');
+  return line == std::string_view::npos ? head.size() : line + 1;
+}
+
+}  // namespace
+
+void ReadInterchangeHead(tInterchange& ic, const std::string& path, std::size_t maxBytes, tFileLines* lines) {
+  tFileStamp stamp;
+  const int fd = OpenRegularFile(path, stamp);
+  std::string head(std::min(static_cast<std::size_t>(stamp.Size), maxBytes), '\0');
+  std::size_t got = 0;
+  const bool read = ReadAll(fd, head.data(), head.size(), head.size(), got);
+  const int error = errno;
+  ::close(fd);
+  if (!read) throw tFileError(tFileError::fekRead, path, std::strerror(error));
+  head.resize(got);
+  ic.Filename = path;
+  ic.FileStamp = stamp;
+  const tEDIEncoding asked = ic.Encoding_Load;
+  const bool whole = static_cast<std::int64_t>(got) >= stamp.Size;
+  ParseOrThrow(path, [&] { ic.Parse(head); });
+  if (!whole) {
+    head.resize(HeadCut(ic, head));
+    ic.Encoding_Load = asked;
+    ParseOrThrow(path, [&] { ic.Parse(head); });
+  }
+  ic.TrailersMayFollow = !whole;  // the interchange is the head's alone
+  ic.Validate();
+  if (lines) *lines = FileLinesInBytes(ic, head, asked);
 }
 
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,

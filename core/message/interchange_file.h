@@ -134,6 +134,13 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 // lines of the rows (FileLines).
 void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines = nullptr);
 
+// The first rows of a file too large to wait for, read as ReadInterchangeInto reads the whole
+// (the same checks of the file; Filename and FileStamp set): at most maxBytes from its start,
+// cut after the last message that ends in them (a fixed-record file after its last whole
+// line), parsed and validated as a whole file is but for the trailers a part lacks.
+// What a viewer shows while the whole file is read and checked on another thread.
+void ReadInterchangeHead(tInterchange& ic, const std::string& path, std::size_t maxBytes, tFileLines* lines = nullptr);
+
 // The release database while another thread loads it (std::async): a check reads and counts
 // the file meanwhile and waits for it before validating. An invalid future: loaded already.
 using tDatabaseLoading = std::shared_future<void>;

@@ -1406,6 +1406,7 @@ tFindings tInterchange::EnvelopeFindingsOf(tEnvelopeCheck& envelope) const {
 void tInterchange::CheckEnvelope() {
   if (!fEditChecked) {
     tFindings findings = EnvelopeFindings();
+    if (TrailersMayFollow) std::erase_if(findings, [](const tFinding& f) { return f.Code == codes::kTrailerMissing; });
     AddEnvelopeFindings(findings);
     if (!OnWindow) fEditIndex.EnvelopeFindings = std::move(findings);
     return;
@@ -1564,18 +1565,30 @@ void tInterchange::CollectFindings() {
 void tInterchange::Validate() {
   ResetValidation();
   if (!EDIFACT) return;
+  // Matching the messages takes most of the time: it reports from 600 to 950.
+  std::uint64_t messages = 0, matched = 0;
+  if (Job) {
+    Job->ThrowIfStopped();
+    for (const auto& g : Groups) messages += static_cast<std::uint64_t>(g->Messages.Count());
+  }
   FindReleasesAndSegments();
   if (IsVDA && !Rules.Classic)
     FindRecordsOutside();
   else
     FindServiceSegments();
   if (!fEditChecked) SegmentsFound = Valid;
+  if (Job) Job->Report(600);
   for (const auto& g : Groups)
     for (const auto& m : g->Messages) {
+      if (Job && (++matched & 0xff) == 0) {
+        Job->ThrowIfStopped();
+        Job->Report(matched, messages, 600, 950);
+      }
       if (!Checked(*m)) continue;
       m->Validate();
       if (!TreeHeld(*m)) DropTree(*m);
     }
+  if (Job) Job->ThrowIfStopped();
   // After matching, which passes over rows found wrong before it and matches the message
   // headers and trailers as their release's segment tables name them.
   CheckEnvelopeSegments();
@@ -1589,6 +1602,7 @@ void tInterchange::Validate() {
   }
   CollectFindings();
   fWholeChecked = !OnWindow;
+  if (Job) Job->Report(1000);
 }
 
 tTextRowsSpan tInterchange::CheckedRows() const {

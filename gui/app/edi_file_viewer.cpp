@@ -82,6 +82,30 @@ void TfEDIFileViewer::LoadPendingFile() {
   fOpenFile = false;
   const QString search = fFrame->eSearch->text();
   fFrame->doEinlesen();
+  if (!fFrame->Loading()) {
+    Settle(search);
+    return;
+  }
+  fPendingSearch = search;
+  fFrame->OnLoadEnded = [this](TfFrameFileViewer::tLoadEnd end) {
+    fFrame->OnLoadEnded = nullptr;  // a reload later is no first load
+    switch (end) {
+      case TfFrameFileViewer::leLoaded:
+        Guarded(this, [this] { Settle(fPendingSearch); });
+        break;
+      case TfFrameFileViewer::leFailed:
+        fLoadFailed = true;
+        if (OnLoadFailed) OnLoadFailed(this);
+        break;
+      case TfFrameFileViewer::leStopped:
+        // Called off by the user before anything of the file was shown whole: nothing to keep.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        break;
+    }
+  };
+}
+
+void TfEDIFileViewer::Settle(const QString& search) {
   fFrame->AdjustScreenToFontSize();  // sized for what the file holds (fixed records are wider)
   if (!search.isEmpty()) fFrame->Search(search);
 }

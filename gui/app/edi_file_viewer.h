@@ -38,7 +38,9 @@ class TfEDIFileViewer : public QMainWindow {
   TfFrameFileViewer* Frame() const { return fFrame; }
   // Whether the file still has to be read at the next activation.
   bool OpenFilePending() const { return fOpenFile; }
-  // Reads the file now when it is still to be read (what the first activation does).
+  // Reads the file now when it is still to be read (what the first activation does). A large
+  // file goes on being read on another thread (TfFrameFileViewer::doEinlesen); its reading
+  // called off closes the window, its failure counts as a failed load.
   void LoadPendingFile();
   // Puts the main window's menus (borrowed, shared with it) into this window's menu bar, so
   // that its commands and their keys work here as well.
@@ -61,9 +63,13 @@ class TfEDIFileViewer : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // After the file was read and shown: the window sized for it, the search it was opened with.
+  void Settle(const QString& search);
+
   TfFrameFileViewer* fFrame;  // owned through the widget tree
   bool fOpenFile = false;
   bool fLoadFailed = false;
+  QString fPendingSearch;  // the search to run once a file read on another thread shows
 };
 
 }  // namespace velmora::gui

@@ -4,7 +4,9 @@
 #include "message/error_text.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -46,6 +49,7 @@
 #include "app/tree_models.h"
 #include "app/view_vcl.h"
 #include "app/wrapping_layout.h"
+#include "edifact/job_control.h"
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
 #include "message/file_access.h"
@@ -177,7 +181,25 @@ TfFrameFileViewer::TfFrameFileViewer(QWidget* parent) : QWidget(parent) {
   BuildControls();
 }
 
+// A reading on another thread: the interchange it reads into, and how it ended. The thread
+// touches nothing else; the frame takes the result on its own thread (FinishBackgroundLoad).
+struct TfFrameFileViewer::tBackgroundLoad {
+  edifact::tJobControl Job;
+  std::unique_ptr<tInterchange> Read;
+  tFileLines Lines;
+  std::exception_ptr Error;
+  bool First = false;  // the frame held no file before: what it shows meanwhile is a first read
+  tEDIEncoding Load = ediEnc_Auto, Save = ediEnc_Auto;  // as asked, for the frame's interchange if none is read
+  std::thread Thread;
+
+  ~tBackgroundLoad() {
+    Job.Stop();
+    if (Thread.joinable()) Thread.join();
+  }
+};
+
 TfFrameFileViewer::~TfFrameFileViewer() {
+  fLoad.reset();  // stops and waits for a reading on another thread
   // The grid's model reads the interchange; it goes first.
   if (dg) dg->setModel(nullptr);
 }
@@ -189,6 +211,7 @@ void TfFrameFileViewer::BuildControls() {
   BuildRowsPanel();
   BuildEditorPage();
   BuildDiskChangeBar();
+  BuildLoadingBar();
   ArrangePanels();
   MarkFocusedPanes();
 }
@@ -490,6 +513,27 @@ void TfFrameFileViewer::BuildDiskChangeBar() {
   pDiskChange->hide();
 }
 
+// The bar that shows how far a reading on another thread is; hidden until one runs.
+void TfFrameFileViewer::BuildLoadingBar() {
+  lLoading = new QLabel;
+  pbLoading = new QProgressBar;
+  pbLoading->setRange(0, 1000);
+  pbLoading->setTextVisible(false);
+  bLoadCancel = new QPushButton("Cancel");
+  connect(bLoadCancel, &QPushButton::clicked, this, [this] { CancelLoad(); });
+  pLoading = Panel(this, new QHBoxLayout);
+  pLoading->layout()->setContentsMargins(6, 3, 6, 3);
+  static_cast<QHBoxLayout*>(pLoading->layout())->addWidget(lLoading);
+  static_cast<QHBoxLayout*>(pLoading->layout())->addWidget(pbLoading, 1);
+  pLoading->layout()->addWidget(bLoadCancel);
+  pLoading->hide();
+  fLoadTimer = new QTimer(this);
+  fLoadTimer->setInterval(100);
+  connect(fLoadTimer, &QTimer::timeout, this, [this] {
+    if (fLoad) pbLoading->setValue(fLoad->Job.Permille());
+  });
+}
+
 // The panels side by side in splitters below the tool bars; the form timer.
 void TfFrameFileViewer::ArrangePanels() {
   splRows = new QSplitter(Qt::Horizontal);
@@ -507,6 +551,7 @@ void TfFrameFileViewer::ArrangePanels() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(ToolBars);
+  layout->addWidget(pLoading);
   layout->addWidget(pDiskChange);
   layout->addWidget(splStructureTree, 1);
 
@@ -551,6 +596,7 @@ void TfFrameFileViewer::Init(edifact::tEDIFact* aEdiFact) {
 }
 
 void TfFrameFileViewer::DeInit() {
+  fLoad.reset();
   TimerFormular->stop();
   fTimerUpdateRow = nullptr;
   fCurrent = nullptr;
@@ -581,25 +627,39 @@ void TfFrameFileViewer::ClearScreen() {
   dg->viewport()->update();
 }
 
-void TfFrameFileViewer::doEinlesen() {
-  if (!fInterchange) return;
-  // Read into an interchange of its own and shown only once read and parsed: a file that
-  // cannot be read (missing, unreadable, a FIFO) or parsed leaves what is shown as it is.
+std::unique_ptr<tInterchange> TfFrameFileViewer::NewReadInterchange() const {
   auto read = std::make_unique<tInterchange>(fEdiFact, std::string());
   read->KeepTrees = false;  // the message tree shows one message: MessageTree
   read->Encoding_Load = fInterchange->Encoding_Load;
   read->Encoding_Save = fInterchange->Encoding_Save;
   read->BackupFolder = fInterchange->BackupFolder;
   read->Rules = CheckRulesFromSettings();
+  return read;
+}
+
+void TfFrameFileViewer::doEinlesen() {
+  if (!fInterchange || fLoad) return;
+  // Read into an interchange of its own and shown only once read and parsed: a file that
+  // cannot be read (missing, unreadable, a FIFO) or parsed leaves what is shown as it is.
+  auto read = NewReadInterchange();
+  const std::string path = fFilename.toStdString();
+  if (const tFileStamp stamp = StampOf(path); stamp.Exists && stamp.Size >= BackgroundFrom) {
+    StartBackgroundLoad(std::move(read), path);
+    return;
+  }
   tFileLines lines;
   try {
     // read and checked as velmora-cli reads
     // with the lines its check prints
-    WordFileErrors([&] { ReadInterchangeInto(*read, fFilename.toStdString(), &lines); });
+    WordFileErrors([&] { ReadInterchangeInto(*read, path, &lines); });
   } catch (...) {
     UpdateEditState();  // a window whose file was never read says so
     throw;
   }
+  TakeRead(std::move(read), std::move(lines));
+}
+
+void TfFrameFileViewer::TakeRead(std::unique_ptr<tInterchange> read, tFileLines lines) {
   const int keep = std::max(dg->currentIndex().row(), 0);  // the user's place, kept on a reload
   ClearScreen();
   fInterchange = std::move(read);
@@ -612,6 +672,91 @@ void TfFrameFileViewer::doEinlesen() {
   if (OnStatus)
     OnStatus((FontAndStyle().German() ? "Gelesen als " : "Read as ") +
              QString::fromStdString(ReadEncodingName(*fInterchange)));
+}
+
+void TfFrameFileViewer::StartBackgroundLoad(std::unique_ptr<tInterchange> read, const std::string& path) {
+  auto load = std::make_unique<tBackgroundLoad>();
+  load->First = !fFileLoaded;
+  load->Load = read->Encoding_Load;
+  load->Save = read->Encoding_Save;
+  if (load->First) {
+    // The first rows, checked as far as they go, while the whole file is read: from the same
+    // opening checks, so that a file that cannot be read fails here, at once.
+    auto head = NewReadInterchange();
+    tFileLines lines;
+    try {
+      WordFileErrors([&] { ReadInterchangeHead(*head, path, std::size_t{256} << 10, &lines); });
+    } catch (...) {
+      UpdateEditState();
+      throw;
+    }
+    ClearScreen();
+    fInterchange = std::move(head);
+    fLines = std::move(lines);
+    ShowInterchange(0);
+  }
+  load->Read = std::move(read);
+  load->Read->Job = &load->Job;
+  tBackgroundLoad* l = load.get();
+  fLoad = std::move(load);
+  // The thread reads into its own interchange; the frame takes it when told (queued to the
+  // frame's thread, dropped when the frame is gone; the frame waits for the thread first).
+  l->Thread = std::thread([this, l, path] {
+    try {
+      ReadInterchangeInto(*l->Read, path, &l->Lines);
+    } catch (...) {
+      l->Error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { FinishBackgroundLoad(); }, Qt::QueuedConnection);
+  });
+  const bool de = FontAndStyle().German();
+  lLoading->setText(
+      QString::fromUtf8(de ? "Lese und prüfe %1 …" : "Reading and checking %1 …").arg(QFileInfo(fFilename).fileName()));
+  pbLoading->setValue(0);
+  pLoading->show();
+  fLoadTimer->start();
+  UpdateEditState();
+}
+
+void TfFrameFileViewer::CancelLoad() {
+  if (fLoad) fLoad->Job.Stop();
+}
+
+void TfFrameFileViewer::FinishBackgroundLoad() {
+  if (!fLoad) return;
+  std::unique_ptr<tBackgroundLoad> load = std::move(fLoad);
+  load->Thread.join();
+  fLoadTimer->stop();
+  pLoading->hide();
+  if (!load->Error) {
+    load->Read->Job = nullptr;
+    TakeRead(std::move(load->Read), std::move(load->Lines));
+    EndLoad(leLoaded);
+    return;
+  }
+  bool stopped = false;
+  try {
+    std::rethrow_exception(load->Error);
+  } catch (const edifact::tJobStopped&) {
+    stopped = true;
+  } catch (...) {
+  }
+  if (load->First) {
+    // Nothing was read: what showed meanwhile goes, and there is nothing to save.
+    ClearScreen();
+    fInterchange = NewReadInterchange();
+    fInterchange->Encoding_Load = load->Load;
+    fInterchange->Encoding_Save = load->Save;
+  }
+  UpdateEditState();
+  if (!stopped) Guarded(this, [&] { WordFileErrors([&] { std::rethrow_exception(load->Error); }); });
+  EndLoad(stopped ? leStopped : leFailed);
+}
+
+void TfFrameFileViewer::EndLoad(tLoadEnd end) {
+  // A copy: the one told may set OnLoadEnded anew.
+  if (const std::function<void(tLoadEnd)> ended = OnLoadEnded) ended(end);
 }
 
 void TfFrameFileViewer::WatchFile() {
@@ -990,7 +1135,7 @@ int TfFrameFileViewer::ApplyPendingEdit() {
 }
 
 int TfFrameFileViewer::ApplyEditorText() {
-  if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return 0;
+  if (!fInterchange || fLoad || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return 0;
   const int added = fInterchange->UpdateRow(fSelectedRow, eRowText->text().toStdString());
   if (added > 0) {
     // New rows, messages and trees: shown anew, the edited row selected.
@@ -1112,10 +1257,16 @@ void TfFrameFileViewer::UpdateEditState() {
   // The title of the file's window marks unsaved changes.
   if (auto* w = window(); w && w != this && !fFilename.isEmpty())
     w->setWindowTitle(fFilename + (fFileLoaded ? QString() : cNotRead) + (changes ? " *" : ""));
-  // Nothing read, nothing to save: saving would write an empty file over the user's.
-  aSave->setEnabled(fFileLoaded);
-  aSaveAs->setEnabled(fFileLoaded);
-  aRedo->setEnabled(last && last->Undoed && !EditPending());
+  // Nothing read, nothing to save: saving would write an empty file over the user's. While the
+  // file is read on another thread, what shows is not what it holds: nothing is changed.
+  const bool loading = fLoad != nullptr;
+  aSave->setEnabled(fFileLoaded && !loading);
+  aSaveAs->setEnabled(fFileLoaded && !loading);
+  aRedo->setEnabled(last && last->Undoed && !EditPending() && !loading);
+  if (loading) aUndo->setEnabled(false);
+  aReload->setEnabled(!loading);
+  eRowText->setReadOnly(loading);
+  myPaintBox->setEnabled(!loading);
   if (fInterchange) {
     const QSignalBlocker b1(cbEncodingLoad), b2(cbEncodingSave);
     // The encoding read shows what was detected ("Latin-1 (Windows-1252)", not "ASCII").
@@ -1132,7 +1283,7 @@ void TfFrameFileViewer::UpdateEditState() {
 }
 
 void TfFrameFileViewer::StepHistory(tHistoryStep step) {
-  if (!fInterchange) return;
+  if (!fInterchange || fLoad) return;
   // The row the change was made in stays selected and in view.
   const tChange* last = fInterchange->Changes->Last();
   const int keep = last && last->RowPos >= 0 ? last->RowPos : std::max(dg->currentIndex().row(), 0);
@@ -1156,12 +1307,13 @@ void TfFrameFileViewer::aRedoExecute() {
 }
 
 void TfFrameFileViewer::aReloadExecute() {
+  if (fLoad) return;
   if (Modified() && !AskYesNo(cAskLooseChangesText, cAskLooseChangesCaption)) return;
   doEinlesen();
 }
 
 void TfFrameFileViewer::aSaveExecute() {
-  if (!fInterchange || !fFileLoaded) return;
+  if (!fInterchange || !fFileLoaded || fLoad) return;
   ApplyPendingEdit();  // what the editor shows is saved, not the row as it was
   const std::string path = fFilename.toStdString();
   // Someone else changed the file read here since: overwrite it, take theirs, or neither.
@@ -1185,7 +1337,7 @@ void TfFrameFileViewer::aSaveExecute() {
 }
 
 void TfFrameFileViewer::aSaveAsExecute() {
-  if (!fInterchange || !fFileLoaded) return;
+  if (!fInterchange || !fFileLoaded || fLoad) return;
   ApplyPendingEdit();
   tSaveLayout layout = slAsRead;
   const QString name = AskSaveAsName(layout);

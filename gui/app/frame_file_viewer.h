@@ -23,6 +23,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
@@ -63,7 +64,21 @@ class TfFrameFileViewer : public QWidget {
   void ClearScreen();
   // Reads Filename, validates and shows it. A file that cannot be read or parsed leaves what
   // is shown, and its edits, as they were; until a file has been read there is nothing to save.
+  // A file of BackgroundFrom bytes or more is read and checked on another thread: its first
+  // rows show at once (a first read, ReadInterchangeHead, replacing nothing else), a bar shows
+  // how far the reading is and offers Cancel, and nothing can be edited or saved until the
+  // whole file is shown; OnLoadEnded tells how it ended.
   void doEinlesen();
+  qint64 BackgroundFrom = qint64{2} << 20;
+  // Whether a file is being read on another thread.
+  bool Loading() const { return fLoad != nullptr; }
+  // Asks the reading on another thread to stop; it ends as stopped soon after (OnLoadEnded).
+  void CancelLoad();
+  enum tLoadEnd { leLoaded, leFailed, leStopped };
+  // Called when a reading on another thread ended, after the file is shown (leLoaded) or the
+  // error was shown (leFailed); on leFailed and leStopped the frame holds what it held before,
+  // nothing when the file was being read for the first time.
+  std::function<void(tLoadEnd)> OnLoadEnded;
   // Whether the frame holds a file read (or written) by it: what Save and Save As need.
   bool FileLoaded() const { return fFileLoaded; }
   // Looks at the file on disk again (what the file watcher does when it changes): the bar
@@ -131,6 +146,11 @@ class TfFrameFileViewer : public QWidget {
   QToolBar* ToolBar = nullptr;  // the file commands, the first of the bars
   QWidget* ToolBars = nullptr;  // the bars, wrapping
   QMenu* mEncoding = nullptr;   // the interchange tree's encoding submenu
+  // The bar shown above the panels while a file is read on another thread: text, progress, Cancel.
+  QWidget* pLoading = nullptr;
+  QLabel* lLoading = nullptr;
+  QProgressBar* pbLoading = nullptr;
+  QPushButton* bLoadCancel = nullptr;
   // The bar shown above the panels when the file changed on disk: its text, Reload, Ignore.
   QWidget* pDiskChange = nullptr;
   QLabel* lDiskChange = nullptr;
@@ -218,6 +238,15 @@ class TfFrameFileViewer : public QWidget {
   void BuildRowsPanel();
   void BuildEditorPage();
   void BuildDiskChangeBar();
+  void BuildLoadingBar();
+  // A new interchange to read the file into, set up as the frame's are.
+  std::unique_ptr<message::tInterchange> NewReadInterchange() const;
+  // Shows read, a file read whole (or written), in place of what was shown, the user's row kept.
+  void TakeRead(std::unique_ptr<message::tInterchange> read, message::tFileLines lines);
+  void StartBackgroundLoad(std::unique_ptr<message::tInterchange> read, const std::string& path);
+  // The end of a reading on another thread, on the frame's thread.
+  void FinishBackgroundLoad();
+  void EndLoad(tLoadEnd end);
   void ArrangePanels();
   // Watches the file read or written (its target and folder) for changes by others.
   void WatchFile();
@@ -254,6 +283,9 @@ class TfFrameFileViewer : public QWidget {
   bool fInUpdate = false;
   bool fFileLoaded = false;                // the interchange holds the file read or saved
   QFileSystemWatcher* fWatcher = nullptr;  // owned through Qt
+  struct tBackgroundLoad;
+  std::unique_ptr<tBackgroundLoad> fLoad;  // the reading on another thread, while it runs
+  QTimer* fLoadTimer = nullptr;            // shows its progress
   message::tFileStamp fIgnoredStamp;       // the change on disk the user chose to ignore
   QString cAskLooseChangesText, cAskLooseChangesCaption, cNotRead, cDiskChanged, cDiskChangedEdits, cDiskGone,
       cAskDiskChangedText, cAskDiskGoneText, cAskDiskCaption, cOverwrite, cWriteAgain, cReload, cCancel;

@@ -33,6 +33,7 @@
 #include "embedded_data.h"
 #include "gui_test.h"
 #include "message/interchange.h"
+#include "viewer_fixture.h"
 
 using namespace velmora;
 using namespace velmora::gui;
@@ -357,6 +358,65 @@ class FileSafetyTest : public QObject {
     }
     done = true;
     rescue.join();
+  }
+
+  // A large file shows its first rows at once, checked as far as they go, and is read and
+  // checked whole on another thread: meanwhile nothing can be edited or saved; then the whole
+  // file shows as a file read at once does, the row the user moved to kept. A reading called
+  // off closes its window; a window closed meanwhile waits for nothing.
+  void aLargeFileIsReadOnAnotherThread() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("large.edi");
+    QByteArray bytes = "UNB+UNOC:3+SENDER+RECEIVER+230214:1200+1'\n";
+    const int messages = 30000;
+    for (int i = 1; i <= messages; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      bytes += "UNH+" + n + "+ORDERS:D:96A:UN'\nBGM+220+PO" + n + "+9'\n" +
+               (i == messages ? "DTM+137:2023X214:102'\n" : "DTM+137:20230214:102'\n") +
+               "NAD+BY+123::9'\nUNS+S'\nUNT+6+" + n + "'\n";
+    }
+    bytes += "UNZ+" + QByteArray::number(messages) + "+1'\n";
+    QVERIFY(bytes.size() > (2 << 20));
+    WriteAll(file, bytes);
+    const int rows = 2 + messages * 6;
+
+    auto atOnce = Window(file);
+    atOnce->Frame()->BackgroundFrom = qint64{1} << 40;
+    Guarded(atOnce.get(), [&] { atOnce->Frame()->doEinlesen(); });
+    QCOMPARE(atOnce->Frame()->Interchange()->Rows.Count(), rows);
+
+    auto w = Window(file);
+    TfFrameFileViewer* f = w->Frame();
+    w->ShowFile(file);  // read on its first activation
+    QVERIFY(f->Loading());
+    const int shown = f->dg->model()->rowCount();
+    QVERIFY(shown > 100 && shown < rows);
+    QCOMPARE(QString::fromStdString(f->Interchange()->Rows[shown - 1]->Tag()), QString("UNT"));
+    QVERIFY(f->Interchange()->Valid);  // its messages are, and no trailer is missing yet
+    QVERIFY(f->pLoading->isVisibleTo(w.get()));
+    QVERIFY(!f->aSave->isEnabled() && !f->aSaveAs->isEnabled() && !f->aReload->isEnabled());
+    QVERIFY(f->eRowText->isReadOnly());
+    f->dg->setCurrentIndex(f->dg->model()->index(40, 1));
+    test::WaitForLoad(*f);
+    QVERIFY(!f->Loading() && !w->LoadFailed());
+    QCOMPARE(f->dg->model()->rowCount(), rows);
+    QCOMPARE(f->dg->currentIndex().row(), 40);
+    QCOMPARE(f->Interchange()->Valid, false);
+    QCOMPARE(f->Interchange()->Errors(), atOnce->Frame()->Interchange()->Errors());
+    QVERIFY(f->aSave->isEnabled() && !f->eRowText->isReadOnly() && !f->pLoading->isVisibleTo(w.get()));
+    QVERIFY(errors.isEmpty());
+
+    auto called = Window(file);
+    called->ShowFile(file);
+    QVERIFY(called->Frame()->Loading());
+    called->Frame()->CancelLoad();
+    QTRY_VERIFY(!called->isVisible());
+    QVERIFY(!called->Frame()->FileLoaded() && errors.isEmpty());
+
+    auto closed = Window(file);
+    closed->ShowFile(file);
+    QVERIFY(closed->Frame()->Loading());
+    closed.reset();  // stops the reading and waits for it
   }
 };
 

@@ -4,6 +4,7 @@
 // them, and a file window with its file read, as after its first activation.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,12 +31,26 @@ inline void PrepareViewer(const char* applicationName, edifact::tEDIFact& db) {
   db.LoadFromMemory(EmbeddedDataFile());
 }
 
+// Until a file read on another thread shows whole (or its reading ended otherwise).
+inline void WaitForLoad(gui::TfFrameFileViewer& frame) {
+  if (!frame.Loading()) return;
+  QEventLoop wait;
+  auto ended = frame.OnLoadEnded;
+  frame.OnLoadEnded = [&](gui::TfFrameFileViewer::tLoadEnd end) {
+    if (ended) ended(end);
+    wait.quit();
+  };
+  wait.exec();
+  frame.OnLoadEnded = ended;
+}
+
 inline std::unique_ptr<gui::TfEDIFileViewer> OpenViewer(edifact::tEDIFact& db, const QString& file) {
   auto w = std::make_unique<gui::TfEDIFileViewer>();
   w->setAttribute(Qt::WA_DeleteOnClose, false);
   w->Init(&db);
   w->SetFilename(file);
   w->Frame()->doEinlesen();
+  WaitForLoad(*w->Frame());
   w->AdjustScreenToFontSize();
   return w;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "message/interchange.h"
+#include "support/interchange_state.h"
 #include "support/interchange_suite.h"
 
 using namespace velmora::message;
@@ -38,36 +39,6 @@ const char* const kFile =
     "UNS+S'\r\n"                                              // 18
     "UNT+5+3'\r\n"                                            // 19
     "UNZ+2+1'\r\n";                                           // 20
-
-void Put(std::ostream& out, const tFindings& findings) {
-  for (const tFinding& f : findings)
-    out << " [" << f.Code << ' ' << static_cast<int>(f.Severity) << ' ' << f.Position << ' ' << f.ElementPos << ':'
-        << f.ComponentPos << " @" << f.Row << ' ' << f.Text << ']';
-}
-
-// Everything validation leaves, one line a row, message and group.
-std::string State(const tInterchange& ic) {
-  std::ostringstream out;
-  for (const tTextRow* row : ic.Rows) {
-    out << row->InterchangeIdx << ' ' << row->Text << " | " << row->Error << " | seg " << row->Segment << " card "
-        << row->VisInfo.Cardinality << " indent " << row->VisInfo.Indent << " loops";
-    for (int l : row->VisInfo.Loops) out << ' ' << l;
-    Put(out, row->Findings);
-    out << '\n';
-  }
-  for (const auto& g : ic.Groups) {
-    out << "group " << g->GrpIndex << " valid " << g->Valid << '\n';
-    for (const auto& m : g->Messages) {
-      out << " message " << m->MsgIndex << " valid " << m->Valid << " unchecked " << m->Unchecked << " release "
-          << m->Release << " | " << m->Error << " |";
-      Put(out, m->Findings);
-      out << '\n';
-    }
-  }
-  out << "valid " << ic.Valid << " |";
-  Put(out, ic.Findings);
-  return out.str();
-}
 
 class EditCheck : public velmora::test::tInterchangeSuite {};
 
@@ -104,9 +75,9 @@ TEST_F(EditCheck, EveryEditLeavesWhatTheWholeCheckGives) {
     auto ic = Validated(kFile);
     auto compare = [&](const char* step) {
       SCOPED_TRACE(step);
-      const std::string inPart = State(*ic);
+      const std::string inPart = velmora::test::InterchangeState(*ic);
       ic->Validate();
-      EXPECT_EQ(inPart, State(*ic));
+      EXPECT_EQ(inPart, velmora::test::InterchangeState(*ic));
     };
     ic->UpdateRow(c.row, c.text);
     compare("edit");
@@ -133,24 +104,24 @@ TEST_F(EditCheck, AFileCutOffKeepsItsFindingsAtItsEnd) {
     SCOPED_TRACE(std::to_string(c.row) + ": " + c.text);
     auto ic = Validated(cut);
     ic->UpdateRow(c.row, c.text);
-    const std::string inPart = State(*ic);
+    const std::string inPart = velmora::test::InterchangeState(*ic);
     EXPECT_NE(inPart.find("cut off"), std::string::npos);
     ic->Validate();
-    EXPECT_EQ(inPart, State(*ic));
+    EXPECT_EQ(inPart, velmora::test::InterchangeState(*ic));
   }
 }
 
 TEST_F(EditCheck, ARowMadeInvalidAndValidAgain) {
   auto ic = Validated(kFile);
-  const std::string before = State(*ic);
+  const std::string before = velmora::test::InterchangeState(*ic);
   ic->UpdateRow(12, "DTM+137:2023021X:102");
   EXPECT_FALSE(ic->Rows[12]->Valid());
   EXPECT_FALSE(ic->Rows[12]->MessageBase->Valid);
-  const std::string invalid = State(*ic);
+  const std::string invalid = velmora::test::InterchangeState(*ic);
   ic->Validate();
-  EXPECT_EQ(invalid, State(*ic));
+  EXPECT_EQ(invalid, velmora::test::InterchangeState(*ic));
   ic->UpdateRow(12, "DTM+137:20230215:102");
-  EXPECT_EQ(before, State(*ic));
+  EXPECT_EQ(before, velmora::test::InterchangeState(*ic));
 }
 
 }  // namespace
