@@ -27,7 +27,9 @@ class tJobControl {
   }
   // The job's part of the whole, in thousandths (0 to 1000); a job of several steps maps
   // each into its own range.
-  void Report(int permille) { fPermille.store(permille < 0 ? 0 : permille > 1000 ? 1000 : permille, std::memory_order_relaxed); }
+  void Report(int permille) {
+    fPermille.store(permille < 0 ? 0 : permille > 1000 ? 1000 : permille, std::memory_order_relaxed);
+  }
   // done of total, mapped into [from, to] thousandths.
   void Report(std::uint64_t done, std::uint64_t total, int from = 0, int to = 1000) {
     const std::uint64_t part = total == 0 ? 0 : (done >= total ? 1000 : done * 1000 / total);

@@ -288,6 +288,14 @@ void AppendDecoded(std::string& out, std::string_view bytes, tCharset charset) {
   }
 }
 
+bool SingleByteHolds(tCharset c, char32_t cp) {
+  if (cp < 0x80) return true;
+  if (cp == 0xFFFD) return false;
+  for (int b = 0x80; b < 0x100; ++b)
+    if (SingleByteToUnicode(c, static_cast<std::uint8_t>(b)) == cp) return true;
+  return false;
+}
+
 void AppendEncoded(std::string& out, std::string_view text, tCharset charset) {
   if (charset == tCharset::Utf8) {
     out += text;

@@ -55,6 +55,8 @@ std::string DecodeCp1252(std::string_view bytes);
 // bytes are appended as they stand. A byte the set leaves undefined is U+FFFD, an unpaired
 // surrogate too.
 void AppendDecoded(std::string& out, std::string_view bytes, tCharset charset);
+// Whether the single-byte set c has a byte for the character cp (every set has ASCII).
+bool SingleByteHolds(tCharset c, char32_t cp);
 // UTF-8 text in a set, appended to out, the inverse of AppendDecoded: a character the set lacks
 // is "?".
 void AppendEncoded(std::string& out, std::string_view text, tCharset charset);

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace velmora::message {
@@ -245,6 +246,39 @@ std::string DefaultBackupFolder() {
   return folder + "/velmora";
 }
 
+namespace {
+
+// Gives the file open as fd the extended attributes of the file at path (access control lists
+// among them); false when one cannot be given (a security label, an attribute of another
+// user's) or read.
+bool CopyAttributes(const std::string& path, int fd) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // a file system without them
+    if (size == 0) return true;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return false;  // grown meanwhile: asked again
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (got < 0 || ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(got), 0) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 tFileStamp WriteFileKeepingItsKind(const std::string& path, std::string_view data, const std::string& backupFolder) {
   const std::string target = SaveTarget(path);
   struct stat st {};
@@ -282,6 +316,12 @@ tFileStamp WriteFileKeepingItsKind(const std::string& path, std::string_view dat
   }
   // After the owner: changing it clears the set-id bits.
   if (::fchmod(fd.Get(), mode) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  // Its access control lists and other attributes go with the file; those the new file
+  // cannot be given: the file is written where it is instead.
+  if (exists && !CopyAttributes(target, fd.Get())) {
+    fd.Close();
+    return WriteInPlace(path, target, data, backupFolder);
+  }
   if (!WriteAt(fd.Get(), data, 0) || ::fsync(fd.Get()) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
   struct stat written {};
   if (::fstat(fd.Get(), &written) != 0) throw tFileError(tFileError::fekWrite, path, Reason());

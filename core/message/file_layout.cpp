@@ -1,5 +1,7 @@
 #include "message/file_layout.h"
 
+#include "message/read_encoding.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -21,10 +23,16 @@ bool IsContinuation(std::string_view s, std::size_t i) {
 
 // The EBCDIC table holds ASCII only: the first character beyond it in text, with its offset;
 // 0 when there is none.
-char32_t FirstBeyondEBCDIC(std::string_view text, std::size_t& at) {
+// The first character (and its byte offset) of text that a file written in target (EBCDIC:
+// ASCII alone; single-byte: the set charset) cannot hold; 0 when it holds them all.
+char32_t FirstBeyond(std::string_view text, tEDIEncoding target, edifact::tCharset charset, std::size_t& at) {
   for (std::size_t i = 0, len = 1; i < text.size(); i += len) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      len = 1;
+      continue;
+    }
     const char32_t cp = utf8::Decode(text, i, len);
-    if (cp >= 0x80) {
+    if (target == ediEnc_EBCDIC || !edifact::SingleByteHolds(charset, cp)) {
       at = i;
       return cp;
     }
@@ -32,7 +40,7 @@ char32_t FirstBeyondEBCDIC(std::string_view text, std::size_t& at) {
   return 0;
 }
 
-std::string NoEBCDICCode(char32_t cp, std::string_view text, std::size_t at) {
+std::string NoCode(char32_t cp, std::string_view text, std::size_t at, const std::string& set) {
   std::string shown;
   if (cp < 0xA0)
     shown = "a control character";  // C1 codes and raw bytes show as nothing readable
@@ -40,7 +48,12 @@ std::string NoEBCDICCode(char32_t cp, std::string_view text, std::size_t at) {
     shown = "\"" + std::string(text.substr(at, utf8::CharLen(text, at))) + "\"";
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-  return shown + " (" + code + ") has no EBCDIC code";
+  return shown + " (" + code + ") has no " + set + " code";
+}
+
+// The set a single-byte file is written in: that read, else Windows-1252.
+edifact::tCharset WrittenSet(edifact::tCharset read) {
+  return edifact::IsSingleByte(read) ? read : edifact::tCharset::Cp1252;
 }
 
 }  // namespace
@@ -50,10 +63,7 @@ std::string NoEBCDICCode(char32_t cp, std::string_view text, std::size_t at) {
 class tFileLayout::tEncoder {
  public:
   tEncoder(tEDIEncoding target, tEDIEncoding raw, bool readAsEBCDIC, edifact::tCharset charset)
-      : fTarget(target),
-        fRaw(raw),
-        fReadAsEBCDIC(readAsEBCDIC),
-        fCharset(edifact::IsSingleByte(charset) ? charset : edifact::tCharset::Cp1252) {}
+      : fTarget(target), fRaw(raw), fReadAsEBCDIC(readAsEBCDIC), fCharset(WrittenSet(charset)) {}
 
   void Text(std::string& out, std::string_view text) const {
     if (fTarget == ediEnc_ASCII) {
@@ -61,8 +71,8 @@ class tFileLayout::tEncoder {
     } else if (fTarget == ediEnc_EBCDIC) {
       // A file read from EBCDIC is written with the bytes it was read from.
       std::size_t at = 0;
-      if (const char32_t cp = FirstBeyondEBCDIC(text, at))
-        throw std::runtime_error("Cannot save as EBCDIC: " + NoEBCDICCode(cp, text, at));
+      if (const char32_t cp = FirstBeyond(text, fTarget, fCharset, at))
+        throw std::runtime_error("Cannot save as EBCDIC: " + NoCode(cp, text, at, "EBCDIC"));
       std::string bytes;
       Bytes(bytes, text);
       out += fReadAsEBCDIC ? tEBCDICConverter::FromASCIIAsRead(bytes) : tEBCDICConverter::FromASCII(bytes);
@@ -390,12 +400,14 @@ std::string tFileLayout::Write(const tVDAParser& parser, const tTextRows& rows, 
   return WriteText(parser, rows, target, layout, width);
 }
 
-void tFileLayout::RefuseBeyondEBCDIC(const tVDAParser& parser, const tTextRows& rows) {
+void tFileLayout::RefuseBeyondTarget(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target) {
+  const edifact::tCharset set = WrittenSet(parser.Charset);
+  const std::string name = target == ediEnc_EBCDIC ? "EBCDIC" : CharsetName(set);
   for (int k = 0; k < rows.Count(); ++k) {
     const std::string text = parser.SegmentText(*rows[k]);
     std::size_t at = 0;
-    if (const char32_t cp = FirstBeyondEBCDIC(text, at))
-      throw std::runtime_error("Cannot save as EBCDIC: " + NoEBCDICCode(cp, text, at) + " (row " +
+    if (const char32_t cp = FirstBeyond(text, target, set, at))
+      throw std::runtime_error("Cannot save as " + name + ": " + NoCode(cp, text, at, name) + " (row " +
                                std::to_string(k + 1) + ", " + text.substr(0, 3) + ", character " +
                                std::to_string(utf8::CharCount(std::string_view(text).substr(0, at)) + 1) +
                                "); nothing was written");
@@ -404,7 +416,7 @@ void tFileLayout::RefuseBeyondEBCDIC(const tVDAParser& parser, const tTextRows& 
 
 std::string tFileLayout::WriteText(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target,
                                    tSaveLayout layout, int width) const {
-  if (target == ediEnc_EBCDIC) RefuseBeyondEBCDIC(parser, rows);
+  if (target == ediEnc_EBCDIC || target == ediEnc_ASCII) RefuseBeyondTarget(parser, rows, target);
   const tEncoder encoder(target, fRawEncoding, parser.Encoding_Load == ediEnc_EBCDIC, parser.Charset);
   std::string out;
   if (target == ediEnc_UTF8 && parser.ByteOrderMark && parser.Charset == edifact::tCharset::Utf8) out = "\xEF\xBB\xBF";

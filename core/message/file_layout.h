@@ -68,9 +68,10 @@ class tFileLayout {
                     int width) const;
 
  private:
-  // Throws naming the first character of the rows that EBCDIC cannot hold (anything beyond
-  // ASCII), its row and its place, before a byte is written.
-  static void RefuseBeyondEBCDIC(const tVDAParser& parser, const tTextRows& rows);
+  // Throws naming the first character of the rows that target cannot hold (EBCDIC: anything
+  // beyond ASCII; ASCII: the single-byte set written), its row and its place, before a byte is
+  // written.
+  static void RefuseBeyondTarget(const tVDAParser& parser, const tTextRows& rows, tEDIEncoding target);
   // The characters [At, At + Length) of a row's written text are written as the bytes Raw
   // (read in fRawEncoding): Length 0 inserts what the tokenizer dropped there.
   struct tPiece {

@@ -6,11 +6,16 @@
 namespace velmora::message {
 
 std::string ReadEncodingName(const tVDAParser& parser) {
-  using edifact::tCharset;
   if (parser.IsEBCDIC) return parser.IsVDA ? "EBCDIC VDA" : "EBCDIC EDIFACT";
-  switch (parser.Charset) {
+  if (parser.Charset == edifact::tCharset::Utf8 && parser.ByteOrderMark) return "UTF-8 with byte-order mark";
+  return CharsetName(parser.Charset);
+}
+
+std::string CharsetName(edifact::tCharset charset) {
+  using edifact::tCharset;
+  switch (charset) {
     case tCharset::Utf8:
-      return parser.ByteOrderMark ? "UTF-8 with byte-order mark" : "UTF-8";
+      return "UTF-8";
     case tCharset::Cp1252:
       return "Latin-1 (Windows-1252)";
     case tCharset::Iso8859_2:

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "edifact/text_codec.h"
+
 namespace velmora::message {
 
 class tVDAParser;
@@ -12,5 +14,7 @@ class tVDAParser;
 // "Latin-1 (Windows-1252)", "ISO 8859-2", …: the encoding of the bytes and, for EBCDIC, what
 // the converted text turned out to be.
 std::string ReadEncodingName(const tVDAParser& parser);
+// "Latin-1 (Windows-1252)", "ISO 8859-2", "UTF-16LE", …: the name of a set.
+std::string CharsetName(edifact::tCharset charset);
 
 }  // namespace velmora::message

@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -194,6 +195,38 @@ TEST(Save, KeepsLinksModeOwnerAndHardLinks) {
   EXPECT_EQ(ReadFile(dir.File("bytes.edi")), bytes);
   EXPECT_EQ(Names(dir.Path()),
             (std::vector<std::string>{"bytes.edi", "dangling.edi", "data", "link.edi", "link2.edi"}));
+}
+
+// The attributes of the file (an access control list naming another user, a user attribute)
+// stay with it, as its mode does.
+TEST(Save, KeepsAccessControlListsAndAttributes) {
+  TempDir dir;
+  const std::string file = dir.File("acl.edi");
+  WriteFile(file, "old");
+  ::chmod(file.c_str(), 0660);
+  // Owner rw, user 1000 rw, group r, mask rw, others nothing: version 2, then tag, permissions, id.
+  const unsigned char acl[] = {2, 0,    0,    0,    1,    0,    6,    0, 0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    6,
+                               0, 0xE8, 3,    0,    0,    4,    0,    4, 0,    0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0,
+                               6, 0,    0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0, 0,    0,    0xFF, 0xFF, 0xFF, 0xFF};
+  if (::setxattr(file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0 ||
+      ::setxattr(file.c_str(), "user.velmora.partner", "ACME", 4, 0) != 0)
+    GTEST_SKIP() << "the temporary folder's file system keeps no access control lists";
+  const auto Attributes = [&] {
+    std::vector<std::string> found;
+    for (const char* name : {"system.posix_acl_access", "user.velmora.partner"}) {
+      char value[256];
+      const ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+      found.push_back(n < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(n)));
+    }
+    return found;
+  };
+  const std::vector<std::string> before = Attributes();
+  const ino_t inode = StatOf(file).st_ino;
+  WriteFileKeepingItsKind(file, "new", "");
+  EXPECT_EQ(ReadFile(file), "new");
+  EXPECT_NE(StatOf(file).st_ino, inode);  // replaced, not written in place
+  EXPECT_EQ(Attributes(), before);
+  EXPECT_EQ(StatOf(file).st_mode & 07777, 0660u);
 }
 
 // As a user who is not root: what the user may not write stays as it is, a file the user may

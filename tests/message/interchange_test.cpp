@@ -264,10 +264,23 @@ TEST(Saving, OtherEncodings) {
   auto ic = Parsed("UNB+1'\nNAD+M\xC3\xBCller \xE4\xB8\xAD'\nUNZ+1'\n");
   ic->Rows[0]->Text = "UNB+1";
   EXPECT_EQ(ic->SaveToString(), "UNB+1'\nNAD+M\xC3\xBCller \xE4\xB8\xAD'\nUNZ+1'\n");  // auto writes UTF-8
+  // A single-byte set that lacks a character refuses the save, naming it, instead of writing
+  // "?" for it; EBCDIC holds ASCII only (see ebcdic_save_test.cpp).
+  for (const tEDIEncoding target : {ediEnc_ASCII, ediEnc_EBCDIC}) {
+    ic->Encoding_Save = target;
+    try {
+      ic->SaveToString();
+      ADD_FAILURE() << "saved in " << target;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(target == ediEnc_ASCII ? "\"\xE4\xB8\xAD\" (U+4E2D) has no Latin-1"
+                                                                  : "\"\xC3\xBC\" (U+00FC) has no EBCDIC"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  ic->Rows[1]->Text = "NAD+M\xC3\xBCller";
   ic->Encoding_Save = ediEnc_ASCII;
-  EXPECT_EQ(ic->SaveToString(), "UNB+1'\nNAD+M\xFCller ?'\nUNZ+1'\n");
-  ic->Encoding_Save = ediEnc_EBCDIC;  // holds ASCII only: refused (see ebcdic_save_test.cpp)
-  EXPECT_THROW(ic->SaveToString(), std::runtime_error);
+  EXPECT_EQ(ic->SaveToString(), "UNB+1'\nNAD+M\xFCller'\nUNZ+1'\n");
   // A byte-order mark, one line with CR LF at its end: kept.
   auto bom = Parsed("\xEF\xBB\xBFUNB+1'UNZ+1'\r\n");
   EXPECT_EQ(bom->SaveToString(), "\xEF\xBB\xBFUNB+1'UNZ+1'\r\n");
