@@ -228,7 +228,9 @@ void tClonedMessageDefinition::ReleaseNodes() {
     node->Reset();
     spare.push_back(std::move(node));
   }
-  fItems.clear();
+  // A message without its tree keeps nothing of it: a file of many messages holds many.
+  std::vector<std::unique_ptr<tClonedMessageEntry>>().swap(fItems);
+  std::vector<tClonedMessageEntry*>().swap(fByIndex);
   fComplete = false;
 }
 
