@@ -1256,7 +1256,7 @@ void TfFrameFileViewer::UpdateEditState() {
   aUndo->setEnabled((last && !last->Undoed) || EditPending());
   // The title of the file's window marks unsaved changes.
   if (auto* w = window(); w && w != this && !fFilename.isEmpty())
-    w->setWindowTitle(fFilename + (fFileLoaded ? QString() : cNotRead) + (changes ? " *" : ""));
+    w->setWindowTitle(fFilename + (fLoad ? cReading : fFileLoaded ? QString() : cNotRead) + (changes ? " *" : ""));
   // Nothing read, nothing to save: saving would write an empty file over the user's. While the
   // file is read on another thread, what shows is not what it holds: nothing is changed.
   const bool loading = fLoad != nullptr;
@@ -1590,6 +1590,7 @@ void TfFrameFileViewer::ApplyLanguage() {
                             : QString("There are changes that will be lost!\nLoad anyway");
   cAskLooseChangesCaption = de ? QString::fromUtf8("Sicherheitshinweis!") : QString("Warning! Changes will be lost");
   cNotRead = de ? QString(" (nicht gelesen)") : QString(" (not read)");
+  cReading = de ? QString::fromUtf8(" (wird gelesen …)") : QString::fromUtf8(" (reading …)");
   cDiskChanged = de ? QString::fromUtf8("Die Datei wurde von einem anderen Programm geändert.")
                     : QString("The file was changed by another program.");
   cDiskChangedEdits =

@@ -287,7 +287,7 @@ class TfFrameFileViewer : public QWidget {
   std::unique_ptr<tBackgroundLoad> fLoad;  // the reading on another thread, while it runs
   QTimer* fLoadTimer = nullptr;            // shows its progress
   message::tFileStamp fIgnoredStamp;       // the change on disk the user chose to ignore
-  QString cAskLooseChangesText, cAskLooseChangesCaption, cNotRead, cDiskChanged, cDiskChangedEdits, cDiskGone,
+  QString cAskLooseChangesText, cAskLooseChangesCaption, cNotRead, cReading, cDiskChanged, cDiskChangedEdits, cDiskGone,
       cAskDiskChangedText, cAskDiskGoneText, cAskDiskCaption, cOverwrite, cWriteAgain, cReload, cCancel;
   message::tTextRow* fTimerUpdateRow = nullptr;  // borrowed
   QColor colorUnknown, colorUnknownOdd, colorStructure, colorStructureOdd, colorMaster, colorMasterOdd, colorSelector,

@@ -396,11 +396,13 @@ class FileSafetyTest : public QObject {
     QVERIFY(f->pLoading->isVisibleTo(w.get()));
     QVERIFY(!f->aSave->isEnabled() && !f->aSaveAs->isEnabled() && !f->aReload->isEnabled());
     QVERIFY(f->eRowText->isReadOnly());
+    QCOMPARE(w->windowTitle(), file + QString::fromUtf8(" (reading …)"));
     f->dg->setCurrentIndex(f->dg->model()->index(40, 1));
     test::WaitForLoad(*f);
     QVERIFY(!f->Loading() && !w->LoadFailed());
     QCOMPARE(f->dg->model()->rowCount(), rows);
     QCOMPARE(f->dg->currentIndex().row(), 40);
+    QCOMPARE(w->windowTitle(), file);
     QCOMPARE(f->Interchange()->Valid, false);
     QCOMPARE(f->Interchange()->Errors(), atOnce->Frame()->Interchange()->Errors());
     QVERIFY(f->aSave->isEnabled() && !f->eRowText->isReadOnly() && !f->pLoading->isVisibleTo(w.get()));
