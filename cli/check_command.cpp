@@ -354,8 +354,8 @@ class tFileReport {
     return {l.Message, f.Code, f.Severity, tag, rest, f.Text};
   }
   // Of a tag of the envelope.
-  static bool IsTrailerTag(const std::string& tag) { return tag[2] == 'T' || tag[2] == 'E' || tag[2] == 'Z'; }
-  static bool tEnvelopeCheckTag(const std::string& tag) {
+  static bool IsTrailerTag(std::string_view tag) { return tag[2] == 'T' || tag[2] == 'E' || tag[2] == 'Z'; }
+  static bool tEnvelopeCheckTag(std::string_view tag) {
     return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag != "UNA";
   }
   static void Count(tMessageSummary& s, const tFinding& f) { ++(f.IsError() ? s.Errors : s.Warnings); }

@@ -199,7 +199,7 @@ tSegmentDefinition* tSegmentDirectory::GetSegment(int tag) const {
   return FindKey(tag, [](const tSegmentDefinition& d) { return d.fTag; });
 }
 
-tSegmentDefinition* tSegmentDirectory::GetSegmentByTag(const std::string& tag) const {
+tSegmentDefinition* tSegmentDirectory::GetSegmentByTag(std::string_view tag) const {
   return GetSegment(tSegmentDefinition::StrToTag(tag));
 }
 

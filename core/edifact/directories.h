@@ -176,7 +176,7 @@ class tCompositeDirectory : public TMergeList<tCompositeDefinition, tCompositeOr
 class tSegmentDirectory : public TMergeList<tSegmentDefinition, tSegmentOrder> {
  public:
   tSegmentDefinition* GetSegment(int tag) const;
-  tSegmentDefinition* GetSegmentByTag(const std::string& tag) const;
+  tSegmentDefinition* GetSegmentByTag(std::string_view tag) const;
   void Load(tTaggedReader& r, const tElementDirectory& ed, const tCompositeDirectory& cd);
   void Save(tTaggedWriter& w, bool all);
 };

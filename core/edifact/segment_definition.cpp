@@ -17,7 +17,7 @@ std::string tSegmentDefinition::TagToStr(int tag) {
   return s;
 }
 
-int tSegmentDefinition::StrToTag(const std::string& s) {
+int tSegmentDefinition::StrToTag(std::string_view s) {
   if (s.size() < 3) return -1;
   return (static_cast<unsigned char>(s[0]) << 16) | (static_cast<unsigned char>(s[1]) << 8) |
          static_cast<unsigned char>(s[2]);

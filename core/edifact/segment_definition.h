@@ -37,7 +37,7 @@ class tSegmentDefinition {
 
   static std::string TagToStr(int tag);
   // -1 for fewer than three characters; further characters are ignored.
-  static int StrToTag(const std::string& s);
+  static int StrToTag(std::string_view s);
 
   std::string Tag() const { return TagToStr(fTag); }
   int TagInt() const { return fTag; }

@@ -505,10 +505,10 @@ void tClonedSegmentDefinition::Validate(std::string_view NewText) {
   if (Valid && !fWarned && !(SegmentDefinition->Release && SegmentDefinition->Release->IsVDA)) return;
   for (const auto& e : Entries) {
     if (e.ClonedComposite)
-      for (const auto& el : e.ClonedComposite->Elements) AppendMessage(el->Error, MessageRow->Error);
-    if (e.ClonedElement) AppendMessage(e.ClonedElement->Error, MessageRow->Error);
+      for (const auto& el : e.ClonedComposite->Elements) AppendMessage(el->Error, MessageRow->Error.Edit());
+    if (e.ClonedElement) AppendMessage(e.ClonedElement->Error, MessageRow->Error.Edit());
   }
-  AppendMessage(fSegmentError, MessageRow->Error);
+  AppendMessage(fSegmentError, MessageRow->Error.Edit());
   // The row takes the findings over; the elements keep their Error texts.
   const std::size_t first = MessageRow->Findings.size();
   auto take = [&](tFindings& from) {

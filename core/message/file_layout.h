@@ -89,9 +89,7 @@ class tFileLayout {
   };
   class tEncoder;
 
-  static bool IsUNA(const std::string& tag) {
-    return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag[2] == 'A';
-  }
+  static bool IsUNA(std::string_view tag) { return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N' && tag[2] == 'A'; }
   // The raw bytes from the end of the last row to rawOffset are fGap.
   bool UsualGapTo(std::size_t rawOffset) const {
     if (rawOffset - fPreviousEnd != fGap.size()) return false;

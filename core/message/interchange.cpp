@@ -15,15 +15,15 @@ namespace {
 
 // The first three characters, upper-cased.
 // The first three characters of text, upper-cased.
-void TagOf(std::string_view text, std::string& tag) {
+template <typename tTag>
+void TagOf(std::string_view text, tTag& tag) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  tag.clear();
   if (text.size() >= 3 && static_cast<unsigned char>(text[0] | text[1] | text[2]) < 0x80) {
     const char ascii[3] = {upper(text[0]), upper(text[1]), upper(text[2])};
-    tag.append(ascii, 3);
+    tag = std::string_view(ascii, 3);
     return;
   }
-  tag.append(text.substr(0, utf8::Advance(text, 0, 3)));
+  tag = text.substr(0, utf8::Advance(text, 0, 3));
   for (char& c : tag) c = upper(c);
 }
 
@@ -239,7 +239,7 @@ void tInterchange::FileSegment(tTextRow* row, std::string_view text) {
     row->MessageIdx = msg.Rows.Count();
     msg.Rows.Add(row);
   };
-  const std::string& tag = row->fTag;
+  const std::string_view tag = row->fTag;
   if (tag.size() != 3 || tag[0] != 'U' || tag[1] != 'N') {  // most rows: none of the service segments
     // Before its UNH a message has not begun: a segment there belongs to no message (the
     // classic rules file it into the message that follows).
@@ -503,7 +503,7 @@ namespace {
 
 // Tags whose rows decide where rows are filed: an edit of one into another tag, or of a
 // section control, may file rows anew.
-bool FilingTag(const std::string& tag) {
+bool FilingTag(std::string_view tag) {
   return tag == "UNA" || tag == "UNB" || tag == "UNG" || tag == "UNE" || tag == "UNZ" || tag == "UNH" || tag == "UNT" ||
          tag == "UNS";
 }

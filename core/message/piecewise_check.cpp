@@ -426,7 +426,7 @@ bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<
       if (rules.Envelope) {
         for (const tTextRow* row : ic.Rows)
           if (tEnvelopeCheck::IsEnvelopeTag(row->fTag))
-            envelope.push_back({row->InterchangeIdx, row->fTag, EnvelopeText(*row)});
+            envelope.push_back({row->InterchangeIdx, row->fTag.str(), EnvelopeText(*row)});
         if (!ic.Rows.Empty()) fLastRows[static_cast<std::size_t>(p)] = ic.Rows.Last()->InterchangeIdx;
       }
       if (!ic.SegmentsFound) found.store(false, std::memory_order_relaxed);

@@ -57,12 +57,12 @@ void tTextRow::InitDummy(const edifact::tSegmentDefinition* aSD) {
 
 void tTextRow::AddFinding(tFinding f) {
   f.Row = InterchangeIdx;
-  if (f.IsError()) AppendMessage(f.Text, Error);
+  if (f.IsError()) AppendMessage(f.Text, Error.Edit());
   Findings.push_back(std::move(f));
 }
 
 std::string tTextRow::Tag() const {
-  return Segment ? Segment->Tag() : fTag;
+  return Segment ? Segment->Tag() : fTag.str();
 }
 
 std::string tTextRow::MessageSelector() const {

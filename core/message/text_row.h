@@ -13,6 +13,7 @@
 
 #include "message/edi_parser.h"
 #include "message/finding.h"
+#include "message/rare_value.h"
 
 namespace velmora::edifact {
 class tSegmentDefinition;
@@ -117,12 +118,54 @@ class tVisInfo {
   std::string CardinalityStr() const;
 };
 
+// The first three characters of a row's text, upper-cased: at most 12 bytes of UTF-8, held in
+// the row itself (a string would take twice the room for three letters).
+class tRowTag {
+ public:
+  static constexpr std::size_t kCapacity = 15;
+  tRowTag() = default;
+  tRowTag(std::string_view s) { assign(s); }  // NOLINT: reads and assigns as a string
+  tRowTag& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  void assign(std::string_view s) {
+    fSize = static_cast<std::uint8_t>(std::min(s.size(), kCapacity));
+    std::copy_n(s.data(), fSize, fChars);
+  }
+  void clear() { fSize = 0; }
+  std::size_t size() const { return fSize; }
+  bool empty() const { return fSize == 0; }
+  const char* data() const { return fChars; }
+  char operator[](std::size_t i) const { return fChars[i]; }
+  char& operator[](std::size_t i) { return fChars[i]; }
+  char* begin() { return fChars; }
+  char* end() { return fChars + fSize; }
+  const char* begin() const { return fChars; }
+  const char* end() const { return fChars + fSize; }
+  operator std::string_view() const { return {fChars, fSize}; }  // NOLINT: reads as a string
+  std::string str() const { return std::string(fChars, fSize); }
+  friend bool operator==(const tRowTag& a, std::string_view b) { return std::string_view(a) == b; }
+  friend std::string operator+(std::string a, const tRowTag& b) { return a.append(b.fChars, b.fSize); }
+  friend std::string operator+(const char* a, const tRowTag& b) { return std::string(a).append(b.fChars, b.fSize); }
+  friend std::string operator+(const tRowTag& a, std::string_view b) { return a.str().append(b); }
+  template <typename O>
+  friend auto operator<<(O& out, const tRowTag& a) -> decltype(out << std::string_view()) {
+    return out << std::string_view(a);
+  }
+  friend bool operator==(const tRowTag& a, const tRowTag& b) { return std::string_view(a) == std::string_view(b); }
+
+ private:
+  char fChars[kCapacity];  // the first fSize are the tag
+  std::uint8_t fSize = 0;
+};
+
 class tTextRow {
  public:
   std::string Text;                     // the segment text as read (release characters kept, no terminator)
-  std::string fTag;                     // first three characters of Text, upper-cased, as the row was created
-  std::string Error;                    // error lines; empty means valid
-  tFindings Findings;                   // what validation found, the errors also in Error
+  tRowTag fTag;                         // first three characters of Text, upper-cased, as the row was created
+  tRare<std::string> Error;             // error lines; empty means valid
+  tRare<tFindings> Findings;            // what validation found, the errors also in Error
   tInterchange* Interchange = nullptr;  // borrowed: the owner
   const edifact::tSegmentDefinition* Segment = nullptr;  // borrowed: found by validation
   tClonedMessageEntry* ClonedMessageEntry = nullptr;     // borrowed: node of the message's working tree

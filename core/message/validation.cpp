@@ -38,13 +38,13 @@ std::string ReplaceLineBreaks(const std::string& s) {
 
 // The segments that stand between messages: the service string advice and the envelope.
 bool IsEnvelopeRow(const tTextRow& row) {
-  const std::string& t = row.fTag;
+  const std::string_view t = row.fTag;
   if (t.size() != 3 || t[0] != 'U' || t[1] != 'N') return false;
   return t[2] == 'A' || t[2] == 'B' || t[2] == 'G' || t[2] == 'E' || t[2] == 'Z';
 }
 
 // A service segment's tag ("UN" and a letter): a test cheaper than comparing names, for every row.
-bool IsServiceTag(const std::string& tag) {
+bool IsServiceTag(std::string_view tag) {
   return tag.size() == 3 && tag[0] == 'U' && tag[1] == 'N';
 }
 
@@ -250,7 +250,7 @@ void tMessageValidateStruct::CheckRecordCounts() {
   static constexpr std::string_view kCounter = "Counter record type ";
   std::unordered_map<std::string, int> counted;  // by record type, in this transmission
   for (tTextRow* row : Rows) {
-    ++counted[row->fTag];
+    ++counted[row->fTag.str()];
     if (!row->Segment) continue;
     bool trailer = false;
     int position = 0;
@@ -789,7 +789,7 @@ namespace {
 // Segments by tag: a few tags make up most rows, the last look-ups answer again.
 class tSegmentCache {
  public:
-  const edifact::tSegmentDefinition* Get(const edifact::tSegmentDirectory& directory, const std::string& tagText) {
+  const edifact::tSegmentDefinition* Get(const edifact::tSegmentDirectory& directory, std::string_view tagText) {
     const int tag = edifact::tSegmentDefinition::StrToTag(tagText);
     if (tag < 0 || tagText.size() != 3) return directory.GetSegmentByTag(tagText);
     tSlot& slot = fSlots[static_cast<std::size_t>(tag ^ (tag >> 7) ^ (tag >> 14)) % fSlots.size()];
@@ -1232,13 +1232,14 @@ void tInterchange::CheckTagsAndAdvice() {
   const int first = Rows.Empty() ? 0 : Rows.First()->InterchangeIdx;
   for (tTextRow* row : CheckedRows()) {
     const int k = row->InterchangeIdx - first;
-    const std::string& tag = row->fTag;
+    const std::string_view tag = row->fTag;
     // The tag is looked up in capitals, so that the rest of the segment is checked all the same.
     // A tag that is not found is told once, as such (and not at all in a message not checked).
     if (row->Segment && row->Text.compare(0, tag.size(), tag) != 0) {
       tFinding f;
       f.Code = codes::kIncorrectTag;
-      f.Text = "Tag " + row->Text.substr(0, tag.size()) + " is not in capital letters (read as " + tag + ")";
+      f.Text =
+          "Tag " + row->Text.substr(0, tag.size()) + " is not in capital letters (read as " + std::string(tag) + ")";
       row->AddFinding(std::move(f));
     }
     if (!IsServiceTag(tag) || tag[2] != 'A' || !Rules.Envelope) continue;
@@ -1466,8 +1467,8 @@ void RowErrorLine(const tTextRow& row, const std::string& tag, std::string& line
 // Charges the error of a row of m to m's working tree: the row's Error to its node (each text
 // once per node: nodeLines), its line to the root and to the section the row lies in.
 void ChargeTree(const tMessageBase& m, const tTextRow& row, const std::string& line, tNodeLines& nodeLines) {
-  if (row.ClonedMessageEntry && nodeLines[row.ClonedMessageEntry].insert(row.Error).second)
-    AppendLine(row.Error, row.ClonedMessageEntry->Error);
+  if (row.ClonedMessageEntry && nodeLines[row.ClonedMessageEntry].insert(row.Error.Value()).second)
+    AppendLine(row.Error.Value(), row.ClonedMessageEntry->Error);
   const tClonedMessageDefinition& tree = *m.ClonedMessageDefinition;
   if (tClonedMessageEntry* root = tree.Root()) AppendLine(line, root->Error);
   const int k = row.MessageIdx;
