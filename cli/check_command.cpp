@@ -411,7 +411,7 @@ tFileOutput CheckFile(edifact::tEDIFact& db, const std::string& file, tEDIEncodi
     report.SetEncoding(CheckInterchangeWindows(
         db, file, enc, [&](int pieces) { report.Restart(pieces); },
         [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); }, loading,
-        options.Rules, [&](const tFindings& envelope) { report.AddEnvelope(envelope); }, &workspace));
+        options.Rules, [&](const tFindings& envelope) { report.AddEnvelope(envelope); }, &workspace, options.MaxBytes));
     const tLocatedList findings = report.Findings();
     result.Valid = report.Valid(findings);
     bool first = true;

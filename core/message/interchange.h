@@ -58,6 +58,10 @@ class tInterchange : public tVDAParser {
   // With Rules.Envelope, Validate checks the envelope of the rows held when they are the whole
   // file (no OnWindow); false: the caller checks it over the whole file (EnvelopeFindings).
   bool CheckWholeEnvelope = true;
+  // Borrowed, with OnWindow: the envelope findings of the whole file, made beforehand; Validate
+  // records those that name a row of the window on it where it would check the envelope (the
+  // others become the window's own findings).
+  const tFindings* WholeEnvelope = nullptr;
   // Findings about the file as a whole (a file cut off, layout between segments), located at
   // a row where there is one; rows and messages hold their own.
   tFindings Findings;

@@ -120,9 +120,10 @@ struct tInterchangeFile {
   int LineOf(const tTextRow& row) const { return Lines.LineOf(row); }
 };
 
-// Reads, parses and validates a file. Throws std::runtime_error with "cannot read" or the
-// parser's message when that fails.
-tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding);
+// Reads, parses and validates a file of at most maxBytes (0: any size). Throws tFileError when
+// it cannot be read, else std::runtime_error naming the file with the parser's message.
+tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                                     std::uint64_t maxBytes = kDefaultMaxFileBytes);
 
 // The same into an interchange the caller keeps (the viewer's), with its database, load
 // encoding (Encoding_Load, replaced by the one found), Rules and KeepTrees as set: the bytes
@@ -131,8 +132,9 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 // a regular file is read (OpenRegularFile: a FIFO or device fails at once, never blocks), from
 // one opening. Throws tFileError when the file cannot be read, else as ReadInterchangeFile;
 // after a failed parse ic holds what was read up to the failure. lines (when given) gets the
-// lines of the rows (FileLines).
-void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines = nullptr);
+// lines of the rows (FileLines). A file of more than maxBytes (0: any size) is not read.
+void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines = nullptr,
+                         std::uint64_t maxBytes = 0);
 
 // The release database while another thread loads it (std::async): a check reads and counts
 // the file meanwhile and waits for it before validating. An invalid future: loaded already.
@@ -160,11 +162,22 @@ class tDatabaseUnavailable : public std::exception {
 // file (tPiecewiseCheck::Findings) after the last window; workspace (borrowed): the
 // interchanges to validate on, kept for the next file (see tCheckWorkspace), made for db.
 // The releases of a file of a megabyte or more are read ahead on a thread of their own.
+// maxBytes: the most the file may hold (0: any size), a pipe's or device's as it is read.
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
                                      const std::function<void(int)>& onPass,
                                      const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
                                      const tDatabaseLoading& loading = {}, const tCheckRules& rules = {},
                                      const std::function<void(const tFindings&)>& envelope = {},
-                                     tCheckWorkspace* workspace = nullptr);
+                                     tCheckWorkspace* workspace = nullptr,
+                                     std::uint64_t maxBytes = kDefaultMaxFileBytes);
+
+// The rows of a file of at most maxBytes, window by window in file order on the calling
+// thread, each validated as validating the whole file validates it (the envelope findings of
+// the whole file on the rows they name), with the memory of a few windows: the file is checked
+// on several threads first and then read once more in order (tPiecewiseCheck::InOrder). A
+// window's rows are freed when onWindow returns. Returns whether the file is valid; throws as
+// ReadInterchangeFile.
+bool ReadRowsInOrder(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding, std::uint64_t maxBytes,
+                     const std::function<void(const tInterchange&)>& onWindow);
 
 }  // namespace velmora::message

@@ -1583,6 +1583,7 @@ void tInterchange::Validate() {
   CheckValues();
   // A window sees a part of the file: its caller checks the envelope of the whole.
   if (Rules.Envelope && !OnWindow && CheckWholeEnvelope) CheckEnvelope();
+  if (Rules.Envelope && OnWindow && WholeEnvelope) AddEnvelopeFindings(*WholeEnvelope);
   if (Rules.Envelope && !Rules.Classic) {
     CheckRepertoire();
     CheckControlCharacters();

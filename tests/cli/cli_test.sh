@@ -122,5 +122,29 @@ check "rows" 1 $rc $c
 [ ! -s "$out/o" ] && grep -q 'missing.edi' "$out/e"; c=$?
 check "rows of a missing file" 2 $rc $c
 
+# Every input is read up to the size limit as it comes, devices and pipes too, and every error
+# names the file: input | arguments | the one line on stderr.
+head -c 2000001 /dev/zero | tr '\0' ' ' >"$out/big.edi"
+while IFS='|' read -r name args expected; do
+  # shellcheck disable=SC2086
+  timeout 20 "$cli" $args >"$out/o" 2>"$out/e"; rc=$?
+  [ "$(cat "$out/e")" = "velmora-cli: $expected" ] || { echo "stderr of $name: $(cat "$out/e")"; }
+  [ "$(cat "$out/e")" = "velmora-cli: $expected" ] && [ ! -s "$out/o" ]; c=$?
+  check "$name" 2 $rc $c
+done <<TABLE
+check of a device without end|check --max-size 1 /dev/zero|Cannot read /dev/zero: more than the 1 MB a file may have here
+rows of a device without end|rows --max-size 1 /dev/urandom|Cannot read /dev/urandom: more than the 1 MB a file may have here
+check of a file too large|check --max-size 1 $out/big.edi|Cannot read $out/big.edi: 2 MB, more than the 1 MB a file may have here
+rows of a file too large|rows --max-size 1 $out/big.edi|Cannot read $out/big.edi: 2 MB, more than the 1 MB a file may have here
+check of a folder|check $out|Cannot read $out: Is a directory
+rows of a folder|rows $out|Cannot read $out: Is a directory
+a size limit that is no number|check --max-size 1MB $out/big.edi|--max-size wants a number of megabytes, not "1MB"
+TABLE
+# The default limit holds for a device too, and the files after it are still checked.
+timeout 20 "$cli" check /dev/zero "$out/rows.edi" >"$out/o" 2>"$out/e"; rc=$?
+grep -qx 'velmora-cli: Cannot read /dev/zero: more than the 100 MB a file may have here' "$out/e" &&
+  grep -q 'rows.edi:4:' "$out/o"; c=$?
+check "check of a device under the default limit, then a file" 2 $rc $c
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]
