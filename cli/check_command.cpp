@@ -51,7 +51,7 @@ using tLocatedList = std::vector<std::reference_wrapper<const tLocated>>;
 
 struct tMessageSummary {
   int Index = 0;
-  int Line = 1;
+  std::int64_t Line = 1;
   int FirstRow = -1, LastRow = -1;  // InterchangeIdx of its first and last row
   std::string Type, Release;
   bool Valid = true;

@@ -206,26 +206,34 @@ void tLineFinder::Place(std::size_t at) {
     fCounted = fLineStart;
     fChars = 0;
   }
-  fChars += static_cast<int>(utf8::CharCount(fText.substr(fCounted, at - fCounted)));
+  fChars += static_cast<std::int64_t>(utf8::CharCount(fText.substr(fCounted, at - fCounted)));
   fCounted = at;
   fColumn = fChars + 1;
   fOffset = at;
 }
 
-int tLineFinder::Next(const std::string& t) {
+std::int64_t tLineFinder::Next(const std::string& t) {
   const std::size_t n = fText.size();
-  // Between rows: the terminator of the row before, line breaks and control characters.
+  // Between rows: the terminator of the row before, line breaks and control characters; and
+  // the blanks and tabs the tokenizer skips as layout, unless the row begins with them.
   std::size_t p = fPos;
-  int breaks = 0;
-  for (; p < n && (static_cast<unsigned char>(fText[p]) < 31 || fText[p] == fTerminator); ++p)
-    if (fText[p] == '\n') {
-      ++breaks;
-      fLineStart = p + 1;
+  std::int64_t breaks = 0;
+  auto skip = [&](bool blanks) {
+    for (; p < n; ++p) {
+      const char c = fText[p];
+      if (!(static_cast<unsigned char>(c) < 31 || c == fTerminator || (blanks && (c == ' ' || c == '\t')))) break;
+      if (c == '\n') {
+        ++breaks;
+        fLineStart = p + 1;
+      }
     }
+  };
+  skip(false);
+  if (p < n && (fText[p] == ' ' || fText[p] == '\t') && (t.empty() || t[0] != fText[p])) skip(true);
   // A row is its stretch of the text without line breaks and control characters (a released
   // control character stays): walk both.
   std::size_t q = p, k = 0;
-  int inner = 0;
+  std::int64_t inner = 0;
   std::size_t innerStart = fLineStart;
   if (fText.substr(p, t.size()) == t) q += t.size(), k = t.size();  // the row as it stands, the usual case
   while (k < t.size() && q < n) {
@@ -243,7 +251,7 @@ int tLineFinder::Next(const std::string& t) {
   }
   if (k == t.size()) {
     fLine += breaks;
-    const int line = fLine;
+    const std::int64_t line = fLine;
     Place(p);
     fLine += inner;
     fLineStart = innerStart;
@@ -303,11 +311,11 @@ tPlace tRowLines::PlaceIn(const tTextRow& row, std::size_t at) const {
   if (at == 0) return p;
   // Where the text does not agree: the row's own text counted on from its start.
   tPlace plain = p;
-  plain.Column += static_cast<int>(utf8::CharCount(std::string_view(t).substr(0, at)));
+  plain.Column += static_cast<std::int64_t>(utf8::CharCount(std::string_view(t).substr(0, at)));
   plain.Offset += at;
   if (Text.empty() || p.Offset < TextOffset || p.Offset - TextOffset >= Text.size()) return plain;
   std::size_t q = p.Offset - TextOffset, k = 0;
-  int line = p.Line, column = p.Column;
+  std::int64_t line = p.Line, column = p.Column;
   auto layout = [&](unsigned char c) { return c < 31; };  // as tLineFinder skips them
   while (q < Text.size() && (k < at || layout(static_cast<unsigned char>(Text[q])))) {
     const auto c = static_cast<unsigned char>(Text[q]);
@@ -352,8 +360,8 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
   });
 }
 
-std::vector<int> RowLines(const tInterchange& ic, std::string_view text) {
-  std::vector<int> lines;
+std::vector<std::int64_t> RowLines(const tInterchange& ic, std::string_view text) {
+  std::vector<std::int64_t> lines;
   lines.reserve(static_cast<std::size_t>(ic.Rows.Count()));
   tLineFinder finder(text, 1, TerminatorByte(ic));
   for (const tTextRow* row : ic.Rows) lines.push_back(finder.Next(row->Text));
@@ -365,7 +373,7 @@ tFileLines FileLines(const tInterchange& ic, std::string_view text) {
   lines.Rows.reserve(static_cast<std::size_t>(ic.Rows.Count()));
   tLineFinder finder(text, 1, TerminatorByte(ic));
   for (const tTextRow* row : ic.Rows) {
-    lines.Rows.push_back(finder.Next(row->Text));
+    lines.Rows.push_back(static_cast<int>(finder.Next(row->Text)));
     const std::string& t = row->Text;
     const std::size_t at = finder.Offset();
     if (text.substr(at, t.size()) == t) continue;  // on one line, the usual case

@@ -376,7 +376,7 @@ bool tPiecewiseRun::CountPieces(bool utf8Unchecked) {
     fPieces[k].Start.FirstRow = before.Start.FirstRow + c.Rows;
     fPieces[k].Start.FirstMessage = before.Start.FirstMessage + c.Messages;
     fPieces[k].Start.FirstGroup = before.Start.FirstGroup + c.GroupEnds;
-    fPieces[k].FirstLine = before.FirstLine + static_cast<int>(c.LineFeeds);
+    fPieces[k].FirstLine = before.FirstLine + static_cast<std::int64_t>(c.LineFeeds);
   }
   return utf8.load();
 }

@@ -7,6 +7,7 @@
 // whole file in one interchange.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ class tPiecewiseCheck {
     std::string_view Text;
     std::size_t Offset = 0;
     tInterchange::tPieceStart Start;
-    int FirstLine = 1;
+    std::int64_t FirstLine = 1;
   };
 
   tPiecewiseCheck(edifact::tEDIFact* aEdifact, std::string aFilename);
