@@ -120,7 +120,9 @@ class tFileReport {
       }
     for (const tTextRow* row : ic.Rows) {
       const bool envelope = tEnvelopeCheckTag(row->fTag);
-      if (envelope || row == ic.Rows.Last()) p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
+      // Also the place of a segment read cut, which a finding about the whole file names.
+      const bool cut = row->Text.size() + 4 > tEdiParser::kMaxSegmentBytes;
+      if (envelope || cut || row == ic.Rows.Last()) p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
       // The envelope checks of the whole file name the count and reference of the trailers.
       if (envelope && IsTrailerTag(row->fTag) && !ic.IsVDA) {
         tTrailerPlaces& at = p.Trailers.emplace_back();

@@ -256,6 +256,16 @@ std::int64_t tLineFinder::Next(const std::string& t) {
     fLine += inner;
     fLineStart = innerStart;
     fPos = q;
+    // A segment the tokenizer cut (see tEdiParser::kMaxSegmentBytes): the rest of it up to its
+    // terminator is no row's text.
+    if (t.size() + 4 > tEdiParser::kMaxSegmentBytes) {
+      const std::size_t end = std::min(fTerminator ? fText.find(fTerminator, fPos) : n, n);
+      for (; fPos < end; ++fPos)
+        if (fText[fPos] == '\n') {
+          ++fLine;
+          fLineStart = fPos + 1;
+        }
+    }
     return line;
   }
   // Not where it should be: looked for nearby by its start; the line of the row before when

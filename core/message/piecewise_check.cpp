@@ -484,6 +484,7 @@ tFindings tPiecewiseRun::EnvelopeFindings(const tLayoutSkipped& layout) const {
   tFindings findings = std::move(envelope.Findings);
   if (tFinding f = LayoutFinding(layout, last); f.Code && !fCheck.Rules.Classic) findings.push_back(std::move(f));
   if (tFinding f = ControlFinding(layout, last); f.Code && !fCheck.Rules.Classic) findings.push_back(std::move(f));
+  if (tFinding f = LongSegmentFinding(layout, last); f.Code) findings.push_back(std::move(f));
   if (last >= 0 && EndsUnterminated(fText, *fProbe.UNA)) {
     tFinding f;
     f.Code = codes::kUnterminated;

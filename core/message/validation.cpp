@@ -1393,6 +1393,7 @@ tFindings tInterchange::EnvelopeFindingsOf(tEnvelopeCheck& envelope) const {
     findings.push_back(std::move(layout));
   if (tFinding controls = ControlFinding(LayoutSkipped, last); controls.Code && !Rules.Classic)
     findings.push_back(std::move(controls));
+  if (tFinding cut = LongSegmentFinding(LayoutSkipped, last); cut.Code) findings.push_back(std::move(cut));
   if (fEndsUnterminated && last >= 0) {
     tFinding f;
     f.Code = codes::kUnterminated;
