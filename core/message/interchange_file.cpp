@@ -229,7 +229,18 @@ std::int64_t tLineFinder::Next(const std::string& t) {
     }
   };
   skip(false);
-  if (p < n && (fText[p] == ' ' || fText[p] == '\t') && (t.empty() || t[0] != fText[p])) skip(true);
+  if (p < n && (fText[p] == ' ' || fText[p] == '\t') && !t.empty() && t[0] != fText[p]) {
+    // Only when the row begins right after them; otherwise it is looked for as before.
+    const std::size_t p0 = p, lineStart = fLineStart;
+    const std::int64_t breaks0 = breaks;
+    skip(true);
+    const std::string_view start = std::string_view(t).substr(0, 16);
+    if (fText.substr(p, start.size()) != start) {
+      p = p0;
+      fLineStart = lineStart;
+      breaks = breaks0;
+    }
+  }
   // A row is its stretch of the text without line breaks and control characters (a released
   // control character stays): walk both.
   std::size_t q = p, k = 0;
