@@ -108,7 +108,7 @@ void BM_CliCheck(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::string> args;
     if (timed) args = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
-    args.insert(args.end(), {VELMORA_CLI, "check", file});
+    args.insert(args.end(), {VELMORA_CLI, "check", "--max-size", "0", file});  // "about" 100 MB may be more
     if (state.range(1)) args.insert(args.end(), {"--rules", "classic"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -158,7 +158,8 @@ void BM_CheckFile(benchmark::State& state) {
         [&](const velmora::message::tFindings& envelope) {
           for (const auto& f : envelope)
             if (f.IsError()) valid = false;
-        });
+        },
+        nullptr, 0);
   }
   if (!valid) state.SkipWithError("the generated interchange is not valid");
   SetFileCounters(state, file);

@@ -46,7 +46,7 @@ tRun CheckInChild(const std::string& cli, const std::string& file) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::freopen("/dev/null", "w", stdout);
-    execl(cli.c_str(), cli.c_str(), "check", file.c_str(), static_cast<char*>(nullptr));
+    execl(cli.c_str(), cli.c_str(), "check", "--max-size", "0", file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -51,7 +51,7 @@ using tLocatedList = std::vector<std::reference_wrapper<const tLocated>>;
 
 struct tMessageSummary {
   int Index = 0;
-  int Line = 1;
+  std::int64_t Line = 1;
   int FirstRow = -1, LastRow = -1;  // InterchangeIdx of its first and last row
   std::string Type, Release;
   bool Valid = true;
@@ -120,7 +120,9 @@ class tFileReport {
       }
     for (const tTextRow* row : ic.Rows) {
       const bool envelope = tEnvelopeCheckTag(row->fTag);
-      if (envelope || row == ic.Rows.Last()) p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
+      // Also the place of a segment read cut, which a finding about the whole file names.
+      const bool cut = row->Text.size() + 4 > tEdiParser::kMaxSegmentBytes;
+      if (envelope || cut || row == ic.Rows.Last()) p.Places.emplace_back(row->InterchangeIdx, lines.PlaceOf(*row));
       // The envelope checks of the whole file name the count and reference of the trailers.
       if (envelope && IsTrailerTag(row->fTag) && !ic.IsVDA) {
         tTrailerPlaces& at = p.Trailers.emplace_back();
@@ -411,7 +413,7 @@ tFileOutput CheckFile(edifact::tEDIFact& db, const std::string& file, tEDIEncodi
     report.SetEncoding(CheckInterchangeWindows(
         db, file, enc, [&](int pieces) { report.Restart(pieces); },
         [&](int piece, const tInterchange& ic, const tRowLines& lines) { report.AddWindow(piece, ic, lines); }, loading,
-        options.Rules, [&](const tFindings& envelope) { report.AddEnvelope(envelope); }, &workspace));
+        options.Rules, [&](const tFindings& envelope) { report.AddEnvelope(envelope); }, &workspace, options.MaxBytes));
     const tLocatedList findings = report.Findings();
     result.Valid = report.Valid(findings);
     bool first = true;

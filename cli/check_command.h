@@ -2,6 +2,7 @@
 
 // velmora-cli check: loads, parses and validates interchange files and prints the findings.
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct tCheckOptions {
   tCheckFormat Format = tCheckFormat::Text;
   message::tCheckRules Rules;
   int Threads = 0;  // files checked at the same time; 0: one per processor
+  // The most bytes a file may hold (--max-size), a pipe's or device's as it is read; 0: any.
+  std::uint64_t MaxBytes = message::kAnyRegularSize;
 };
 
 // Prints the findings of every file in file order: as text one per line,

@@ -23,7 +23,7 @@ int Usage(std::ostream& out, int code) {
          "  show element|codes|composite|segment|message KEY [--release NAME]\n"
          "                                           print one definition of a release\n"
          "  check [--json | --sarif] [--encoding auto|ascii|utf8|ebcdic] [--rules all|classic]\n"
-         "        [--no-structure] [--no-envelope] FILE...\n"
+         "        [--no-structure] [--no-envelope] [--max-size MB] FILE...\n"
          "                                           validate interchange files; prints one finding a line as\n"
          "                                           file:line:column: severity code position: text; exit 1\n"
          "                                           when any file has an error finding (warnings pass);\n"
@@ -31,8 +31,11 @@ int Usage(std::ostream& out, int code) {
          "                                           --rules classic: the classic checks only;\n"
          "                                           --no-structure: no mandatory segment, group, element,\n"
          "                                           repetition or order checks; --no-envelope: no UNT/UNE/UNZ\n"
-         "                                           count, reference, pairing, truncation or character checks\n"
-         "  rows [--encoding auto|ascii|utf8|ebcdic] FILE\n"
+         "                                           count, reference, pairing, truncation or character checks;\n"
+         "                                           --max-size: a file (pipes and devices too) of more than MB\n"
+         "                                           megabytes (0: any size) is not read; without it, a regular\n"
+         "                                           file of any size is read, other input up to 100 MB\n"
+         "  rows [--encoding auto|ascii|utf8|ebcdic] [--max-size MB] FILE\n"
          "                                           print the rows of an interchange with level, cardinality,\n"
          "                                           message, tag, text and findings; exit 1 when invalid\n"
          "  table DIR|--files-from - [--mask M] [--sub] [--since DATE] [--content TEXT] [--max N]\n"
@@ -66,14 +69,18 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  std::string dataFile, release, encoding = "auto", rules = "all";
+  std::string dataFile, release, encoding = "auto", rules = "all", maxSize;
   cli::tCheckOptions check;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--data" || a == "--release" || a == "--encoding" || a == "--rules") {
+    if (a == "--data" || a == "--release" || a == "--encoding" || a == "--rules" || a == "--max-size") {
       if (i + 1 >= argc) return Usage(std::cerr, 2);
-      (a == "--data" ? dataFile : a == "--release" ? release : a == "--rules" ? rules : encoding) = argv[++i];
+      (a == "--data"       ? dataFile
+       : a == "--release"  ? release
+       : a == "--rules"    ? rules
+       : a == "--max-size" ? maxSize
+                           : encoding) = argv[++i];
     } else if (a == "--json") {
       check.Format = cli::tCheckFormat::Json;
     } else if (a == "--sarif") {
@@ -96,6 +103,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   check.Encoding = encoding;
+  if (!maxSize.empty()) {
+    // Megabytes of 10^6 bytes, as velmora-cli table counts them.
+    const bool digits = maxSize.size() <= 12 && maxSize.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) {
+      std::cerr << "velmora-cli: --max-size wants a number of megabytes, not \"" << maxSize << "\"\n";
+      return 2;
+    }
+    check.MaxBytes = std::stoull(maxSize) * 1000000;
+  }
 
   edifact::tEDIFact db;
   cli::tDatabaseLoading loading;  // after db: waits for the loading before db goes
@@ -127,7 +143,7 @@ int main(int argc, char** argv) {
       return cli::CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), check, std::cout, std::cerr,
                              loading);
     } else if (cmd == "rows" && args.size() == 2) {
-      return cli::PrintRows(db, args[1], encoding, std::cout, std::cerr);
+      return cli::PrintRows(db, args[1], encoding, check.MaxBytes, std::cout, std::cerr);
     } else if (cmd == "show" && args.size() == 3) {
       cli::PrintDefinition(db, args[1], args[2], release, std::cout);
     } else {

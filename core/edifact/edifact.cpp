@@ -61,7 +61,14 @@ void tEdifactBase::Load(const std::string& fileName) {
   tFilePtr f(std::fopen(fileName.c_str(), "rb"));
   if (!f) throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
   tFileSource src(f.get());
-  LoadFromStream(src);
+  // What goes wrong names the file: a folder, a read error, or bytes that are no data file.
+  try {
+    LoadFromStream(src);
+  } catch (const std::exception& e) {
+    if (std::ferror(f.get()) && errno != 0)
+      throw std::runtime_error("Cannot read " + fileName + ": " + std::strerror(errno));
+    throw std::runtime_error(fileName + ": " + e.what());
+  }
 }
 
 void tEdifactBase::LoadFromMemoryOnDemand(std::span<const std::uint8_t> compressed,

@@ -12,6 +12,7 @@
 
 #include "edifact/text_codec.h"
 #include "message/ebcdic_converter.h"
+#include "message/file_access.h"
 #include "message/file_batch.h"
 #include "tabrix/date_time.h"
 #include "tabrix/field_info.h"
@@ -31,34 +32,22 @@ std::string NamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The whole file's bytes; raises tFolderError with the platform's text.
-std::string ReadBytes(const std::string& path) {
+// The whole file's bytes, at most maxBytes of them (0: any number) however the file grows or
+// whatever it is (a device named in a list); raises tFolderError with the platform's text.
+std::string ReadBytes(const std::string& path, std::uint64_t maxBytes = 0) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw tFolderError("Cannot open " + path + ": " + std::generic_category().message(errno));
   std::string bytes;
   struct stat st {};
-  // The size is a hint: a file that grows or shrinks meanwhile is read to its end.
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[65536];
-  for (;;) {
-    const std::size_t room = bytes.capacity() - bytes.size();
-    const std::size_t at = bytes.size();
-    ssize_t n;
-    if (room > 0) {
-      bytes.resize(bytes.capacity());
-      n = ::read(fd, bytes.data() + at, room);
-      bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    } else {
-      n = ::read(fd, chunk, sizeof chunk);
-      if (n > 0) bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw tFolderError("Cannot read " + path + ": " + std::generic_category().message(error));
-    }
+  // The size is a hint: a file that grows or shrinks meanwhile is read to its end. One byte
+  // more shows in the same read whether it grew.
+  if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(maxBytes ? std::min<std::uint64_t>(st.st_size, maxBytes) : st.st_size) + 1);
+  try {
+    message::ReadToEnd(fd, path, bytes, maxBytes);
+  } catch (const message::tFileError& e) {
+    ::close(fd);
+    throw tFolderError(e.what());
   }
   ::close(fd);
   return bytes;
@@ -310,7 +299,7 @@ std::unique_ptr<tFileEntry> tCache::ReadListed(const std::string& path) {
       throw tFolderError(std::to_string(size / 1000000) + " MB, more than the " +
                          std::to_string(MaxFileSize / 1000000) + " MB a file may have here");
   }
-  const std::string bytes = ReadBytes(path);
+  const std::string bytes = ReadBytes(path, MaxFileSize);
   auto entry = std::make_unique<tFileEntry>();
   entry->Data() = edifact::SplitLines(edifact::DecodeInterchange(bytes));
   if (!fFilterContent.empty() && entry->Text().find(fFilterContent) == std::string::npos) return nullptr;

@@ -60,6 +60,18 @@ tFinding ControlFinding(const tLayoutSkipped& layout, int lastRow) {
   return f;
 }
 
+tFinding LongSegmentFinding(const tLayoutSkipped& layout, int lastRow) {
+  tFinding f;
+  if (layout.LongSegments == 0 || lastRow < 0) return f;
+  f.Code = codes::kSegmentTooLong;
+  f.Severity = tSeverity::Error;
+  f.Text = "Segment of " + std::to_string(layout.LongBytes) + " bytes, more than the " +
+           std::to_string(tEdiParser::kMaxSegmentBytes) + " a segment may have: only its start is read";
+  if (layout.LongSegments > 1) f.Text += " (" + std::to_string(layout.LongSegments) + " such segments)";
+  f.Row = std::min(std::max(layout.LongRow, 0), lastRow);
+  return f;
+}
+
 void tInterchange::CheckControlCharacters() {
   for (tTextRow* row : CheckedRows())
     if (row->Controls.Count > 0) row->AddFinding(SegmentControlFinding(*row));

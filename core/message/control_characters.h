@@ -19,5 +19,8 @@ tFinding SegmentControlFinding(const tTextRow& row);
 // the first of them; lastRow: the index of the file's last row (-1: no row, then the finding is
 // about the file).
 tFinding ControlFinding(const tLayoutSkipped& layout, int lastRow);
+// The error that segments longer than tEdiParser::kMaxSegmentBytes were read cut to that
+// length, at the first of them; Code 0 when there was none.
+tFinding LongSegmentFinding(const tLayoutSkipped& layout, int lastRow);
 
 }  // namespace velmora::message

@@ -182,6 +182,13 @@ void tLayoutSkipped::AddPiece(const tLayoutSkipped& piece, std::size_t pieceOffs
       ControlByte = piece.ControlByte;
     }
   }
+  if (piece.LongSegments > 0) {
+    LongSegments += piece.LongSegments;
+    if (LongRow < 0 || pieceFirstRow + piece.LongRow < LongRow) {
+      LongRow = pieceFirstRow + piece.LongRow;
+      LongBytes = piece.LongBytes;
+    }
+  }
   if (piece.Count == 0) return;
   Count += piece.Count;
   const std::size_t offset = pieceOffset + piece.FirstOffset;
@@ -282,6 +289,16 @@ std::size_t tEdiParser::SkipLayout(const tLayoutSkip& skip, std::string_view tex
   return i;
 }
 
+std::string_view tEdiParser::CutLong(std::string_view segment, std::size_t bytes) {
+  if (LayoutSkipped.LongSegments++ == 0) {
+    LayoutSkipped.LongRow = fSegments - 1;
+    LayoutSkipped.LongBytes = bytes;
+  }
+  std::size_t cut = kMaxSegmentBytes;
+  while (cut > 0 && (static_cast<unsigned char>(segment[cut]) & 0xC0) == 0x80) --cut;
+  return segment.substr(0, cut);
+}
+
 void tEdiParser::SplitTextChars(std::string_view text, std::string& acc) {
   const tUNA& una = *UNA;
   const tLayoutSkip skip(una.ReleaseCharacter, una.SegmentTerminator);
@@ -292,11 +309,11 @@ void tEdiParser::SplitTextChars(std::string_view text, std::string& acc) {
     if (c == una.ReleaseCharacter) {
       // The release character stays in the segment text with the character it escapes; before
       // a line break it escapes nothing.
-      acc.append(text.data() + i, len);
+      Keep(acc, text.data() + i, len);
       i += len;
       if (i < text.size() && text[i] != '\r' && text[i] != '\n') {
         const std::size_t next = utf8::CharLen(text, i);
-        acc.append(text.data() + i, next);
+        Keep(acc, text.data() + i, next);
         i += next;
       }
       continue;
@@ -309,7 +326,7 @@ void tEdiParser::SplitTextChars(std::string_view text, std::string& acc) {
       }
       fSegmentBegin = i = SkipLayout(skip, text, i, true);
     } else if (c >= 31) {
-      acc.append(text.data() + i - len, len);
+      Keep(acc, text.data() + i - len, len);
     } else if (c != '\r' && c != '\n') {
       NoteControl(static_cast<unsigned char>(c), acc.size());
     }
@@ -340,19 +357,19 @@ void tEdiParser::SplitTextAscii(std::string_view text, std::string& acc) {
       if (acc.empty()) {
         if (i > start) HandOn(text.substr(start, i - start), fSegmentBegin, i + 1);
       } else {
-        acc.append(text.data() + start, i - start);
+        Keep(acc, text.data() + start, i - start);
         HandOn(acc, fSegmentBegin, i + 1);
         acc.clear();
       }
       fSegmentBegin = start = i = SkipLayout(skip, text, i + 1, true);
     } else {
       // A control character or line break within a segment: no part of it.
-      acc.append(text.data() + start, i - start);
+      Keep(acc, text.data() + start, i - start);
       if (c != '\r' && c != '\n') NoteControl(c, acc.size());
       start = ++i;
     }
   }
-  acc.append(text.data() + start, n - start);
+  Keep(acc, text.data() + start, n - start);
 }
 
 std::string tEdiParser::SegmentText(const tTextRow& row) const {

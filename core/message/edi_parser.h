@@ -63,6 +63,11 @@ struct tLayoutSkipped {
   std::size_t ControlOffset = npos;
   int ControlAfterRow = -1;
   unsigned char ControlByte = 0;
+  // Segments longer than tEdiParser::kMaxSegmentBytes, handed on cut to that length: how many,
+  // the row of the first (the segments handed on before it) and its bytes in the text.
+  std::size_t LongSegments = 0;
+  int LongRow = -1;
+  std::size_t LongBytes = 0;
 
   // Adds the record of a piece tokenized apart (ParsePieceText) that begins at byte offset
   // pieceOffset of the text and whose first segment is segment pieceFirstRow of it. Summing
@@ -92,6 +97,10 @@ class tEdiParser {
   virtual ~tEdiParser();
   tEdiParser(const tEdiParser&) = delete;
   tEdiParser& operator=(const tEdiParser&) = delete;
+
+  // The most bytes of a segment's text handed on: a longer one (a file without terminators) is
+  // cut to them and counted in LayoutSkipped, so that one segment never holds the whole file.
+  static constexpr std::size_t kMaxSegmentBytes = 1000000;
 
   std::unique_ptr<tUNA> UNA;                 // owned
   tEDIEncoding Encoding_Load = ediEnc_Auto;  // replaced by the encoding actually used
@@ -168,8 +177,15 @@ class tEdiParser {
   void HandOn(std::string_view segment, std::size_t begin, std::size_t end) {
     ++fSegments;
     fSpan = {fBase + begin, fBase + end};
+    if (segment.size() > kMaxSegmentBytes) segment = CutLong(segment, end - begin);
     AddSegment(segment);
     fControls = {};
+  }
+  // The first kMaxSegmentBytes of a segment (whole characters), the segment counted as cut.
+  std::string_view CutLong(std::string_view segment, std::size_t bytes);
+  // Appends to the segment being scanned, up to one byte more than a segment may hold.
+  static void Keep(std::string& acc, const char* from, std::size_t n) {
+    if (acc.size() <= kMaxSegmentBytes) acc.append(from, std::min(n, kMaxSegmentBytes + 1 - acc.size()));
   }
   // A control character dropped from the segment being scanned, at byte at of its text.
   void NoteControl(unsigned char c, std::size_t at) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -194,10 +195,21 @@ int OpenRegularFile(const std::string& path, tFileStamp& stamp) {
   return guard.Release();
 }
 
-void ReadToEnd(int fd, const std::string& path, std::string& bytes) {
+void ReadToEnd(int fd, const std::string& path, std::string& bytes, std::uint64_t maxBytes) {
   std::size_t got = bytes.size();
+  // One byte past the limit shows that there is more.
+  const std::uint64_t cap = maxBytes ? maxBytes + 1 : std::numeric_limits<std::size_t>::max();
+  auto tooLarge = [&] {
+    std::string().swap(bytes);
+    return TooLargeError(path, 0, maxBytes);
+  };
+  if (got >= cap) throw tooLarge();
   for (;;) {
-    if (got == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, got + (std::size_t{1} << 16)));
+    if (got == bytes.size()) {
+      if (got >= cap) throw tooLarge();
+      const std::uint64_t grown = std::max<std::uint64_t>(bytes.size() * 2, got + (std::size_t{1} << 16));
+      bytes.resize(static_cast<std::size_t>(std::min(grown, cap)));
+    }
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -208,6 +220,20 @@ void ReadToEnd(int fd, const std::string& path, std::string& bytes) {
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
+}
+
+std::string SizeLimitText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMB = 1000000;
+  return bytes % kMB == 0 ? std::to_string(bytes / kMB) + " MB" : std::to_string(bytes) + " bytes";
+}
+
+tFileError TooLargeError(const std::string& path, std::uint64_t size, std::uint64_t maxBytes) {
+  // A size in whole megabytes, as a listing shows it roughly.
+  const std::string of = size >= 1000000 ? std::to_string(size / 1000000) + " MB, "
+                         : size          ? std::to_string(size) + " bytes, "
+                                         : "";
+  return tFileError(tFileError::fekRead, path,
+                    of + "more than the " + SizeLimitText(maxBytes) + " a file may have here");
 }
 
 tRegularFile ReadRegularFile(const std::string& path) {

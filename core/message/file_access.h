@@ -58,7 +58,24 @@ tRegularFile ReadRegularFile(const std::string& path);
 // (blocking reads from here on) and gives its stamp; the caller closes the descriptor.
 int OpenRegularFile(const std::string& path, tFileStamp& stamp);
 // Appends what fd holds from where it stands up to its end to bytes; fekRead naming path.
-void ReadToEnd(int fd, const std::string& path, std::string& bytes);
+// With maxBytes (0: no limit), bytes holding more than that fail as soon as one byte more has
+// been read ("Cannot read PATH: more than the 100 MB a file may have here"), so that a device
+// without end or a file that grows while it is read never fills the memory.
+void ReadToEnd(int fd, const std::string& path, std::string& bytes, std::uint64_t maxBytes = 0);
+
+// How many bytes a file read for checking may have when nobody says otherwise (velmora-cli
+// --max-size): a parsed interchange takes many times its size in memory.
+constexpr std::uint64_t kDefaultMaxFileBytes = 100'000'000;
+// A limit only for what has no size beforehand: a regular file of any size (checking it takes
+// little more memory than the file), a pipe or a device, and what a file grows by while it is
+// read, up to kDefaultMaxFileBytes. What velmora-cli check and rows read when no --max-size
+// is given.
+constexpr std::uint64_t kAnyRegularSize = ~std::uint64_t{0};
+// A size limit in words: "100 MB" for whole megabytes (10^6 bytes), else "1500 bytes".
+std::string SizeLimitText(std::uint64_t bytes);
+// The error for a file larger than maxBytes (size: its size when known, else 0):
+// "Cannot read PATH: 200 MB, more than the 100 MB a file may have here".
+tFileError TooLargeError(const std::string& path, std::uint64_t size, std::uint64_t maxBytes);
 
 // The file a save writes: path with every symbolic link of its last part followed (relative
 // links from the folder holding them). A dangling link gives the file it names.

@@ -49,8 +49,9 @@ constexpr int kUnterminated = 107;           // the last segment has no terminat
 constexpr int kEnvelopeOrder = 108;          // an envelope segment where it does not belong
 constexpr int kLayoutBetweenSegments = 109;  // blanks or empty lines between segments
 constexpr int kSegmentCountUnreadable = 110;
-constexpr int kIncorrectTag = 111;   // a tag shorter than three characters or not in capitals
-constexpr int kUserGroupCode = 112;  // a code beginning with Z, not in the UN list: a user group's own
+constexpr int kIncorrectTag = 111;    // a tag shorter than three characters or not in capitals
+constexpr int kUserGroupCode = 112;   // a code beginning with Z, not in the UN list: a user group's own
+constexpr int kSegmentTooLong = 113;  // a segment longer than a segment may be: only its start is read
 }  // namespace codes
 
 struct tFinding {

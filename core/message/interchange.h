@@ -62,6 +62,10 @@ class tInterchange : public tVDAParser {
   // The rows held are the first part of a file (ReadInterchangeHead): the trailers missing at
   // their end may follow, and are not reported.
   bool TrailersMayFollow = false;
+  // Borrowed, with OnWindow: the envelope findings of the whole file, made beforehand; Validate
+  // records those that name a row of the window on it where it would check the envelope (the
+  // others become the window's own findings).
+  const tFindings* WholeEnvelope = nullptr;
   // Findings about the file as a whole (a file cut off, layout between segments), located at
   // a row where there is one; rows and messages hold their own.
   tFindings Findings;

@@ -23,23 +23,6 @@ namespace velmora::message {
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::string bytes;
-  // A regular file in one read of its size; then whatever it grew by, or a pipe's bytes.
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-  if (!ec && size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  if (in) bytes.append(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  return bytes;
-}
-
 // Smaller files are read into a string in one read, and nobody reads their releases ahead:
 // a thread would start later than checking them needs the releases.
 constexpr std::size_t kSmallFile = std::size_t{1} << 20;
@@ -62,18 +45,23 @@ bool ReadAll(int fd, char* at, std::size_t enough, std::size_t room, std::size_t
 // one by one costs more than the copy). The file is read, not mapped: a file another program
 // truncates meanwhile cannot take the reader down. A small one is read into a string, asking
 // for one byte more than its size, which shows in the same call whether it grew meanwhile.
+// What a file grew by, and all of a pipe or device, is read on from where reading stopped, up
+// to the limit: every input is read from one opening, and none without bound.
 class tFileBytes {
  public:
-  explicit tFileBytes(const std::string& path) : fPath(path) {
+  // Any file (a pipe or device too, read as it comes). maxBytes: 0 for no limit.
+  tFileBytes(const std::string& path, std::uint64_t maxBytes) : fPath(path), fMax(maxBytes) {
     fFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fFd < 0) throw tFileError(tFileError::fekOpen, path, std::strerror(errno));
     struct stat st {};
-    if (fFd >= 0 && ::fstat(fFd, &st) == 0 && S_ISREG(st.st_mode)) fRegularSize = static_cast<std::size_t>(st.st_size);
+    if (::fstat(fFd, &st) == 0 && S_ISREG(st.st_mode)) fRegularSize = static_cast<std::size_t>(st.st_size);
+    CheckSize();
   }
-  // A regular file only (OpenRegularFile: anything else fails at once instead of blocking),
-  // read from this one opening however it grows meanwhile.
-  tFileBytes(const std::string& path, tFileStamp& stamp) : fPath(path), fOnce(true) {
+  // A regular file only (OpenRegularFile: anything else fails at once instead of blocking).
+  tFileBytes(const std::string& path, tFileStamp& stamp, std::uint64_t maxBytes) : fPath(path), fMax(maxBytes) {
     fFd = OpenRegularFile(path, stamp);
     fRegularSize = static_cast<std::size_t>(stamp.Size);
+    CheckSize();
   }
   ~tFileBytes() {
     Close();
@@ -82,40 +70,42 @@ class tFileBytes {
   tFileBytes(const tFileBytes&) = delete;
   tFileBytes& operator=(const tFileBytes&) = delete;
 
-  // A regular file of less than kSmallFile bytes.
-  bool Small() const { return fRegularSize && *fRegularSize < kSmallFile; }
+  // A regular file of kSmallFile bytes or more.
+  bool Large() const { return fRegularSize && *fRegularSize >= kSmallFile; }
 
   void Read() {
     const std::size_t size = fRegularSize.value_or(0);
+    bool done = false;
     if (size > 0 && size < kSmallFile) {
       fRead.resize(size + 1);
       std::size_t got = 0;
-      // A file that grew meanwhile, or a read error: read the usual way.
-      fReadDone = ReadAll(fFd, fRead.data(), size, size + 1, got) && got <= size;
+      done = ReadAll(fFd, fRead.data(), size, size + 1, got) && got <= size;
       fRead.resize(got);
     } else if (size > 0) {
-      ReadLarge(size);
+      done = ReadLarge(size);
     }
-    if (fOnce && !fMap && !fReadDone) {
-      // What the file grew by, from where the reading stopped; a read error fails.
-      if (::lseek(fFd, static_cast<off_t>(fRead.size()), SEEK_SET) < 0)
-        throw tFileError(tFileError::fekRead, fPath, std::strerror(errno));
-      ReadToEnd(fFd, fPath, fRead);
-      fReadDone = true;
-    }
+    // A file that grew meanwhile, a read error (told by reading on), a pipe or a device.
+    if (!done)
+      ReadToEnd(fFd, fPath, fRead, fMax == kAnyRegularSize ? fRegularSize.value_or(0) + kDefaultMaxFileBytes : fMax);
     Close();
-    if (!fMap && !fReadDone) fRead = ReadBytes(fPath);
   }
 
   std::string_view View() const { return fMap ? std::string_view(static_cast<const char*>(fMap), fSize) : fRead; }
 
  private:
-  void ReadLarge(std::size_t size) {
+  void CheckSize() {
+    if (fMax && fMax != kAnyRegularSize && fRegularSize && *fRegularSize > fMax) {
+      Close();
+      throw TooLargeError(fPath, *fRegularSize, fMax);
+    }
+  }
+  // True when the file is read whole into the mapping.
+  bool ReadLarge(std::size_t size) {
     // Whole large pages: the mapping starts on one and ends with one.
     constexpr std::size_t kLarge = std::size_t{2} << 20;
     const std::size_t capacity = (size + kLarge - 1) / kLarge * kLarge;
     void* map = ::mmap(nullptr, capacity + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return;
+    if (map == MAP_FAILED) return false;
     char* const raw = static_cast<char*>(map);
     char* const start = raw + (kLarge - reinterpret_cast<std::uintptr_t>(raw) % kLarge) % kLarge;
     if (start != raw) ::munmap(raw, static_cast<std::size_t>(start - raw));
@@ -125,12 +115,13 @@ class tFileBytes {
     fMap = start;
     fCapacity = capacity;
     char probe;
-    // A file that grew meanwhile, or a read error: read the usual way.
-    if (!ReadAll(fFd, start, size, size, fSize) || (fSize == size && ::read(fFd, &probe, 1) > 0)) {
-      // Read once: what came so far is kept and the rest read after it.
-      if (fOnce) fRead.assign(start, fSize);
-      Release();
-    }
+    ssize_t more = 0;
+    if (ReadAll(fFd, start, size, size, fSize) && (fSize < size || (more = ::read(fFd, &probe, 1)) <= 0)) return true;
+    // It grew meanwhile, or a read failed: what came so far is kept, the rest read after it.
+    fRead.assign(start, fSize);
+    if (more > 0) fRead += probe;
+    Release();
+    return false;
   }
   void Close() {
     if (fFd >= 0) ::close(fFd);
@@ -143,13 +134,12 @@ class tFileBytes {
   }
 
   std::string fPath;
+  std::uint64_t fMax;  // 0: no limit; kAnyRegularSize
   int fFd = -1;
   std::optional<std::size_t> fRegularSize;  // of a regular file
   void* fMap = nullptr;
   std::size_t fSize = 0, fCapacity = 0;
   std::string fRead;
-  bool fReadDone = false;  // fRead holds the small file
-  bool fOnce = false;      // a regular file only, never opened a second time
 };
 
 // The segment terminator as the line finder skips it: a single byte, or none.
@@ -178,13 +168,20 @@ void ReadReleasesAhead(edifact::tEDIFact& db, const std::string& path, tEDIEncod
   }
 }
 
-// What parsing throws, with the path before it.
-template <typename tParse>
-void ParseOrThrow(const std::string& path, tParse&& parse) {
+// Runs fn; whatever it throws names the file: a tFileError and a database not loaded as they
+// are, anything else with the path before it (running out of memory in words).
+template <typename tFn>
+auto NamingPath(const std::string& path, tFn&& fn) {
   try {
-    parse();
+    return fn();
   } catch (const edifact::tJobStopped&) {
     throw;  // no failure: called off
+  } catch (const tFileError&) {
+    throw;
+  } catch (const tDatabaseUnavailable&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(path + ": not enough memory to read and check it");
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
@@ -212,26 +209,45 @@ void tLineFinder::Place(std::size_t at) {
     fCounted = fLineStart;
     fChars = 0;
   }
-  fChars += static_cast<int>(utf8::CharCount(fText.substr(fCounted, at - fCounted)));
+  fChars += static_cast<std::int64_t>(utf8::CharCount(fText.substr(fCounted, at - fCounted)));
   fCounted = at;
   fColumn = fChars + 1;
   fOffset = at;
 }
 
-int tLineFinder::Next(const std::string& t) {
+std::int64_t tLineFinder::Next(const std::string& t) {
   const std::size_t n = fText.size();
-  // Between rows: the terminator of the row before, line breaks and control characters.
+  // Between rows: the terminator of the row before, line breaks and control characters; and
+  // the blanks and tabs the tokenizer skips as layout, unless the row begins with them.
   std::size_t p = fPos;
-  int breaks = 0;
-  for (; p < n && (static_cast<unsigned char>(fText[p]) < 31 || fText[p] == fTerminator); ++p)
-    if (fText[p] == '\n') {
-      ++breaks;
-      fLineStart = p + 1;
+  std::int64_t breaks = 0;
+  auto skip = [&](bool blanks) {
+    for (; p < n; ++p) {
+      const char c = fText[p];
+      if (!(static_cast<unsigned char>(c) < 31 || c == fTerminator || (blanks && (c == ' ' || c == '\t')))) break;
+      if (c == '\n') {
+        ++breaks;
+        fLineStart = p + 1;
+      }
     }
+  };
+  skip(false);
+  if (p < n && (fText[p] == ' ' || fText[p] == '\t') && !t.empty() && t[0] != fText[p]) {
+    // Only when the row begins right after them; otherwise it is looked for as before.
+    const std::size_t p0 = p, lineStart = fLineStart;
+    const std::int64_t breaks0 = breaks;
+    skip(true);
+    const std::string_view start = std::string_view(t).substr(0, 16);
+    if (fText.substr(p, start.size()) != start) {
+      p = p0;
+      fLineStart = lineStart;
+      breaks = breaks0;
+    }
+  }
   // A row is its stretch of the text without line breaks and control characters (a released
   // control character stays): walk both.
   std::size_t q = p, k = 0;
-  int inner = 0;
+  std::int64_t inner = 0;
   std::size_t innerStart = fLineStart;
   if (fText.substr(p, t.size()) == t) q += t.size(), k = t.size();  // the row as it stands, the usual case
   while (k < t.size() && q < n) {
@@ -249,11 +265,21 @@ int tLineFinder::Next(const std::string& t) {
   }
   if (k == t.size()) {
     fLine += breaks;
-    const int line = fLine;
+    const std::int64_t line = fLine;
     Place(p);
     fLine += inner;
     fLineStart = innerStart;
     fPos = q;
+    // A segment the tokenizer cut (see tEdiParser::kMaxSegmentBytes): the rest of it up to its
+    // terminator is no row's text.
+    if (t.size() + 4 > tEdiParser::kMaxSegmentBytes) {
+      const std::size_t end = std::min(fTerminator ? fText.find(fTerminator, fPos) : n, n);
+      for (; fPos < end; ++fPos)
+        if (fText[fPos] == '\n') {
+          ++fLine;
+          fLineStart = fPos + 1;
+        }
+    }
     return line;
   }
   // Not where it should be: looked for nearby by its start; the line of the row before when
@@ -309,11 +335,11 @@ tPlace tRowLines::PlaceIn(const tTextRow& row, std::size_t at) const {
   if (at == 0) return p;
   // Where the text does not agree: the row's own text counted on from its start.
   tPlace plain = p;
-  plain.Column += static_cast<int>(utf8::CharCount(std::string_view(t).substr(0, at)));
+  plain.Column += static_cast<std::int64_t>(utf8::CharCount(std::string_view(t).substr(0, at)));
   plain.Offset += at;
   if (Text.empty() || p.Offset < TextOffset || p.Offset - TextOffset >= Text.size()) return plain;
   std::size_t q = p.Offset - TextOffset, k = 0;
-  int line = p.Line, column = p.Column;
+  std::int64_t line = p.Line, column = p.Column;
   auto layout = [&](unsigned char c) { return c < 31; };  // as tLineFinder skips them
   while (q < Text.size() && (k < at || layout(static_cast<unsigned char>(Text[q])))) {
     const auto c = static_cast<unsigned char>(Text[q]);
@@ -338,23 +364,28 @@ tPlace tRowLines::PlaceIn(const tTextRow& row, std::size_t at) const {
   return p;
 }
 
-tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding) {
-  tInterchangeFile f;
-  f.Bytes = ReadBytes(path);
-  f.Interchange = std::make_unique<tInterchange>(&db, path);
-  f.Interchange->Encoding_Load = encoding;
-  // Decoded once: parsed, and searched for the rows' lines (bytes of a single-byte set or
-  // UTF-16 are their UTF-8 in the text, after the EBCDIC conversion).
-  std::string decoded;
-  const std::string_view text = f.Interchange->Decode(f.Bytes, decoded);
-  ParseOrThrow(path, [&] { f.Interchange->ParseDecoded(text); });
-  f.Interchange->Validate();
-  f.Lines.Lines = RowLines(*f.Interchange, text);
-  return f;
+tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                                     std::uint64_t maxBytes) {
+  return NamingPath(path, [&] {
+    tInterchangeFile f;
+    tFileBytes file(path, maxBytes);
+    file.Read();
+    f.Bytes = file.View();
+    f.Interchange = std::make_unique<tInterchange>(&db, path);
+    f.Interchange->Encoding_Load = encoding;
+    // Decoded once: parsed, and searched for the rows' lines (bytes of a single-byte set or
+    // UTF-16 are their UTF-8 in the text, after the EBCDIC conversion).
+    std::string decoded;
+    const std::string_view text = f.Interchange->Decode(f.Bytes, decoded);
+    f.Interchange->ParseDecoded(text);
+    f.Interchange->Validate();
+    f.Lines.Lines = RowLines(*f.Interchange, text);
+    return f;
+  });
 }
 
-std::vector<int> RowLines(const tInterchange& ic, std::string_view text) {
-  std::vector<int> lines;
+std::vector<std::int64_t> RowLines(const tInterchange& ic, std::string_view text) {
+  std::vector<std::int64_t> lines;
   lines.reserve(static_cast<std::size_t>(ic.Rows.Count()));
   tLineFinder finder(text, 1, TerminatorByte(ic));
   for (const tTextRow* row : ic.Rows) lines.push_back(finder.Next(row->Text));
@@ -366,7 +397,7 @@ tFileLines FileLines(const tInterchange& ic, std::string_view text) {
   lines.Rows.reserve(static_cast<std::size_t>(ic.Rows.Count()));
   tLineFinder finder(text, 1, TerminatorByte(ic));
   for (const tTextRow* row : ic.Rows) {
-    lines.Rows.push_back(finder.Next(row->Text));
+    lines.Rows.push_back(static_cast<int>(finder.Next(row->Text)));
     const std::string& t = row->Text;
     const std::size_t at = finder.Offset();
     if (text.substr(at, t.size()) == t) continue;  // on one line, the usual case
@@ -416,15 +447,15 @@ int FindingLine(const tFileLines& lines, const tInterchange& ic, int row, const 
   return lines.LineAt(row, ElementOffset(r.Text, *ic.UNA, f.ElementPos, f.ComponentPos));
 }
 
-void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines) {
+void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines, std::uint64_t maxBytes) {
   tFileStamp stamp;
-  tFileBytes file(path, stamp);
+  tFileBytes file(path, stamp, maxBytes);
   file.Read();
   ic.Filename = path;
   ic.FileStamp = stamp;
   const tEDIEncoding asked = ic.Encoding_Load;
   // Parse, not ParseDecoded: the layout of the rows is recorded from the bytes as read.
-  ParseOrThrow(path, [&] { ic.Parse(file.View()); });
+  NamingPath(path, [&] { ic.Parse(file.View()); });
   ic.Validate();
   if (lines) *lines = FileLinesInBytes(ic, file.View(), asked);
 }
@@ -464,28 +495,38 @@ void ReadInterchangeHead(tInterchange& ic, const std::string& path, std::size_t 
   ic.FileStamp = stamp;
   const tEDIEncoding asked = ic.Encoding_Load;
   const bool whole = static_cast<std::int64_t>(got) >= stamp.Size;
-  ParseOrThrow(path, [&] { ic.Parse(head); });
+  NamingPath(path, [&] { ic.Parse(head); });
   if (!whole) {
     head.resize(HeadCut(ic, head));
     ic.Encoding_Load = asked;
-    ParseOrThrow(path, [&] { ic.Parse(head); });
+    NamingPath(path, [&] { ic.Parse(head); });
   }
   ic.TrailersMayFollow = !whole;  // the interchange is the head's alone
   ic.Validate();
   if (lines) *lines = FileLinesInBytes(ic, head, asked);
 }
 
-tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
-                                     const std::function<void(int)>& onPass,
-                                     const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
-                                     const tDatabaseLoading& loading, const tCheckRules& rules,
-                                     const std::function<void(const tFindings&)>& envelope,
-                                     tCheckWorkspace* workspace) {
-  tFileBytes file(path);
+namespace {
+
+// Waits for the database, throwing tDatabaseUnavailable when it could not be loaded.
+void AwaitDatabase(const tDatabaseLoading& loading) {
+  if (!loading.valid()) return;
+  try {
+    loading.get();
+  } catch (const std::exception& e) {
+    throw tDatabaseUnavailable(e.what());
+  }
+}
+
+// Reads the file (the releases it names read ahead meanwhile when it is large) and hands its
+// bytes to check.
+template <typename tCheck>
+void WithFileBytes(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                   const tDatabaseLoading& loading, std::uint64_t maxBytes, tCheck&& check) {
+  tFileBytes file(path, maxBytes);
   // Beside reading and counting; checking waits for a release being read.
   std::thread ahead;
-  if (!file.Small())
-    ahead = std::thread(ReadReleasesAhead, std::ref(db), std::cref(path), encoding, std::cref(loading));
+  if (file.Large()) ahead = std::thread(ReadReleasesAhead, std::ref(db), std::cref(path), encoding, std::cref(loading));
   struct tJoin {
     std::thread& Thread;
     ~tJoin() {
@@ -493,14 +534,18 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
     }
   } join{ahead};
   file.Read();
-  const std::string_view bytes = file.View();
-  if (loading.valid()) {
-    try {
-      loading.get();
-    } catch (const std::exception& e) {
-      throw tDatabaseUnavailable(e.what());
-    }
-  }
+  AwaitDatabase(loading);
+  check(file.View());
+}
+
+}  // namespace
+
+tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                                     const std::function<void(int)>& onPass,
+                                     const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
+                                     const tDatabaseLoading& loading, const tCheckRules& rules,
+                                     const std::function<void(const tFindings&)>& envelope, tCheckWorkspace* workspace,
+                                     std::uint64_t maxBytes) {
   tPiecewiseCheck check(&db, path);
   check.Encoding_Load = encoding;
   check.Rules = rules;
@@ -509,34 +554,54 @@ tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& p
   // Per piece: the rows' lines are found in its text, on from the line it begins in.
   std::vector<std::optional<tLineFinder>> finders;
   std::vector<tRowLines> lines;
-  try {
-    check.Run(
-        bytes,
-        [&](int pieces) {
-          finders.assign(static_cast<std::size_t>(pieces), std::nullopt);
-          lines.assign(static_cast<std::size_t>(pieces), tRowLines());
-          onPass(pieces);
-        },
-        [&](int p, const tPiecewiseCheck::tPiece& piece, const tInterchange& ic) {
-          std::optional<tLineFinder>& finder = finders[static_cast<std::size_t>(p)];
-          if (!finder) finder.emplace(piece.Text, piece.FirstLine, TerminatorByte(ic));
-          tRowLines& l = lines[static_cast<std::size_t>(p)];
-          l.Lines.clear();
-          l.Places.clear();
-          l.First = ic.Rows.Empty() ? 0 : ic.Rows.First()->InterchangeIdx;
-          l.Text = piece.Text;
-          l.TextOffset = piece.Offset;
-          for (const tTextRow* row : ic.Rows) {
-            l.Lines.push_back(finder->Next(row->Text));
-            l.Places.push_back({l.Lines.back(), finder->Column(), piece.Offset + finder->Offset()});
-          }
-          onWindow(p, ic, l);
-        });
-  } catch (const std::exception& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  }
+  NamingPath(path, [&] {
+    WithFileBytes(db, path, encoding, loading, maxBytes, [&](std::string_view bytes) {
+      check.Run(
+          bytes,
+          [&](int pieces) {
+            finders.assign(static_cast<std::size_t>(pieces), std::nullopt);
+            lines.assign(static_cast<std::size_t>(pieces), tRowLines());
+            onPass(pieces);
+          },
+          [&](int p, const tPiecewiseCheck::tPiece& piece, const tInterchange& ic) {
+            std::optional<tLineFinder>& finder = finders[static_cast<std::size_t>(p)];
+            if (!finder) finder.emplace(piece.Text, piece.FirstLine, TerminatorByte(ic));
+            tRowLines& l = lines[static_cast<std::size_t>(p)];
+            l.Lines.clear();
+            l.Places.clear();
+            l.First = ic.Rows.Empty() ? 0 : ic.Rows.First()->InterchangeIdx;
+            l.Text = piece.Text;
+            l.TextOffset = piece.Offset;
+            for (const tTextRow* row : ic.Rows) {
+              l.Lines.push_back(finder->Next(row->Text));
+              l.Places.push_back({l.Lines.back(), finder->Column(), piece.Offset + finder->Offset()});
+            }
+            onWindow(p, ic, l);
+          });
+    });
+  });
   if (envelope) envelope(check.Findings);
   return check.Encoding_Load;
+}
+
+bool ReadRowsInOrder(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding, std::uint64_t maxBytes,
+                     const std::function<void(const tInterchange&)>& onWindow) {
+  tPiecewiseCheck check(&db, path);
+  check.Encoding_Load = encoding;
+  check.InOrder = true;
+  bool valid = true;
+  NamingPath(path, [&] {
+    WithFileBytes(db, path, encoding, {}, maxBytes, [&](std::string_view bytes) {
+      check.Run(
+          bytes, [](int) {},
+          [&](int, const tPiecewiseCheck::tPiece&, const tInterchange& ic) {
+            valid = valid && ic.Valid;
+            onWindow(ic);
+          });
+    });
+  });
+  return valid &&
+         std::none_of(check.Findings.begin(), check.Findings.end(), [](const tFinding& f) { return f.IsError(); });
 }
 
 }  // namespace velmora::message

@@ -4,6 +4,7 @@
 // interchange, and the line of the file where each row starts; or the same in windows of a
 // few messages on several threads (the command line's check, the viewer and folder tables).
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <future>
@@ -26,18 +27,20 @@ std::string EncodingName(tEDIEncoding encoding);
 
 // The 1-based line of the file where each row's text starts, found row after row in the
 // text the tokenizer read: a row's text is its stretch of the text without line breaks and
-// control characters. A row not where it should be is looked for by its start in the next
-// 64 KB; a row not found at all gets the line of the row before.
+// control characters, after the layout between segments (blanks, tabs, line breaks, however
+// much of it). A row not where it should be is looked for by its start in the next 64 KB; a
+// row not found at all gets the line of the row before. Lines and columns count in 64 bits:
+// a file may hold more than 2^31 lines.
 class tLineFinder {
  public:
   // firstLine: the line of the file the text begins in; terminator: the segment terminator
   // when it is a single byte.
-  explicit tLineFinder(std::string_view text, int firstLine = 1, char terminator = '\'')
+  explicit tLineFinder(std::string_view text, std::int64_t firstLine = 1, char terminator = '\'')
       : fText(text), fLine(firstLine), fTerminator(terminator) {}
-  int Next(const std::string& rowText);
+  std::int64_t Next(const std::string& rowText);
   // Of the row Next found last: its column (1-based, in characters) and its byte offset in
   // the text. A row not found keeps those of the row before.
-  int Column() const { return fColumn; }
+  std::int64_t Column() const { return fColumn; }
   std::size_t Offset() const { return fOffset; }
 
  private:
@@ -45,22 +48,22 @@ class tLineFinder {
 
   std::string_view fText;
   std::size_t fPos = 0;
-  int fLine;
+  std::int64_t fLine;
   char fTerminator;
   std::size_t fLineStart = 0;  // where the line of fPos begins
   std::size_t fCounted = 0;    // characters of that line are counted up to here
-  int fChars = 0;              // and make so many
-  int fColumn = 1;
+  std::int64_t fChars = 0;     // and make so many
+  std::int64_t fColumn = 1;
   std::size_t fOffset = 0;
 };
 
 // The line each row of ic begins on in text, the text its rows were read from (as decoded), by
 // InterchangeIdx: the lines velmora-cli check prints.
-std::vector<int> RowLines(const tInterchange& ic, std::string_view text);
+std::vector<std::int64_t> RowLines(const tInterchange& ic, std::string_view text);
 // The lines of a file's rows for a viewer: where each row begins and, for the few rows spread
 // over lines, where in its text each further line begins.
 struct tFileLines {
-  std::vector<int> Rows;  // by InterchangeIdx, as RowLines
+  std::vector<int> Rows;  // by InterchangeIdx, as RowLines (a viewer shows no more than 2^31 lines)
   // InterchangeIdx → offsets in the row's text where its second, third, … line begins.
   std::unordered_map<int, std::vector<std::size_t>> Breaks;
 
@@ -80,8 +83,8 @@ int FindingLine(const tFileLines& lines, const tInterchange& ic, int row, const 
 
 // Where a row is in its file.
 struct tPlace {
-  int Line = 1;
-  int Column = 1;
+  std::int64_t Line = 1;
+  std::int64_t Column = 1;
   std::size_t Offset = 0;
 };
 
@@ -95,14 +98,14 @@ std::size_t ElementOffset(std::string_view segment, const tUNA& una, int element
 // where each starts (when asked for).
 struct tRowLines {
   int First = 0;
-  std::vector<int> Lines;
+  std::vector<std::int64_t> Lines;
   std::vector<tPlace> Places;
   // The text the rows were found in (borrowed, while the rows are handed over) and its offset
   // in the file's text; empty when not kept.
   std::string_view Text;
   std::size_t TextOffset = 0;
 
-  int LineOf(const tTextRow& row) const { return Lines[static_cast<std::size_t>(row.InterchangeIdx - First)]; }
+  std::int64_t LineOf(const tTextRow& row) const { return Lines[static_cast<std::size_t>(row.InterchangeIdx - First)]; }
   const tPlace& PlaceOf(const tTextRow& row) const {
     return Places[static_cast<std::size_t>(row.InterchangeIdx - First)];
   }
@@ -117,12 +120,13 @@ struct tInterchangeFile {
   std::unique_ptr<tInterchange> Interchange;  // owned; parsed and validated
   tRowLines Lines;                            // of every row
 
-  int LineOf(const tTextRow& row) const { return Lines.LineOf(row); }
+  std::int64_t LineOf(const tTextRow& row) const { return Lines.LineOf(row); }
 };
 
-// Reads, parses and validates a file. Throws std::runtime_error with "cannot read" or the
-// parser's message when that fails.
-tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding);
+// Reads, parses and validates a file of at most maxBytes (0: any size). Throws tFileError when
+// it cannot be read, else std::runtime_error naming the file with the parser's message.
+tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
+                                     std::uint64_t maxBytes = kAnyRegularSize);
 
 // The same into an interchange the caller keeps (the viewer's), with its database, load
 // encoding (Encoding_Load, replaced by the one found), Rules and KeepTrees as set: the bytes
@@ -131,8 +135,9 @@ tInterchangeFile ReadInterchangeFile(edifact::tEDIFact& db, const std::string& p
 // a regular file is read (OpenRegularFile: a FIFO or device fails at once, never blocks), from
 // one opening. Throws tFileError when the file cannot be read, else as ReadInterchangeFile;
 // after a failed parse ic holds what was read up to the failure. lines (when given) gets the
-// lines of the rows (FileLines).
-void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines = nullptr);
+// lines of the rows (FileLines). A file of more than maxBytes (0: any size) is not read.
+void ReadInterchangeInto(tInterchange& ic, const std::string& path, tFileLines* lines = nullptr,
+                         std::uint64_t maxBytes = 0);
 
 // The first rows of a file too large to wait for, read as ReadInterchangeInto reads the whole
 // (the same checks of the file; Filename and FileStamp set): at most maxBytes from its start,
@@ -167,11 +172,21 @@ class tDatabaseUnavailable : public std::exception {
 // file (tPiecewiseCheck::Findings) after the last window; workspace (borrowed): the
 // interchanges to validate on, kept for the next file (see tCheckWorkspace), made for db.
 // The releases of a file of a megabyte or more are read ahead on a thread of their own.
+// maxBytes: the most the file may hold (0: any size), a pipe's or device's as it is read.
 tEDIEncoding CheckInterchangeWindows(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding,
                                      const std::function<void(int)>& onPass,
                                      const std::function<void(int, const tInterchange&, const tRowLines&)>& onWindow,
                                      const tDatabaseLoading& loading = {}, const tCheckRules& rules = {},
                                      const std::function<void(const tFindings&)>& envelope = {},
-                                     tCheckWorkspace* workspace = nullptr);
+                                     tCheckWorkspace* workspace = nullptr, std::uint64_t maxBytes = kAnyRegularSize);
+
+// The rows of a file of at most maxBytes, window by window in file order on the calling
+// thread, each validated as validating the whole file validates it (the envelope findings of
+// the whole file on the rows they name), with the memory of a few windows: the file is checked
+// on several threads first and then read once more in order (tPiecewiseCheck::InOrder). A
+// window's rows are freed when onWindow returns. Returns whether the file is valid; throws as
+// ReadInterchangeFile.
+bool ReadRowsInOrder(edifact::tEDIFact& db, const std::string& path, tEDIEncoding encoding, std::uint64_t maxBytes,
+                     const std::function<void(const tInterchange&)>& onWindow);
 
 }  // namespace velmora::message

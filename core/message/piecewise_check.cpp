@@ -260,8 +260,12 @@ class tPiecewiseRun {
 
   // Validates every piece on the threads; false when a window found a message without
   // release or a row without segment.
+  // envelope (borrowed, when given): the envelope findings of the whole file, recorded on the
+  // windows' rows.
   bool Pass(tInterchange::tValueChecks checks, const std::function<void(int)>& onPass,
-            const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow);
+            const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow,
+            const tFindings* envelope = nullptr);
+  void SetThreads(int threads) { fThreads = threads; }
 
   // Reads the syntax identifier and version in force where each piece begins from the UNB
   // segments the last pass saw; true when any piece was validated with others.
@@ -372,7 +376,7 @@ bool tPiecewiseRun::CountPieces(bool utf8Unchecked) {
     fPieces[k].Start.FirstRow = before.Start.FirstRow + c.Rows;
     fPieces[k].Start.FirstMessage = before.Start.FirstMessage + c.Messages;
     fPieces[k].Start.FirstGroup = before.Start.FirstGroup + c.GroupEnds;
-    fPieces[k].FirstLine = before.FirstLine + static_cast<int>(c.LineFeeds);
+    fPieces[k].FirstLine = before.FirstLine + static_cast<std::int64_t>(c.LineFeeds);
   }
   return utf8.load();
 }
@@ -404,7 +408,8 @@ tInterchange& tPiecewiseRun::InterchangeOf(int thread) {
 }
 
 bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<void(int)>& onPass,
-                         const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
+                         const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow,
+                         const tFindings* wholeEnvelope) {
   const tCheckRules& rules = fCheck.Rules;
   fLayouts.assign(fPieces.size(), {});
   fEnvelopeRows.assign(fPieces.size(), {});
@@ -419,6 +424,7 @@ bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<
     ic.ValueChecks = checks;
     ic.Rules = rules;
     ic.RowLinesInMessages = fCheck.RowLinesInMessages;
+    ic.WholeEnvelope = wholeEnvelope;
     const tPiece& piece = fPieces[static_cast<std::size_t>(p)];
     auto& envelope = fEnvelopeRows[static_cast<std::size_t>(p)];
     ic.OnWindow = [&] {
@@ -434,7 +440,10 @@ bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<
     };
     struct tUnhook {
       tInterchange& Ic;
-      ~tUnhook() { Ic.OnWindow = nullptr; }
+      ~tUnhook() {
+        Ic.OnWindow = nullptr;
+        Ic.WholeEnvelope = nullptr;
+      }
     } unhook{ic};
     if (p == 0) {
       ic.ParseDecoded(piece.Text);
@@ -475,6 +484,7 @@ tFindings tPiecewiseRun::EnvelopeFindings(const tLayoutSkipped& layout) const {
   tFindings findings = std::move(envelope.Findings);
   if (tFinding f = LayoutFinding(layout, last); f.Code && !fCheck.Rules.Classic) findings.push_back(std::move(f));
   if (tFinding f = ControlFinding(layout, last); f.Code && !fCheck.Rules.Classic) findings.push_back(std::move(f));
+  if (tFinding f = LongSegmentFinding(layout, last); f.Code) findings.push_back(std::move(f));
   if (last >= 0 && EndsUnterminated(fText, *fProbe.UNA)) {
     tFinding f;
     f.Code = codes::kUnterminated;
@@ -492,16 +502,25 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   std::vector<std::unique_ptr<tInterchange>> own;
   tPiecewiseRun run(*this, bytes, Workspace ? Workspace->fInterchanges : own);
   run.Plan();
+  const auto noPass = [](int) {};
+  const auto noWindow = [](int, const tPiece&, const tInterchange&) {};
+  const auto& firstPass = InOrder ? std::function<void(int)>(noPass) : onPass;
+  const auto& firstWindow = InOrder ? std::function<void(int, const tPiece&, const tInterchange&)>(noWindow) : onWindow;
   // With the classic rules, one unknown tag or release anywhere leaves every value unchecked.
-  if (!run.Pass(tInterchange::vcAlways, onPass, onWindow) && Rules.Classic)
-    run.Pass(tInterchange::vcNever, onPass, onWindow);
+  tInterchange::tValueChecks checks = tInterchange::vcAlways;
+  if (!run.Pass(checks, firstPass, firstWindow) && Rules.Classic) {
+    checks = tInterchange::vcNever;
+    run.Pass(checks, firstPass, firstWindow);
+  }
   // Several interchanges of other syntax identifiers or versions: their pieces once more with
   // their own (the UNB segments are among the envelope rows).
-  if (!Rules.Classic && Rules.Envelope && run.SyntaxIdentifiersChanged())
-    run.Pass(tInterchange::vcAlways, onPass, onWindow);
+  if (!Rules.Classic && Rules.Envelope && run.SyntaxIdentifiersChanged()) run.Pass(checks, firstPass, firstWindow);
   LayoutSkipped = run.Layout();
   Findings.clear();
   if (Rules.Envelope && !run.IsVda()) Findings = run.EnvelopeFindings(LayoutSkipped);
+  if (!InOrder) return;
+  run.SetThreads(1);
+  run.Pass(checks, onPass, onWindow, &Findings);
 }
 
 }  // namespace velmora::message

@@ -7,6 +7,7 @@
 // whole file in one interchange.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ class tPiecewiseCheck {
     std::string_view Text;
     std::size_t Offset = 0;
     tInterchange::tPieceStart Start;
-    int FirstLine = 1;
+    std::int64_t FirstLine = 1;
   };
 
   tPiecewiseCheck(edifact::tEDIFact* aEdifact, std::string aFilename);
@@ -72,6 +73,11 @@ class tPiecewiseCheck {
   // Borrowed; when set, the run validates on its interchanges and leaves them there for the
   // next run (they must have been made for the same database). Otherwise the run makes its own.
   tCheckWorkspace* Workspace = nullptr;
+  // When set, Run checks the file on its threads without calling back, then reads it once more
+  // on the calling thread: onPass(pieces) once and every window in file order, its rows holding
+  // the envelope findings of the whole file that name them, for a caller that writes the rows
+  // out as they come.
+  bool InOrder = false;
 
   // Decodes the bytes, cuts the text into pieces and validates them. onPass(pieces) comes
   // before the pieces are validated, and once more when they are validated again without

@@ -1394,6 +1394,7 @@ tFindings tInterchange::EnvelopeFindingsOf(tEnvelopeCheck& envelope) const {
     findings.push_back(std::move(layout));
   if (tFinding controls = ControlFinding(LayoutSkipped, last); controls.Code && !Rules.Classic)
     findings.push_back(std::move(controls));
+  if (tFinding cut = LongSegmentFinding(LayoutSkipped, last); cut.Code) findings.push_back(std::move(cut));
   if (fEndsUnterminated && last >= 0) {
     tFinding f;
     f.Code = codes::kUnterminated;
@@ -1597,6 +1598,7 @@ void tInterchange::Validate() {
   CheckValues();
   // A window sees a part of the file: its caller checks the envelope of the whole.
   if (Rules.Envelope && !OnWindow && CheckWholeEnvelope) CheckEnvelope();
+  if (Rules.Envelope && OnWindow && WholeEnvelope) AddEnvelopeFindings(*WholeEnvelope);
   if (Rules.Envelope && !Rules.Classic) {
     CheckRepertoire();
     CheckControlCharacters();

@@ -112,7 +112,7 @@ TEST(CheckCommand, ManyFilesPrintTheSameOnOneThreadAndOnSeveral) {
       SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + (options.Rules.Classic ? " classic" : ""));
       const std::string one = Check(files, options, 1);
       EXPECT_EQ(one.substr(0, 2), "2\n");
-      EXPECT_NE(one.find("velmora-cli: cannot read /nonexistent/velmora/missing.edi"), std::string::npos);
+      EXPECT_NE(one.find("velmora-cli: Cannot open /nonexistent/velmora/missing.edi"), std::string::npos);
       EXPECT_EQ(Check(files, options, 4), one);
       if (format != tCheckFormat::Text) continue;
       std::string alone, errors;

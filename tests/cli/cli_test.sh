@@ -122,5 +122,51 @@ check "rows" 1 $rc $c
 [ ! -s "$out/o" ] && grep -q 'missing.edi' "$out/e"; c=$?
 check "rows of a missing file" 2 $rc $c
 
+# Every input is read up to the size limit as it comes, devices and pipes too, and every error
+# names the file: input | arguments | the one line on stderr.
+head -c 2000001 /dev/zero | tr '\0' ' ' >"$out/big.edi"
+while IFS='|' read -r name args expected; do
+  # shellcheck disable=SC2086
+  timeout 20 "$cli" $args >"$out/o" 2>"$out/e"; rc=$?
+  [ "$(cat "$out/e")" = "velmora-cli: $expected" ] || { echo "stderr of $name: $(cat "$out/e")"; }
+  [ "$(cat "$out/e")" = "velmora-cli: $expected" ] && [ ! -s "$out/o" ]; c=$?
+  check "$name" 2 $rc $c
+done <<TABLE
+check of a device without end|check --max-size 1 /dev/zero|Cannot read /dev/zero: more than the 1 MB a file may have here
+rows of a device without end|rows --max-size 1 /dev/urandom|Cannot read /dev/urandom: more than the 1 MB a file may have here
+check of a file too large|check --max-size 1 $out/big.edi|Cannot read $out/big.edi: 2 MB, more than the 1 MB a file may have here
+rows of a file too large|rows --max-size 1 $out/big.edi|Cannot read $out/big.edi: 2 MB, more than the 1 MB a file may have here
+check of a folder|check $out|Cannot read $out: Is a directory
+rows of a folder|rows $out|Cannot read $out: Is a directory
+a size limit that is no number|check --max-size 1MB $out/big.edi|--max-size wants a number of megabytes, not "1MB"
+directory data from a folder|--data $out releases|Cannot read $out: Is a directory
+directory data that is none|--data $out/big.edi releases|$out/big.edi: zlib: incorrect header check
+TABLE
+# The default limit holds for a device too, and the files after it are still checked.
+timeout 20 "$cli" check /dev/zero "$out/rows.edi" >"$out/o" 2>"$out/e"; rc=$?
+grep -qx 'velmora-cli: Cannot read /dev/zero: more than the 100 MB a file may have here' "$out/e" &&
+  grep -q 'rows.edi:4:' "$out/o"; c=$?
+check "check of a device under the default limit, then a file" 2 $rc $c
+# A regular file is read whatever its size unless a limit is given: checking it takes little
+# more memory than the file (a sparse one here).
+truncate -s 101M "$out/sparse.edi"
+timeout 60 "$cli" check "$out/sparse.edi" >"$out/o" 2>"$out/e"; rc=$?
+! grep -q 'more than' "$out/e" && grep -q 'sparse.edi' "$out/o"; c=$?
+check "check of a regular file above 100 MB" 1 $rc $c
+rm -f "$out/sparse.edi"
+
+# A segment longer than a segment may be is read cut, with one finding at it; the segments
+# after it are placed where they stand.
+{ printf "UNB+UNOC:3+S+R+230214:1200+1'UNH+1+ORDERS:D:96A:UN'FTX+AAI+++"
+  head -c 2500000 "$out/big.edi" | tr ' ' 'x'; printf "'UNT+3+1'UNZ+1+1'"; } >"$out/long.edi"
+"$cli" check "$out/long.edi" >"$out/o" 2>"$out/e"; rc=$?
+grep -qx "$out/long.edi:1:52: error 113: Segment of 2000012 bytes, more than the 1000000 a segment may have: only its start is read" "$out/o" &&
+  grep -q "^$out/long.edi:1:2000064: error 13 UNT\[1\]" "$out/o" && [ "$(grep -c ' 113: ' "$out/o")" = 1 ]; c=$?
+check "check of a segment too long" 1 $rc $c
+"$cli" rows "$out/long.edi" >"$out/o" 2>"$out/e"; rc=$?
+[ "$(wc -l <"$out/o")" = 6 ] && grep -q $'^2\t.*\tFTX\t.*Segment of 2000012 bytes' "$out/o" &&
+  [ "$(sed -n 4p "$out/o" | wc -c)" -lt 1001000 ]; c=$?
+check "rows of a segment too long" 1 $rc $c
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]

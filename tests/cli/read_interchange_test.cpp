@@ -98,7 +98,8 @@ TEST_F(ReadInto, ChecksWithTheCallersRulesAndNamesAFileNotRead) {
   tInterchange ic(&db, "");
   // The viewer's reading says why.
   EXPECT_EQ(error([&] { ReadInterchangeInto(ic, missing); }), "Cannot open " + missing + ": No such file or directory");
-  EXPECT_EQ(error([&] { ReadInterchangeFile(db, missing, ediEnc_Auto); }), "cannot read " + missing);
+  EXPECT_EQ(error([&] { ReadInterchangeFile(db, missing, ediEnc_Auto); }),
+            "Cannot open " + missing + ": No such file or directory");
 }
 
 }  // namespace

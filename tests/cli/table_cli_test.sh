@@ -85,6 +85,10 @@ expect_2 "unknown option --nope" "$cli" table "$dir/in" --nope
 expect_2 "no detail" "$cli" table "$dir/in" --detail SG99
 expect_2 'wants head, detail or all after "C186:"' "$cli" table "$dir/in" --composite-groups C186:lines
 printf '%s\n' "$dir/in/plain.edi" "$dir/in/gone.edi" | expect_2 "skipped $dir/in/gone.edi" "$cli" table --files-from -
+# A device named in a list is read up to the limit, not until memory runs out.
+printf '%s\n' /dev/zero "$dir/in/plain.edi" |
+  expect_2 "skipped /dev/zero: Cannot read /dev/zero: more than the 1 MB a file may have here" \
+    timeout 20 "$cli" table --files-from - --max-size 1
 # A failed write leaves no file behind and says so.
 expect_2 "Cannot write" "$cli" table "$dir/in" --out "$dir/no/such/folder/t.csv"
 

@@ -54,10 +54,11 @@ std::vector<std::string> Texts(const std::vector<tRowFinding>& found) {
 TEST(FindingRowsTest, LinesAreThoseTheCheckPrints) {
   auto ic = Parsed(kTwoMessages);
   ASSERT_EQ(ic->Rows.Count(), 9);
-  EXPECT_EQ(RowLines(*ic, kTwoMessages), (std::vector<int>{1, 2, 2, 3, 4, 5, 6, 8, 9}));
+  EXPECT_EQ(RowLines(*ic, kTwoMessages), (std::vector<std::int64_t>{1, 2, 2, 3, 4, 5, 6, 8, 9}));
   // A finding is on the line of the element or component it names, as the check places it.
   const tFileLines lines = FileLines(*ic, kTwoMessages);
-  EXPECT_EQ(lines.Rows, RowLines(*ic, kTwoMessages));
+  const std::vector<std::int64_t> rowLines = RowLines(*ic, kTwoMessages);
+  EXPECT_EQ(lines.Rows, std::vector<int>(rowLines.begin(), rowLines.end()));
   tFinding component = Finding(tSeverity::Error, 6, "qty");
   component.ElementPos = 1;
   component.ComponentPos = 2;
@@ -69,7 +70,7 @@ TEST(FindingRowsTest, LinesAreThoseTheCheckPrints) {
   EXPECT_EQ(FindingLine(lines, *ic, -1, element), 0);   // at no row
   // One line: every row on it.
   const std::string oneLine = "UNB+UNOC:3+S+R+200101:1200+1'UNH+1+ORDERS:D:96A:UN'UNT+2+1'UNZ+1+1'";
-  EXPECT_EQ(RowLines(*Parsed(oneLine), oneLine), (std::vector<int>(4, 1)));
+  EXPECT_EQ(RowLines(*Parsed(oneLine), oneLine), (std::vector<std::int64_t>(4, 1)));
 }
 
 TEST(FindingRowsTest, RowAtLine) {
