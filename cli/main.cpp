@@ -1,5 +1,9 @@
 // velmora-cli: the headless face of Velmora.
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <string>
@@ -9,6 +13,7 @@
 #include "directory_commands.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
+#include "message/file_access.h"
 #include "rows_command.h"
 #include "table_command.h"
 
@@ -54,9 +59,8 @@ int Usage(std::ostream& out, int code) {
   return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs the command argv names; its exit code.
+int RunCommand(int argc, char** argv) {
   // The table command reads options of its own.
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -154,4 +158,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   return 0;
+}
+
+// The end of every command: what it wrote to standard output is written out, and the output
+// closed; where that fails, output was lost and the run fails, whatever the command made of
+// it (a report cut short on a full disk must not pass).
+int EndOutput(message::tDescriptorBuffer& output, int code) {
+  int error = output.Flush();
+  // A standard output closed from the start is no loss when nothing was written to it.
+  if (::close(STDOUT_FILENO) != 0 && errno != EBADF && error == 0) error = errno;
+  if (error == 0) return code;
+  std::cerr << "velmora-cli: cannot write standard output: " << std::strerror(error) << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every command writes std::cout through this buffer, which keeps its first failure.
+  message::tDescriptorBuffer output(STDOUT_FILENO);
+  std::streambuf* const standard = std::cout.rdbuf(&output);
+  const int code = RunCommand(argc, argv);
+  std::cout.rdbuf(standard);
+  return EndOutput(output, code);
 }

@@ -2,11 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <future>
 #include <iostream>
 #include <map>
@@ -17,6 +14,7 @@
 #include "embedded_data.h"
 #include "folder/message_tables.h"
 #include "folder/table_export.h"
+#include "message/file_access.h"
 #include "tabrix/date_time.h"
 #include "tabrix/group_list.h"
 
@@ -317,22 +315,13 @@ void WriteText(const folder::tTableOutput& t, const std::string& format, std::os
   if (format == "jsonl") folder::WriteJsonLines(t, out, withTable);
 }
 
-// Writes through a file beside the target, renamed over it when complete.
-void WriteFile(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  const std::string temp = path + ".part" + std::to_string(::getpid());
-  {
-    std::ofstream f(temp, std::ios::binary);
-    if (!f) throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
-    write(f);
-    f.flush();
-    if (!f) {
-      std::remove(temp.c_str());
-      throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
+// The tables in one stream; several with each one's name in a line of its own before it, or in
+// JSON Lines, in each object.
+void WriteStream(const std::vector<folder::tTableOutput>& outputs, const std::string& format, std::ostream& out) {
+  const bool several = outputs.size() > 1;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (several && format != "jsonl") out << (i ? "\n" : "") << "# " << outputs[i].Name << "\n";
+    WriteText(outputs[i], format, out, several);
   }
 }
 
@@ -421,18 +410,17 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
     }
     if (o.Format == "sqlite") {
       folder::WriteSqlite(outputs, o.Out);
-    } else if (!o.Out.empty()) {
+    } else if (o.Out.empty()) {
+      WriteStream(outputs, o.Format, out);
+    } else if (outputs.size() > 1 && !message::WrittenStraight(o.Out)) {
+      // A file per table: all of them replace their files, or none does.
+      std::vector<message::tFileContent> files;
       for (const auto& t : outputs)
-        WriteFile(outputs.size() == 1 ? o.Out : FileNameFor(o.Out, t.Name),
-                  [&](std::ostream& f) { WriteText(t, o.Format, f); });
+        files.push_back({FileNameFor(o.Out, t.Name), [&](std::ostream& f) { WriteText(t, o.Format, f); }});
+      message::WriteFilesTogether(files);
     } else {
-      for (std::size_t i = 0; i < outputs.size(); ++i) {
-        // Several tables in one stream: each with its name in a line of its own before it, or
-        // in JSON Lines, in each object.
-        const bool several = outputs.size() > 1;
-        if (several && o.Format != "jsonl") out << (i ? "\n" : "") << "# " << outputs[i].Name << "\n";
-        WriteText(outputs[i], o.Format, out, several);
-      }
+      // One file, or a FIFO or device (/dev/stdout) that takes the tables as standard output does.
+      message::WriteFilesTogether({{o.Out, [&](std::ostream& f) { WriteStream(outputs, o.Format, f); }}});
     }
   } catch (const tArgumentError& e) {
     err << "velmora-cli table: " << e.what() << "\n";

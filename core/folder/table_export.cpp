@@ -3,12 +3,12 @@
 #include <sqlite3.h>
 
 #include <unistd.h>
-#include <cerrno>
+
 #include <cstdio>
-#include <cstring>
 #include <ostream>
 #include <stdexcept>
 
+#include "message/file_access.h"
 #include "tabrix/date_time.h"
 #include "tabrix/field_info.h"
 #include "tabrix/list_base.h"
@@ -210,21 +210,24 @@ void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable) {
 }
 
 void WriteSqlite(const std::vector<tTableOutput>& tables, const std::string& path) {
-  const std::string temp = path + ".part" + std::to_string(::getpid());
-  std::remove(temp.c_str());
+  message::tFileReplacement out(path, false);
+  const std::string& file = out.TemporaryPath();
   try {
-    {
-      tDatabase db(temp);
-      db.Exec("BEGIN");
-      for (const tTableOutput& t : tables) InsertTable(db, t);
-      db.Exec("COMMIT");
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
-      throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
+    tDatabase db(file);
+    // The database is new and thrown away whole when anything fails: no journal to roll back
+    // with, and synced once when complete.
+    db.Exec("PRAGMA journal_mode = OFF");
+    db.Exec("PRAGMA synchronous = OFF");
+    db.Exec("BEGIN");
+    for (const tTableOutput& t : tables) InsertTable(db, t);
+    db.Exec("COMMIT");
   } catch (...) {
-    std::remove(temp.c_str());
+    // Whatever SQLite left beside the temporary file, which goes with the replacement.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
     throw;
   }
+  out.Finish();
+  out.Commit();
 }
 
 }  // namespace velmora::folder

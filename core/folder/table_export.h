@@ -38,7 +38,9 @@ void WriteTsv(const tTableOutput& t, std::ostream& out);
 // member "Table" names the table, so that several tables can share one stream.
 void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable = false);
 // One table per output (named by it, all columns text) in a new database written beside path
-// and renamed over it when complete; raises std::runtime_error with SQLite's text.
+// and renamed over it when complete (message::tFileReplacement: through links, keeping the
+// mode; a FIFO or device is refused); nothing is left beside it when anything fails. Raises
+// std::runtime_error with SQLite's text, or message::tFileError.
 void WriteSqlite(const std::vector<tTableOutput>& tables, const std::string& path);
 
 }  // namespace velmora::folder

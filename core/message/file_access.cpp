@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace velmora::message {
@@ -245,19 +249,44 @@ tRegularFile ReadRegularFile(const std::string& path) {
   return file;
 }
 
-std::string SaveTarget(const std::string& path) {
-  std::string target = path;
+namespace {
+
+// Where the links of a path lead: the file they name (SaveTarget), and whether one of them is
+// one of /proc's to an open file (/dev/stdout leads through one), which the system follows to
+// the file open there, whatever name that file has now; Descriptor: the number it has there.
+struct tFollowed {
+  std::string Target;
+  bool OpenFile = false;
+  int Descriptor = -1;
+};
+
+tFollowed FollowLinks(const std::string& path) {
+  tFollowed f{path};
   // As many links as the system follows; a loop of links is left to the write to report.
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    if (::lstat(f.Target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    struct statfs fs {};
+    if (::statfs(FolderOf(f.Target).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+      f.OpenFile = true;
+      const std::string name = NameOf(f.Target);
+      f.Descriptor = !name.empty() && name.size() < 9 && name.find_first_not_of("0123456789") == std::string::npos
+                         ? std::stoi(name)
+                         : -1;
+    }
     std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-    const ssize_t n = ::readlink(target.c_str(), buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return target;
+    const ssize_t n = ::readlink(f.Target.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) break;
     const std::string link(buffer.data(), static_cast<std::size_t>(n));
-    target = link.front() == '/' ? link : FolderOf(target) + "/" + link;
+    f.Target = link.front() == '/' ? link : FolderOf(f.Target) + "/" + link;
   }
-  return target;
+  return f;
+}
+
+}  // namespace
+
+std::string SaveTarget(const std::string& path) {
+  return FollowLinks(path).Target;
 }
 
 std::string DefaultBackupFolder() {
@@ -303,38 +332,63 @@ bool CopyAttributes(const std::string& path, int fd) {
   return true;
 }
 
-}  // namespace
-
-tFileStamp WriteFileKeepingItsKind(const std::string& path, std::string_view data, const std::string& backupFolder) {
-  const std::string target = SaveTarget(path);
-  struct stat st {};
+// What a save finds at path: the file it writes (SaveTarget), and whether one is there (st).
+// Refuses what is no regular file, a file the user may not write, and a file open elsewhere
+// that a link of /proc leads to: replacing it would take it from under whoever has it open.
+bool LookAtTarget(const std::string& path, std::string& target, struct stat& st) {
+  const tFollowed followed = FollowLinks(path);
+  target = followed.Target;
+  if (followed.OpenFile) {
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      throw tFileError(tFileError::fekNotRegular, path, std::string());
+    throw tFileError(tFileError::fekWrite, path, "a link to an open file is not replaced");
+  }
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) throw tFileError(tFileError::fekWrite, path, Reason());
   if (exists) {
     if (!S_ISREG(st.st_mode)) throw tFileError(tFileError::fekNotRegular, path, std::string());
     // Renaming over a file needs only the folder's permission; the file's own is what counts.
     if (!MayWrite(target)) throw tFileError(tFileError::fekWrite, path, Reason(EACCES));
-    // Replacing a file with other hard links would split them.
-    if (st.st_nlink > 1) return WriteInPlace(path, target, data, backupFolder);
   }
-  const std::string folder = FolderOf(target);
-  std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";
+  return exists;
+}
+
+// How a replacement's owner is kept: exactly (else none is made and the file is written in
+// place), or as far as the user may give it.
+enum class tOwnerRule { Exact, AsAllowed };
+
+// A temporary file beside target for its new content (temp its path), with the mode, owner and
+// group and extended attributes (access control lists) of the file st describes when one
+// exists, else the usual mode of a new file. Returns its descriptor, or -1 where the file is to
+// be written in place instead (only with Exact: a folder the user may not write, an owner or
+// attribute the user cannot give).
+int MakeReplacement(const std::string& path, const std::string& target, bool exists, const struct stat& st,
+                    tOwnerRule rule, std::string& temp) {
+  temp = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
   tFd fd(::mkstemp(temp.data()));
   if (fd.Get() < 0) {
     const int error = errno;
+    temp.clear();
     // A file the user may write in a folder the user may not.
-    if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(path, target, data, backupFolder);
+    if (rule == tOwnerRule::Exact && exists && (error == EACCES || error == EPERM)) return -1;
     throw tFileError(exists ? tFileError::fekWrite : tFileError::fekCreate, path, Reason(error));
   }
   tRemoveUnlessKept remove{temp};
   mode_t mode;
   if (exists) {
-    // An owner or group the user cannot give: the file is written where it is instead.
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0) {
-      fd.Close();
-      return WriteInPlace(path, target, data, backupFolder);
-    }
     mode = st.st_mode & 07777;
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0) {
+      if (rule == tOwnerRule::Exact) {
+        temp.clear();
+        return -1;
+      }
+      // The user's file then, in the old group where the user may give it; no set-id bits
+      // for an owner they were not meant for.
+      if (st.st_gid != ::getegid() && ::fchown(fd.Get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // not in that group: the user's own group, then
+      }
+      mode &= 0777;
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -342,21 +396,168 @@ tFileStamp WriteFileKeepingItsKind(const std::string& path, std::string_view dat
   }
   // After the owner: changing it clears the set-id bits.
   if (::fchmod(fd.Get(), mode) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
-  // Its access control lists and other attributes go with the file; those the new file
-  // cannot be given: the file is written where it is instead.
-  if (exists && !CopyAttributes(target, fd.Get())) {
-    fd.Close();
-    return WriteInPlace(path, target, data, backupFolder);
+  // Its access control lists and other attributes: as far as allowed, or (with Exact) one the
+  // new file cannot be given makes the file be written in place instead.
+  if (exists && !CopyAttributes(target, fd.Get()) && rule == tOwnerRule::Exact) {
+    temp.clear();
+    return -1;
   }
-  if (!WriteAt(fd.Get(), data, 0) || ::fsync(fd.Get()) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
-  struct stat written {};
-  if (::fstat(fd.Get(), &written) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
-  if (const int error = fd.Close()) throw tFileError(tFileError::fekWrite, path, Reason(error));
-  if (::rename(temp.c_str(), target.c_str()) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
   remove.Keep = true;
+  return fd.Release();
+}
+
+// Syncs and closes fd (the stamp of what it holds in written, when asked for).
+void FinishReplacement(tFd& fd, const std::string& path, struct stat* written) {
+  if (::fsync(fd.Get()) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  if (written && ::fstat(fd.Get(), written) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
+  if (const int error = fd.Close()) throw tFileError(tFileError::fekWrite, path, Reason(error));
+}
+
+void RenameOver(const std::string& temp, const std::string& target, const std::string& path) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) throw tFileError(tFileError::fekWrite, path, Reason());
   // The rename made durable as well.
-  if (tFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Get() >= 0) ::fsync(dir.Get());
+  if (tFd dir(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Get() >= 0) ::fsync(dir.Get());
+}
+
+}  // namespace
+
+tFileStamp WriteFileKeepingItsKind(const std::string& path, std::string_view data, const std::string& backupFolder) {
+  std::string target;
+  struct stat st {};
+  const bool exists = LookAtTarget(path, target, st);
+  // Replacing a file with other hard links would split them.
+  if (exists && st.st_nlink > 1) return WriteInPlace(path, target, data, backupFolder);
+  std::string temp;
+  tFd fd(MakeReplacement(path, target, exists, st, tOwnerRule::Exact, temp));
+  if (fd.Get() < 0) return WriteInPlace(path, target, data, backupFolder);
+  tRemoveUnlessKept remove{temp};
+  if (!WriteAt(fd.Get(), data, 0)) throw tFileError(tFileError::fekWrite, path, Reason());
+  struct stat written {};
+  FinishReplacement(fd, path, &written);
+  RenameOver(temp, target, path);
+  remove.Keep = true;
   return StampFrom(written);
+}
+
+bool WrittenStraight(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || (S_ISREG(st.st_mode) && FollowLinks(path).OpenFile);
+}
+
+tFileReplacement::tFileReplacement(std::string path, bool straight) : fPath(std::move(path)) {
+  if (straight && WrittenStraight(fPath)) {
+    fStraight = true;  // opened when written: a FIFO's open waits for its reader
+    return;
+  }
+  struct stat st {};
+  const bool exists = LookAtTarget(fPath, fTarget, st);
+  fFd = MakeReplacement(fPath, fTarget, exists, st, tOwnerRule::AsAllowed, fTemporary);
+}
+
+tFileReplacement::~tFileReplacement() {
+  tFd fd(fFd);
+  tRemoveUnlessKept remove{fTemporary, fCommitted};
+}
+
+void tFileReplacement::Write(const std::function<void(std::ostream&)>& fill) {
+  if (fStraight) {
+    // One of this program's descriptors (/dev/stdout, /dev/fd/3) is written through itself, so
+    // that it goes on where it stands and its writers after this one go on after it; another
+    // open file is written at its end.
+    const int own = FollowLinks(fPath).Descriptor;
+    struct stat mine {};
+    struct stat there {};
+    if (own >= 0 && ::fstat(own, &mine) == 0 && ::stat(fPath.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino)
+      fFd = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+    else
+      fFd = ::open(fPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fFd < 0) throw tFileError(tFileError::fekWrite, fPath, Reason());
+  }
+  tDescriptorBuffer buffer(fFd);
+  std::ostream out(&buffer);
+  fill(out);
+  if (const int error = buffer.Flush()) throw tFileError(tFileError::fekWrite, fPath, Reason(error));
+  Finish();
+}
+
+void tFileReplacement::Finish() {
+  tFd fd(fFd);
+  fFd = -1;
+  if (!fStraight) {
+    FinishReplacement(fd, fPath, nullptr);
+  } else if (const int error = fd.Close()) {
+    throw tFileError(tFileError::fekWrite, fPath, Reason(error));
+  }
+}
+
+void tFileReplacement::Commit() {
+  if (fStraight) return;
+  RenameOver(fTemporary, fTarget, fPath);
+  fCommitted = true;
+}
+
+void WriteFilesTogether(const std::vector<tFileContent>& files) {
+  std::vector<std::unique_ptr<tFileReplacement>> replacements;
+  for (const tFileContent& f : files) replacements.push_back(std::make_unique<tFileReplacement>(f.Path, true));
+  // The straight writes last: what cannot be taken back is written once the rest is ready.
+  for (const bool straight : {false, true})
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (replacements[i]->Straight() == straight) replacements[i]->Write(files[i].Fill);
+  for (const auto& r : replacements) r->Commit();
+}
+
+tDescriptorBuffer::tDescriptorBuffer(int fd) : fFd(fd), fBuffer(std::size_t{1} << 16) {
+  setp(fBuffer.data(), fBuffer.data() + fBuffer.size());
+}
+
+bool tDescriptorBuffer::WriteOut(const char* data, std::size_t size) {
+  while (size > 0 && fError == 0) {
+    const ssize_t n = ::write(fFd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fFd, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+    } else if (n == 0 || errno != EINTR) {
+      fError = n == 0 ? EIO : errno;
+    }
+  }
+  return fError == 0;
+}
+
+int tDescriptorBuffer::Flush() {
+  const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+  if (n > 0) WriteOut(pbase(), n);
+  setp(fBuffer.data(), fBuffer.data() + fBuffer.size());
+  return fError;
+}
+
+tDescriptorBuffer::int_type tDescriptorBuffer::overflow(int_type c) {
+  if (Flush() != 0) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+std::streamsize tDescriptorBuffer::xsputn(const char* s, std::streamsize n) {
+  if (fError != 0) return 0;
+  const auto size = static_cast<std::size_t>(n);
+  if (size <= static_cast<std::size_t>(epptr() - pptr())) {
+    std::memcpy(pptr(), s, size);
+    pbump(static_cast<int>(size));
+    return n;
+  }
+  // More than fits: what is buffered, then this piece straight.
+  if (Flush() != 0 || !WriteOut(s, size)) return 0;
+  return n;
+}
+
+int tDescriptorBuffer::sync() {
+  return Flush() == 0 ? 0 : -1;
 }
 
 }  // namespace velmora::message

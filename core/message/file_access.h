@@ -6,9 +6,13 @@
 // it in place after a backup copy of its old bytes.
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::message {
 
@@ -93,6 +97,81 @@ std::string SaveTarget(const std::string& path);
 // A new file gets the usual mode (0666 less the umask). A file the user may not write, or that
 // is not a regular file, is refused; throws tFileError naming path.
 tFileStamp WriteFileKeepingItsKind(const std::string& path, std::string_view data, const std::string& backupFolder);
+
+// The new content of a whole file, written beside it where nobody sees it and put in its place
+// by Commit, so that several files can be written first and replaced together. The target is
+// SaveTarget(path); a file that is there must be one the user may write, and its replacement
+// gets its mode, and its owner and group as far as the user may give them (root always; else
+// the group when the user is in it; the set-id bits only with the owner). A new file gets the
+// usual mode. With straight, a FIFO, a character device and a file open elsewhere that a
+// link of /proc leads to (/dev/stdout: a pipe, a terminal or a file) are written straight at
+// their end, nothing replaced; without, they are refused. Anything else that is no regular
+// file is refused (fekNotRegular naming path). Errors are tFileError naming path.
+class tFileReplacement {
+ public:
+  tFileReplacement(std::string path, bool straight);
+  ~tFileReplacement();  // a replacement never committed is removed
+  tFileReplacement(const tFileReplacement&) = delete;
+  tFileReplacement& operator=(const tFileReplacement&) = delete;
+
+  const std::string& Path() const { return fPath; }
+  bool Straight() const { return fStraight; }
+  // The temporary file, there and empty, for a writer that opens it by name (SQLite); never
+  // the target. Empty for a straight write.
+  const std::string& TemporaryPath() const { return fTemporary; }
+  // Writes the whole content through fill and finishes the file (synced and closed); a write
+  // that fails throws, naming path.
+  void Write(const std::function<void(std::ostream&)>& fill);
+  // After the content was written by name: syncs and closes the file.
+  void Finish();
+  // Puts the replacement in the target's place (nothing to do for a straight write).
+  void Commit();
+
+ private:
+  std::string fPath, fTarget, fTemporary;
+  int fFd = -1;
+  bool fStraight = false;
+  bool fCommitted = false;
+};
+
+// Whether a tFileReplacement of path with straight writes it straight: a FIFO, a character
+// device or an open file of /proc is there.
+bool WrittenStraight(const std::string& path);
+
+// One file of WriteFilesTogether: its path and what writes its content.
+struct tFileContent {
+  std::string Path;
+  std::function<void(std::ostream&)> Fill;
+};
+
+// Writes several whole files, all or none (tFileReplacement, FIFOs and devices written
+// straight): every target is looked at before anything is written; then every regular file's
+// content goes into its replacement, then the straight ones are written, and only when all
+// that went well are the replacements renamed over their targets. A failure before the
+// renames leaves every file as it was and no temporary file behind.
+void WriteFilesTogether(const std::vector<tFileContent>& files);
+
+// A stream buffer that writes to a descriptor it does not own, in large pieces. The first
+// failing write is kept (its error number) and ends all writing, so the stream over it fails
+// as well; a descriptor that cannot take more for now (non-blocking) is waited for.
+class tDescriptorBuffer : public std::streambuf {
+ public:
+  explicit tDescriptorBuffer(int fd);
+  // Writes out what is buffered; the error number of the first failure, 0 when none.
+  int Flush();
+  int Error() const { return fError; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  bool WriteOut(const char* data, std::size_t size);
+  int fFd;
+  int fError = 0;
+  std::vector<char> fBuffer;
+};
 
 // Where a backup copy goes when a file's folder may not be written and the caller names no
 // folder: $XDG_CACHE_HOME, else ~/.cache.

@@ -168,5 +168,25 @@ check "check of a segment too long" 1 $rc $c
   [ "$(sed -n 4p "$out/o" | wc -c)" -lt 1001000 ]; c=$?
 check "rows of a segment too long" 1 $rc $c
 
+# Output that cannot be written fails every command with one line, whatever it found: a CI
+# step must never pass on a report that was lost.
+mkdir "$out/folder"
+cp "$out/ok.edi" "$out/folder/"
+for args in "releases" "show segment BGM --release D.01B" "--help" "check $out/bad.edi" "check --json $out/ok.edi" \
+            "check --sarif $out/ok.edi" "rows $out/rows.edi" "table $out/folder"; do
+  # shellcheck disable=SC2086
+  "$cli" $args >/dev/full 2>"$out/e"; rc=$?
+  [ "$(cat "$out/e")" = "velmora-cli: cannot write standard output: No space left on device" ]; c=$?
+  check "full disk: $args" 2 $rc $c
+done
+# A report cut short (the file size limit, 1 KB, standing in for a disk that fills up): what
+# is written is the report's beginning, and the run fails.
+for i in 1 2 3 4 5 6; do cp "$out/bad.edi" "$out/bad$i.edi"; done
+"$cli" check --json "$out"/bad?.edi >"$out/whole.json" 2>/dev/null
+(trap '' XFSZ; ulimit -f 1; exec "$cli" check --json "$out"/bad?.edi >"$out/cut.json" 2>"$out/e"); rc=$?
+[ "$(cat "$out/e")" = "velmora-cli: cannot write standard output: File too large" ] &&
+  [ "$(wc -c <"$out/whole.json")" -gt 2048 ] && head -c 1024 "$out/whole.json" | cmp -s - "$out/cut.json"; c=$?
+check "check --json cut short" 2 $rc $c
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]

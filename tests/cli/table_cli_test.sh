@@ -40,7 +40,7 @@ PY
 
 # Our fixture folder against its hand-checked tables: the orders (without the file date, which
 # the checkout sets) and the invoice lines as a detail table.
-fixture="$(dirname "$0")/../folder/fixture"
+fixture="$(cd "$(dirname "$0")/../folder/fixture" && pwd)"
 "$cli" table "$fixture" --type "ORDERS D.96A" --sort Filename --format csv | python3 -c '
 import csv, sys
 rows = list(csv.reader(sys.stdin))
@@ -90,7 +90,82 @@ printf '%s\n' /dev/zero "$dir/in/plain.edi" |
   expect_2 "skipped /dev/zero: Cannot read /dev/zero: more than the 1 MB a file may have here" \
     timeout 20 "$cli" table --files-from - --max-size 1
 # A failed write leaves no file behind and says so.
-expect_2 "Cannot write" "$cli" table "$dir/in" --out "$dir/no/such/folder/t.csv"
+expect_2 "Cannot create $dir/no/such/folder/t.csv" "$cli" table "$dir/in" --out "$dir/no/such/folder/t.csv"
+
+# --out writes the file a link names and keeps its mode (and as root its owner and group),
+# writes a FIFO or a device straight, and refuses what is neither: each case in a folder of
+# its own, given as: name | what is there | --out | exit code | what must hold after. Nothing
+# else in the folder is replaced, and no temporary file stays.
+"$cli" table "$fixture" --type ORDERS --sort Filename >"$dir/expected.csv"
+same() { cmp -s "$dir/expected.csv" "$1"; }
+# The devices are the case's own (a null device made as root, else a link to /dev/null, which
+# nobody else may replace), and so is the link to standard output that /dev/stdout is: a fault
+# can only harm the case's folder.
+owner=0:0 device='ln -s /dev/null null'
+[ "$(id -u)" = 0 ] && owner=65534:65534 device='mknod null c 1 3'
+cases=(
+  'link to a private file | echo old >t.csv; chmod 600 t.csv; ln -s t.csv l.csv | l.csv | 0 |
+     [ -L l.csv ] && same t.csv && [ "$(stat -c %a t.csv)" = 600 ]'
+  'links into another folder | mkdir d; echo old >d/t.csv; ln -s d/t.csv l1; ln -s l1 l2 | l2 | 0 |
+     [ -L l1 ] && [ -L l2 ] && same d/t.csv'
+  'dangling link | ln -s new.csv l.csv | l.csv | 0 | [ -L l.csv ] && same new.csv'
+  'owner, group and mode | echo old >t.csv; chmod 640 t.csv; chown $owner t.csv | t.csv | 0 |
+     same t.csv && [ "$(stat -c %a:%u:%g t.csv)" = 640:$owner ]'
+  'FIFO | mkfifo p; timeout 20 cat p >got & | p | 0 | wait; [ -p p ] && same got'
+  'link to a FIFO | mkfifo p; ln -s p l; timeout 20 cat p >got & | l | 0 | wait; [ -p p ] && [ -L l ] && same got'
+  'character device | $device | null | 0 | [ -c null ]'
+  'folder | mkdir d | d | 2 | grep -qx "velmora-cli table: d is not a regular file" err && [ -d d ]'
+  'SQLite into a FIFO | mkfifo p | p --format sqlite | 2 | grep -qx "velmora-cli table: p is not a regular file" err'
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r name setup target code after <<<"$(tr '\n' ' ' <<<"$row")"
+  mkdir "$dir/case"
+  (
+    cd "$dir/case" && eval "$setup"
+    rc=0
+    # shellcheck disable=SC2086
+    timeout 20 "$cli" table "$fixture" --type ORDERS --sort Filename --out $target 2>err || rc=$?
+    [ "$rc" = "${code// /}" ] && eval "$after" && [ -z "$(find . -name '.*' ! -name .)" ]
+  ) || { echo "--out case failed: $name"; ls -la "$dir/case"; cat "$dir/case/err"; exit 1; }
+  rm -rf "$dir/case"
+done
+# A link to standard output (as /dev/stdout is) writes what standard output is: a pipe, or a
+# file written on where the shell stands.
+ln -s /proc/self/fd/1 "$dir/stdout"
+"$cli" table "$fixture" --type ORDERS --sort Filename --out "$dir/stdout" | cat >"$dir/piped.csv"
+same "$dir/piped.csv"
+{
+  echo before
+  "$cli" table "$fixture" --type ORDERS --sort Filename --out "$dir/stdout"
+  echo after
+} >"$dir/file.csv"
+{ echo before; cat "$dir/expected.csv"; echo after; } | cmp - "$dir/file.csv"
+rc=0
+"$cli" table "$fixture" --format sqlite --out "$dir/stdout" >"$dir/stdout.db" 2>"$dir/err" || rc=$?
+[ "$rc" = 2 ] && [ ! -s "$dir/stdout.db" ] && [ -L "$dir/stdout" ] &&
+  grep -qx "velmora-cli table: Cannot write $dir/stdout: a link to an open file is not replaced" "$dir/err"
+
+# A run that fails half way replaces no table (the file size limit, 3 KB, stands in for a disk
+# that fills up: the first table fits, the second does not), and leaves nothing behind, as
+# text or SQLite.
+mkdir "$dir/many" "$dir/runs"
+cp "$fixture"/*.edi "$dir/many/"
+for i in 1 2 3 4 5; do cp "$fixture/orders_1001.edi" "$dir/many/orders_copy$i.edi"; done
+touch -d 2020-01-01 "$dir/many"/orders*  # the invoices newest: their table comes first
+for f in t.INVOIC_D.96A.csv t.ORDERS_D.96A.csv t.db; do echo old >"$dir/runs/$f"; done
+for args in "--out t.csv" "--format sqlite --out t.db"; do
+  rc=0
+  # shellcheck disable=SC2086
+  (cd "$dir/runs" && trap '' XFSZ && ulimit -f 3 && exec "$cli" table "$dir/many" $args) 2>"$dir/err" || rc=$?
+  [ "$rc" = 2 ] || { echo "$args on a full disk: exit $rc"; exit 1; }
+  [ "$(cat "$dir/runs"/*)" = "$(printf 'old\nold\nold')" ] || { echo "$args on a full disk replaced files"; exit 1; }
+  [ "$(ls -A "$dir/runs" | tr '\n' ' ')" = "t.INVOIC_D.96A.csv t.ORDERS_D.96A.csv t.db " ] ||
+    { echo "$args on a full disk left:"; ls -A "$dir/runs"; exit 1; }
+done
+grep -q "^velmora-cli table: SQLite: " "$dir/err" || { cat "$dir/err"; exit 1; }
+# Without the limit, both tables are replaced.
+(cd "$dir/runs" && "$cli" table "$dir/many" --out t.csv)
+[ "$(grep -c ORDERS "$dir/runs/t.ORDERS_D.96A.csv")" = 8 ] && grep -q INV-5003 "$dir/runs/t.INVOIC_D.96A.csv"
 
 # Hostile folders: a link loop, a file too large to hold, something that is no file; the
 # other files are tabled, each problem is named, and the run ends.

@@ -282,6 +282,44 @@ TEST(Save, AsASecondUser) {
   EXPECT_EQ(Names(open), (std::vector<std::string>{"group.edi", "ro.edi", "theirs.edi"}));
 }
 
+// Files the program makes (velmora-cli table --out) as a user who is not root: every target is
+// looked at before anything is written, so one the user cannot replace (in a folder the user
+// may not write) leaves the others unwritten; a file of root's that the user's group may write
+// is replaced keeping its group and mode, the user its owner now.
+TEST(WriteTogether, AsASecondUser) {
+  TempDir dir;
+  const std::string closed = dir.File("closed"), open = dir.File("open");
+  OpenTo(dir, closed, false);
+  OpenTo(dir, open, true);
+  const std::string inClosed = closed + "/t.csv", group = open + "/group.csv", mine = open + "/mine.csv";
+  WriteFile(inClosed, "old");
+  ::chown(inClosed.c_str(), 65534, 65534);
+  WriteFile(group, "old");
+  ::chown(group.c_str(), 0, 65534);
+  ::chmod(group.c_str(), 0664);
+  const passwd* user = SecondUser();
+  if (!user || user->pw_gid != 65534) GTEST_SKIP() << "needs root and the user nobody of group 65534";
+  const auto fill = [](std::string text) { return [text](std::ostream& out) { out << text; }; };
+  EXPECT_EQ(RunAs(user->pw_uid, user->pw_gid,
+                  [&]() -> std::string {
+                    const std::string error = ErrorOf([&] {
+                      WriteFilesTogether({{mine, fill("mine")}, {inClosed, fill("lost")}});
+                    });
+                    if (error != "Cannot write " + inClosed + ": Permission denied") return "got \"" + error + "\"";
+                    if (fs::exists(mine)) return "written although another file could not be";
+                    WriteFilesTogether({{mine, fill("mine")}, {group, fill("the group's")}});
+                    const struct stat st = StatOf(group);
+                    if (ReadFile(group) != "the group's" || ReadFile(mine) != "mine") return "not written";
+                    if (st.st_uid != 65534 || st.st_gid != 65534 || (st.st_mode & 07777) != 0664)
+                      return "the group's file lost its group or mode";
+                    return "";
+                  }),
+            "");
+  EXPECT_EQ(ReadFile(inClosed), "old");
+  EXPECT_EQ(Names(closed), std::vector<std::string>{"t.csv"});
+  EXPECT_EQ(Names(open), (std::vector<std::string>{"group.csv", "mine.csv"}));
+}
+
 // A write that fails half way (the file size limit standing in for a full disk) leaves the
 // file as it was, both when it is replaced and when it is written in place.
 TEST(Save, AFailedWriteLeavesTheFileAsItWas) {
