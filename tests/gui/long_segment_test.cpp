@@ -31,7 +31,8 @@ long StatusMB(const char* key) {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(static_cast<qsizetype>(strlen(key))).trimmed().split(' ')[0].toLong() / 1024;
+    if (line.startsWith(key))
+      return line.mid(static_cast<qsizetype>(strlen(key))).trimmed().split(' ')[0].toLong() / 1024;
   return -1;
 }
 void ResetPeak() {
@@ -100,7 +101,8 @@ class LongSegmentTest : public QObject {
   void aSegmentOfTensOfMegabytesIsShownCutInBoundedMemory() {
     // 64 MB of free text: laid out whole, one repaint took gigabytes.
     constexpr std::size_t kLong = std::size_t{64} << 20;
-    std::string text = "UNA:+.? 'UNB+UNOC:3+SENDER+RECEIVER+230214:1200+1'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'FTX+AAI+++";
+    std::string text =
+        "UNA:+.? 'UNB+UNOC:3+SENDER+RECEIVER+230214:1200+1'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'FTX+AAI+++";
     const std::size_t start = text.size();
     text.reserve(start + kLong + 64);
     for (std::size_t i = 0; i < kLong; ++i) text.push_back(static_cast<char>('A' + i % 26));
@@ -124,7 +126,7 @@ class LongSegmentTest : public QObject {
     w->show();
     frame->dg->setCurrentIndex(frame->dg->model()->index(row, 1));
     QTRY_COMPARE(frame->Visualizer()->Row(), ic->Rows[row]);  // the segment form is built
-    (void)w->grab();                                           // everything painted
+    (void)w->grab();                                          // everything painted
     // The form's working copy holds the values once (64 MB); laid out, the row took gigabytes.
     const long growth = StatusMB("VmHWM:") - before;
     QVERIFY2(growth < 100, qPrintable(QString("showing the row took %1 MB more").arg(growth)));
@@ -179,13 +181,20 @@ class LongSegmentTest : public QObject {
     } const cases[] = {
         {"abc", 5, "abc"},
         {"abcdef", 3, "abc"},
-        {"ab\xC3\xBC" "cd", 3, "ab"},              // ü cut after its first byte
-        {"ab\xC3\xBC" "cd", 4, "ab\xC3\xBC"},      // ü whole
-        {"a\xE2\x82\xAC" "b", 3, "a"},             // € cut in its middle
-        {"\xF0\x9F\x98\x80" "x", 2, ""},           // a four-byte character
+        {"ab\xC3\xBC"
+         "cd",
+         3, "ab"},  // ü cut after its first byte
+        {"ab\xC3\xBC"
+         "cd",
+         4, "ab\xC3\xBC"},  // ü whole
+        {"a\xE2\x82\xAC"
+         "b",
+         3, "a"},  // € cut in its middle
+        {"\xF0\x9F\x98\x80"
+         "x",
+         2, ""},  // a four-byte character
     };
-    for (const auto& c : cases)
-      QCOMPARE(std::string(message::ShownPrefix(c.text, c.limit)), c.prefix);
+    for (const auto& c : cases) QCOMPARE(std::string(message::ShownPrefix(c.text, c.limit)), c.prefix);
   }
 };
 
