@@ -112,7 +112,8 @@ void TfEDIFileViewer::Settle(const QString& search) {
 
 bool TfEDIFileViewer::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
-    if (fOpenFile && !Guarded(this, [this] { LoadPendingFile(); })) {
+    const auto load = [this] { LoadPendingFile(); };
+    if (fOpenFile && !(OnLoadError ? GuardedReport(OnLoadError, load) : Guarded(this, load))) {
       fLoadFailed = true;
       if (OnLoadFailed) OnLoadFailed(this);
     }

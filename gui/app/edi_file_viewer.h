@@ -55,6 +55,8 @@ class TfEDIFileViewer : public QMainWindow {
   bool LoadFailed() const { return fLoadFailed; }
   // Called when reading the file the window was opened for has failed.
   std::function<void(TfEDIFileViewer*)> OnLoadFailed;
+  // Where the error of the first reading goes; unset, it is the error box over the window.
+  std::function<void(const QString& text)> OnLoadError;
   // Called on every activation (the window registry enables synchronising with it).
   std::function<void(TfEDIFileViewer*)> OnActivate;
 

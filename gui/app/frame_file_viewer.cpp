@@ -827,9 +827,26 @@ void TfFrameFileViewer::ShowRowDetails(int aRow) {
   RowError->setPalette(pal);
   // The row's findings with their codes and positions, warnings included.
   QString findings;
-  for (const tFinding& f : row->Findings) findings += (findings.isEmpty() ? "" : "\n") + Q(FindingLine(f));
-  SetMemo(RowError, findings.isEmpty() ? Q(row->Error) : findings);
-  SetRowTextQuiet(Q(row->Text));
+  for (const tFinding& f : row->Findings) findings += (findings.isEmpty() ? "" : "\n") + Shown(FindingLine(f));
+  if (findings.isEmpty()) findings = Shown(row->Error);
+  // A row too long for the editor's line is shown cut and read-only: an edit would lose the rest.
+  const bool editable = row->Text.size() <= kEditableRowBytes;
+  eRowText->setReadOnly(!editable);
+  if (!editable) {
+    const bool de = FontAndStyle().German();
+    const QString size = QLocale(de ? QLocale::German : QLocale::English).toString(qulonglong{row->Text.size()});
+    const QString why = de ? QString::fromUtf8(
+                                 "Das Segment hat %1 Bytes: zu lang zum Bearbeiten, nur der Anfang wird "
+                                 "gezeigt.")
+                                 .arg(size)
+                           : QString("The segment has %1 bytes: too long to edit, only its start is shown.").arg(size);
+    findings = findings.isEmpty() ? why : why + "\n" + findings;
+    eRowText->setToolTip(why);
+  } else {
+    eRowText->setToolTip(QString());
+  }
+  SetMemo(RowError, findings);
+  SetRowTextQuiet(editable ? Q(row->Text) : Shown(row->Text));
   fTimerUpdateRow = row;
   TimerFormular->stop();
   TimerFormular->start();
@@ -894,7 +911,7 @@ void TfFrameFileViewer::tvIntChange() {
       QString line = QString::number(r->MessageIdx) + " " + Q(r->VisInfo.LevelStr(true)) + " " +
                      Q(r->VisInfo.CardinalityStr()) + " " + Q(r->Tag());
       if (r->ClonedMessageEntry) line += " -> " + Q(r->ClonedMessageEntry->Description);
-      if (!r->Error.empty()) line += "  " + Q(r->Error).replace("\r\n", "; ");
+      if (!r->Error.empty()) line += "  " + Shown(r->Error).replace("\r\n", "; ");
       log << line;
     }
     mLog->setPlainText(log.join('\n'));
@@ -965,7 +982,7 @@ void TfFrameFileViewer::ShowFindingList(const QString& title, const std::vector<
   for (const message::tFoldedFinding& folded : message::FoldFindings(*fInterchange, findings)) {
     const tRowFinding& f = folded.First;
     const int at = LinesKnown() ? message::FindingLine(fLines, *fInterchange, f.Row, *f.Finding) : f.Row + 1;
-    auto* entry = new QListWidgetItem(line.arg(at).arg(Q(FindingLine(*f.Finding))), MDError);
+    auto* entry = new QListWidgetItem(line.arg(at).arg(Shown(FindingLine(*f.Finding))), MDError);
     entry->setData(Qt::UserRole, f.Row);
     entry->setToolTip(entry->text());  // the pane is narrow
     if (f.Finding->IsError()) entry->setForeground(QColor(Qt::red));
@@ -1121,7 +1138,7 @@ void TfFrameFileViewer::dgCurrentChanged(int newRow) {
 bool TfFrameFileViewer::EditPending() const {
   // The editor shows OK once the user changed it (typed, or through the form) until the row is
   // shown again; while the screen is cleared or filled it holds no edit.
-  if (!bRowEditOK->isVisibleTo(this)) return false;
+  if (!bRowEditOK->isVisibleTo(this) || eRowText->isReadOnly()) return false;
   if (!fInterchange || fSelectedRow < 0 || fSelectedRow >= fInterchange->Rows.Count()) return false;
   return eRowText->text().toStdString() != fInterchange->Rows[fSelectedRow]->Text;
 }

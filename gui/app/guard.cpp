@@ -12,13 +12,17 @@ std::function<void(QWidget*, const QString&)> gShowGuardedError = [](QWidget* pa
 };
 
 bool Guarded(QWidget* parent, const std::function<void()>& command) {
+  return GuardedReport([parent](const QString& text) { gShowGuardedError(parent, text); }, command);
+}
+
+bool GuardedReport(const std::function<void(const QString&)>& report, const std::function<void()>& command) {
   try {
     command();
     return true;
   } catch (const std::exception& e) {
-    gShowGuardedError(parent, QString::fromUtf8(e.what()));
+    report(QString::fromUtf8(e.what()));
   } catch (...) {
-    gShowGuardedError(parent, QStringLiteral("Unknown error"));
+    report(QStringLiteral("Unknown error"));
   }
   return false;
 }

@@ -14,6 +14,10 @@ namespace velmora::gui {
 // Runs command; an exception becomes the error box over parent. Returns false then.
 bool Guarded(QWidget* parent, const std::function<void()>& command);
 
+// Runs command; an exception's text goes to report instead (a list that collects errors, as
+// for files handed over by other instances). Returns false then.
+bool GuardedReport(const std::function<void(const QString& text)>& report, const std::function<void()>& command);
+
 // How errors are shown: a critical message box over the window; tests replace it.
 extern std::function<void(QWidget* parent, const QString& text)> gShowGuardedError;
 

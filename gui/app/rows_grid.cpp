@@ -7,6 +7,7 @@
 
 #include "app/font_and_style.h"
 #include "app/frame_file_viewer.h"
+#include "app/view_vcl.h"
 #include "message/interchange.h"
 
 namespace velmora::gui {
@@ -71,9 +72,9 @@ QVariant tRowsModel::data(const QModelIndex& index, int role) const {
   if (!row) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return index.column() == 0 ? fFrame->PosText(*row) : QString::fromStdString(row->Text);
+      return index.column() == 0 ? fFrame->PosText(*row) : Shown(row->Text);
     case Qt::ToolTipRole:
-      return row->Error.empty() ? QVariant() : QVariant(QString::fromStdString(row->Error));
+      return row->Error.empty() ? QVariant() : QVariant(Shown(row->Error));
     case Qt::BackgroundRole:
       return index.column() == 1 ? QVariant(fFrame->RowColor(*row)) : QVariant();
     default:
@@ -217,7 +218,8 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
     r.setLeft(r.left() + 14 * std::max(vis.Indent, 0));
   }
 
-  const QString text = QString::fromStdString(row.Text);
+  // Only a bounded prefix is laid out: no cell shows more, and a row may hold hundreds of MB.
+  const QString text = Shown(row.Text);
   const QString tag = text.left(3);
   const QFontMetrics fm(option.font);
   p->setFont(option.font);

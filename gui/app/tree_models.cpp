@@ -37,7 +37,7 @@ int MessageOf(quintptr id) {
 QString MessageCaption(const tMessage& m) {
   const std::string known = m.Description();
   if (!known.empty() || m.Rows.Empty()) return Q(known);
-  const QString header = Q(m.Rows.First()->Text);
+  const QString header = Shown(m.Rows.First()->Text);
   return header.size() > 3 ? header.section(header[3], 2, 2) : QString();
 }
 

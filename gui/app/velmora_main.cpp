@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -406,7 +407,7 @@ void TVelmoraMain::OpenParameters(const QStringList& aParameters) {
       if (QFileInfo(p).isDir())
         OpenFolderWindow(p, "*.*", QString());
       else
-        Guarded([this, p] { OpenFile(p); });
+        GuardedOpen([this, p] { OpenFile(p); });
     }
   }
 }
@@ -452,7 +453,16 @@ void TVelmoraMain::OpenFileNamed(const QString& aFilename, const QString& aSearc
   TfEDIFileViewer* w = Views().NewFileViewer(aFilename);
   w->SetMainMenus(menuBar()->actions());
   w->Init(fEDI.get());
-  w->ShowFile(aFilename);
+  if (fHandingOver) w->OnLoadError = [this](const QString& text) { HandOverError(text); };
+  w->ShowFile(aFilename);  // read as it is shown
+  if (fHandingOver) {
+    w->OnLoadError = nullptr;
+    // Listed as not read: a window each would be as many empty windows.
+    if (w->LoadFailed()) {
+      w->close();
+      return;
+    }
+  }
   if (!aSearch.isEmpty()) w->Search(aSearch);
   w->AdjustScreenToFontSize();
 }
@@ -473,8 +483,38 @@ void TVelmoraMain::FileOpen1Execute() {
 }
 
 void TVelmoraMain::CopyDataOpenFile(const QStringList& aParameters) {
-  for (const QString& p : aParameters) ShowStatus("file: " + p);
-  Guarded([this, aParameters] { OpenParameters(aParameters); });
+  fHandOvers.push_back(aParameters);
+  if (fHandingOver) return;  // the one being worked on takes this one after it
+  fHandingOver = true;
+  while (!fHandOvers.empty()) {
+    const QStringList parameters = std::move(fHandOvers.front());
+    fHandOvers.pop_front();
+    for (const QString& p : parameters) ShowStatus("file: " + p);
+    GuardedOpen([this, &parameters] { OpenParameters(parameters); });
+  }
+  fHandingOver = false;
+}
+
+void TVelmoraMain::GuardedOpen(const std::function<void()>& command) {
+  if (fHandingOver)
+    GuardedReport([this](const QString& text) { HandOverError(text); }, command);
+  else
+    Guarded(command);
+}
+
+void TVelmoraMain::HandOverError(const QString& text) {
+  const bool de = FontAndStyle().German();
+  if (!fHandOverErrors) {
+    fHandOverErrors = new QListWidget(this);
+    fHandOverErrors->setObjectName("handOverErrors");
+    fHandOverErrors->setWindowFlag(Qt::Tool);
+    fHandOverErrors->resize(640, 240);
+  }
+  fHandOverErrors->addItem(text);
+  fHandOverErrors->setWindowTitle(de ? QString::fromUtf8("Übergebene Dateien: %1 Fehler").arg(fHandOverErrors->count())
+                                     : QString("Files handed over: %1 errors").arg(fHandOverErrors->count()));
+  fHandOverErrors->show();
+  fHandOverErrors->raise();
 }
 
 bool TVelmoraMain::ListenForOtherInstances() {

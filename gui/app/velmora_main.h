@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,7 @@ class QAction;
 class QActionGroup;
 class QFileDialog;
 class QLabel;
+class QListWidget;
 class QTranslator;
 class QMenu;
 class QTimer;
@@ -133,6 +135,14 @@ class TVelmoraMain : public QMainWindow {
   bool fFormShowed = false;
   int fFontSize = 12;                    // the window's own size, which font larger/smaller start from
   tSingleInstance* fInstance = nullptr;  // owned through Qt
+  // Hand-overs wait here while one is worked on (a question it asks runs the event loop), so
+  // that they never nest; their errors go to one list window instead of a box each.
+  std::deque<QStringList> fHandOvers;
+  bool fHandingOver = false;
+  QListWidget* fHandOverErrors = nullptr;  // owned through Qt; made at the first error
+  void HandOverError(const QString& text);
+  // Runs command, its error shown in a box, or listed while a hand-over is worked on.
+  void GuardedOpen(const std::function<void()>& command);
   QActionGroup* fStyleGroup = nullptr;   // owned through Qt
   QString fReportedStyle;                // an unknown style reported once
   QLabel* fHint = nullptr;               // owned through Qt; the central widget

@@ -30,9 +30,9 @@ namespace {
 class tWidgetMeasure : public tVisMeasure {
  public:
   explicit tWidgetMeasure(const QFont& f) : fNormal(f), fBold(f) { fBold.setBold(true); }
+  // A value is measured over the prefix its field shows at most.
   int TextWidth(std::string_view text, bool bold) const override {
-    return QFontMetrics(bold ? fBold : fNormal)
-        .horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    return QFontMetrics(bold ? fBold : fNormal).horizontalAdvance(Shown(text));
   }
   int LineHeight() const override { return std::max(FontAndStyle().FontHeight(), QFontMetrics(fNormal).height()); }
   int WrappedHeight(std::string_view text, int width) const override {
@@ -124,6 +124,7 @@ void tViewVCL::ShowRow(tTextRow* aRow, QScrollArea* aScrollBox, tSegmentFormBox*
   for (QWidget* w : pb->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
   fRow = aRow;
   fBox = pb;
+  fReadOnly = false;
   pb->Layout = &Layout;
   if (!aRow || !aRow->Segment) {
     Layout.Build(nullptr, tWidgetMeasure(pb->font()));
@@ -131,6 +132,8 @@ void tViewVCL::ShowRow(tTextRow* aRow, QScrollArea* aScrollBox, tSegmentFormBox*
     return;
   }
   Layout.Build(aRow->ClonedSegmentDefinition(), tWidgetMeasure(pb->font()));
+  // A row too long to edit (see the row editor) shows its values cut, and none can be changed.
+  fReadOnly = aRow->Text.size() > kEditableRowBytes;
 
   for (tVisElement* e : Layout.Segment.AllElements()) {
     if (!e->HasDefinition()) continue;
@@ -157,10 +160,12 @@ void tViewVCL::ShowRow(tTextRow* aRow, QScrollArea* aScrollBox, tSegmentFormBox*
       cb->view()->setMinimumWidth(std::min(cb->view()->sizeHintForColumn(0) + 24, 700));
       connect(cb, &QComboBox::activated, this,
               [this, e, cb, pb](int) { Guarded(pb, [&] { CodeChosen(e, cb->currentData().toString()); }); });
+      cb->setEnabled(!fReadOnly);
       control = cb;
     } else {
       auto* ed = new QLineEdit(pb);
       ed->setGeometry(r);
+      ed->setReadOnly(fReadOnly);
       // Each key reaches the row editor: a value typed is pending (and saved) before the
       // field is left.
       connect(ed, &QLineEdit::textEdited, this,
@@ -183,7 +188,7 @@ void tViewVCL::RefreshRow(tTextRow* aRow) {
     auto* control = static_cast<QWidget*>(e->Control);
     if (!control || !e->ClonedElementDefinition) continue;
     const tClonedElementDefinition& d = *e->ClonedElementDefinition;
-    const QString value = Q(d.Text);
+    const QString value = fReadOnly ? Shown(d.Text) : Q(d.Text);
     if (auto* cb = qobject_cast<QComboBox*>(control)) {
       int idx = cb->findData(value);
       if (idx < 0) {  // a value the code list lacks is shown as it is
@@ -205,7 +210,7 @@ void tViewVCL::RefreshRow(tTextRow* aRow) {
     const QColor text = IsDark(base) ? QColor(235, 235, 235) : QColor(Qt::black);
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText}) pal.setColor(role, text);
     control->setPalette(pal);
-    control->setToolTip(d.Valid() ? QString() : Q(d.Error));
+    control->setToolTip(d.Valid() ? QString() : Shown(d.Error));
   }
   if (fBox) fBox->update();
 }

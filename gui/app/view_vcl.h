@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "message/shown_text.h"
 #include "message/vis_segment.h"
 
 #include <string>
@@ -26,6 +27,15 @@ namespace velmora::gui {
 // A core text as a Qt text.
 inline QString Q(const std::string& s) {
   return QString::fromStdString(s);
+}
+
+// A core text as a window lays it out: at most message::kShownTextBytes of it, a cut marked
+// with an ellipsis. Row texts go through here wherever they are painted, listed or measured.
+inline QString Shown(std::string_view s) {
+  const std::string_view shown = message::ShownPrefix(s);
+  QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+  if (shown.size() < s.size()) text += QChar(0x2026);
+  return text;
 }
 
 // The shared pictures of trees, tool bars and menus, by number.
@@ -58,6 +68,7 @@ class tViewVCL : public QObject {
   void ElementEdited(message::tVisElement* e, const QString& text);
   void CodeChosen(message::tVisElement* e, const QString& code);
   message::tTextRow* fRow = nullptr;  // borrowed: the row shown
+  bool fReadOnly = false;             // the row is above message::kEditableRowBytes
   tSegmentFormBox* fBox = nullptr;    // borrowed
 };
 

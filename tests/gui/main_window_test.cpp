@@ -8,12 +8,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -91,6 +93,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(OpenCount(), 0);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join("\n")));
     ApplyStyle("Windows");
+  }
+
+  void handOversOfMissingFilesGoIntoOneList() {
+    // Each used to open a window and a modal box over it, and the boxes' event loops took the
+    // next hand-overs: boxes nested a thousand deep.
+    QTemporaryDir dir;
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i) m->CopyDataOpenFile({dir.filePath(QString("gone%1.edi").arg(i))});
+    auto* list = m->findChild<QListWidget*>("handOverErrors");
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(list->count(), kFiles);
+    QVERIFY2(list->item(kFiles - 1)->text().contains("gone199.edi"), qPrintable(list->item(kFiles - 1)->text()));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_COMPARE(OpenCount(), 0);  // no empty window per file
+    // A file handed over that can be read opens as before.
+    m->CopyDataOpenFile({Example("ORDERS_D96A.edi")});
+    QCOMPARE(OpenCount(), 1);
+    QCOMPARE(list->count(), kFiles);
   }
 
   void openFileWithSearchLandsOnTheRow() {

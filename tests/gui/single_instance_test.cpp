@@ -1,6 +1,7 @@
 // One instance per user, between two real processes: a later instance started with files
 // hands them all over to the running one and ends without a window; a socket left behind
-// by a killed instance does not stop the next one.
+// by a killed instance does not stop the next one; idle connections, several messages in
+// one write and a socket of another user leave the listener working.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,7 +10,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/hand_over.h"
 #include "gui_test.h"
+
+#include <poll.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using velmora::test::Example;
 
@@ -41,6 +59,25 @@ class tRun {
   QProcess fProcess;
   QString fOut;
 };
+
+// A descriptor connected to the socket at path; -1 when that fails.
+int ConnectTo(const QString& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// Whether the other end closes fd within ms.
+bool ClosedWithin(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  char c;
+  return poll(&p, 1, ms) == 1 && read(fd, &c, 1) == 0;
+}
 
 }  // namespace
 
@@ -119,6 +156,140 @@ class SingleInstanceTest : public QObject {
     QTest::qWait(500);
     QCOMPARE(first.Process().state(), QProcess::Running);
     for (const QString& name : names) QVERIFY2(first.Says("file: " + name), qPrintable(name));
+  }
+
+  void idleConnectionsNeitherEndNorBlockTheListener() {
+    // More idle connections than the first instance has descriptors (1,024, the usual limit,
+    // which it inherits; this process then opens more). They used to end its listening.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < 1400) QSKIP("this process may not open 1,400 descriptors");
+    limit.rlim_cur = 1024;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    tRun first(env, {});
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    QTRY_VERIFY_WITH_TIMEOUT(first.Out().contains("EDIFACT releases loaded."), 20000);
+    const QString name = QDir(dir.path()).filePath("Velmora-" + QString::number(getuid()));
+    std::vector<int> idle;
+    for (int i = 0; i < 1200; ++i) {
+      const int fd = ConnectTo(name);
+      QVERIFY2(fd >= 0, qPrintable(QString("connection %1: %2").arg(i).arg(strerror(errno))));
+      idle.push_back(fd);
+    }
+    tRun later(env, {Example("DELFOR_D97A.edi")});
+    QVERIFY(later.Process().waitForFinished(10000));
+    QCOMPARE(later.Process().exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("file: " + Example("DELFOR_D97A.edi")), 10000);
+    // The last ones still open are closed once idle for a few seconds.
+    QVERIFY(ClosedWithin(idle.back(), 8000));
+    for (int fd : idle) close(fd);
+  }
+
+  void everyMessageOfOneWriteIsHandled() {
+    tRun first(env, {});
+    QTRY_VERIFY_WITH_TIMEOUT(first.Out().contains("EDIFACT releases loaded."), 20000);
+    const int fd = ConnectTo(QDir(dir.path()).filePath("Velmora-" + QString::number(getuid())));
+    QVERIFY(fd >= 0);
+    const QByteArray a = Example("DELFOR_D97A.edi").toUtf8(), b = Example("ORDERS_D96A.edi").toUtf8();
+    const std::string both =
+        velmora::gui::EncodeHandOver(a.toStdString()) + velmora::gui::EncodeHandOver(b.toStdString());
+    QCOMPARE(write(fd, both.data(), both.size()), static_cast<ssize_t>(both.size()));
+    char answers[2];
+    std::size_t got = 0;
+    pollfd p{fd, POLLIN, 0};
+    while (got < 2 && poll(&p, 1, 5000) == 1) {
+      const ssize_t n = read(fd, answers + got, 2 - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    QCOMPARE(got, std::size_t{2});
+    QTRY_VERIFY_WITH_TIMEOUT(first.Says("2 files are open."), 10000);
+    QVERIFY(first.Says("file: " + QString::fromUtf8(a)));
+    QVERIFY(first.Says("file: " + QString::fromUtf8(b)));
+  }
+
+  void socketOfAnotherUserIsNotTrusted() {
+    if (getuid() != 0) QSKIP("needs root, to act as a second user");
+    const char* const kUser = "velmora-squat";
+    if (!getpwnam(kUser)) QProcess::execute("useradd", {"--no-create-home", "--shell", "/usr/sbin/nologin", kUser});
+    const passwd* other = getpwnam(kUser);
+    if (!other) QSKIP("cannot create a second user");
+    const uid_t otherUid = other->pw_uid;
+    const gid_t otherGid = other->pw_gid;
+    // No runtime folder: the fallback folder in a shared temporary folder (sticky, open to
+    // all, as /tmp), where the other user made the name first, with a socket listening in it.
+    QTemporaryDir shared;
+    QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    const QString squatted = QDir(shared.path()).filePath("Velmora-" + QString::number(getuid()));
+    const QString home = dir.filePath("home");
+    QVERIFY(QDir().mkpath(home));
+    const QByteArray folder = QFile::encodeName(squatted);
+    const QByteArray socketName = folder + "/Velmora-" + QByteArray::number(getuid());
+    int ready[2];
+    QVERIFY(pipe(ready) == 0);
+    const pid_t squatter = fork();
+    if (squatter == 0) {  // only system calls from here on
+      if (setgid(otherGid) != 0 || setuid(otherUid) != 0) _exit(1);
+      mkdir(folder.constData(), 0777);
+      chmod(folder.constData(), 0777);
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path, socketName.constData(), static_cast<std::size_t>(socketName.size()));
+      if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0) _exit(2);
+      chmod(socketName.constData(), 0777);
+      if (write(ready[1], "r", 1) != 1) _exit(3);
+      for (;;) {  // every connection taken and held: a hand-over to it would be lost
+        const int c = accept(fd, nullptr, nullptr);
+        if (c >= 0 && write(ready[1], "c", 1) != 1) _exit(4);
+      }
+    }
+    close(ready[1]);
+    const std::unique_ptr<void, std::function<void(void*)>> ended(reinterpret_cast<void*>(1), [squatter](void*) {
+      kill(squatter, SIGKILL);
+      waitpid(squatter, nullptr, 0);
+    });
+    char c = 0;
+    QCOMPARE(read(ready[0], &c, 1), ssize_t{1});
+    QCOMPARE(c, 'r');
+
+    QProcessEnvironment bare = env;
+    bare.remove("XDG_RUNTIME_DIR");
+    bare.insert("TMPDIR", shared.path());
+    bare.insert("HOME", home);
+    bare.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    {
+      tRun first(bare, {});
+      QTRY_VERIFY_WITH_TIMEOUT(first.Out().contains("EDIFACT releases loaded."), 20000);
+      tRun later(bare, {Example("DELFOR_D97A.edi")});
+      QVERIFY(later.Process().waitForFinished(10000));
+      QCOMPARE(later.Process().exitCode(), 0);
+      QTRY_VERIFY_WITH_TIMEOUT(first.Says("file: " + Example("DELFOR_D97A.edi")), 10000);
+      // The socket is in a folder of this user's alone, elsewhere.
+      const QString own = dir.filePath("cache/Velmora-" + QString::number(getuid()));
+      struct stat st {};
+      QVERIFY(lstat(QFile::encodeName(own).constData(), &st) == 0);
+      QVERIFY(S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0777) == 0700);
+      pollfd p{ready[0], POLLIN, 0};
+      QCOMPARE(poll(&p, 1, 0), 0);  // nobody connected to the squatter
+    }
+    {
+      // The same squatter's socket put into the user's own runtime folder: the peer's user
+      // is checked, so the program takes the name over instead of handing over to it.
+      QTemporaryDir runtime;
+      const QString name = QDir(runtime.path()).filePath("Velmora-" + QString::number(getuid()));
+      QVERIFY(rename(socketName.constData(), QFile::encodeName(name).constData()) == 0);
+      QProcessEnvironment own = env;
+      own.insert("XDG_RUNTIME_DIR", runtime.path());
+      tRun later(own, {Example("DELFOR_D97A.edi")});  // started with a file: hands over if it trusts
+      QTRY_VERIFY_WITH_TIMEOUT(later.Out().contains("EDIFACT releases loaded."), 20000);
+      tRun third(own, {Example("ORDERS_D96A.edi")});
+      QVERIFY(third.Process().waitForFinished(10000));
+      QTRY_VERIFY_WITH_TIMEOUT(later.Says("file: " + Example("ORDERS_D96A.edi")), 10000);
+    }
+    close(ready[0]);
   }
 
   void socketLeftByAKilledInstanceIsTakenOver() {
