@@ -87,6 +87,7 @@ void TfEDIFileViewer::LoadPendingFile() {
     return;
   }
   fPendingSearch = search;
+  fFrame->OnLoadError = OnLoadError;
   fFrame->OnLoadEnded = [this](TfFrameFileViewer::tLoadEnd end) {
     fFrame->OnLoadEnded = nullptr;  // a reload later is no first load
     switch (end) {

@@ -750,7 +750,13 @@ void TfFrameFileViewer::FinishBackgroundLoad() {
     fInterchange->Encoding_Save = load->Save;
   }
   UpdateEditState();
-  if (!stopped) Guarded(this, [&] { WordFileErrors([&] { std::rethrow_exception(load->Error); }); });
+  if (!stopped) {
+    const auto fail = [&] { WordFileErrors([&] { std::rethrow_exception(load->Error); }); };
+    if (OnLoadError)
+      GuardedReport(OnLoadError, fail);
+    else
+      Guarded(this, fail);
+  }
   EndLoad(stopped ? leStopped : leFailed);
 }
 
@@ -828,7 +834,7 @@ void TfFrameFileViewer::ShowRowDetails(int aRow) {
   // The row's findings with their codes and positions, warnings included.
   QString findings;
   for (const tFinding& f : row->Findings) findings += (findings.isEmpty() ? "" : "\n") + Shown(FindingLine(f));
-  if (findings.isEmpty()) findings = Shown(row->Error);
+  if (findings.isEmpty()) findings = Shown(row->Error.Value());
   // A row too long for the editor's line is shown cut and read-only: an edit would lose the rest.
   const bool editable = row->Text.size() <= kEditableRowBytes;
   eRowText->setReadOnly(!editable);
@@ -911,7 +917,7 @@ void TfFrameFileViewer::tvIntChange() {
       QString line = QString::number(r->MessageIdx) + " " + Q(r->VisInfo.LevelStr(true)) + " " +
                      Q(r->VisInfo.CardinalityStr()) + " " + Q(r->Tag());
       if (r->ClonedMessageEntry) line += " -> " + Q(r->ClonedMessageEntry->Description);
-      if (!r->Error.empty()) line += "  " + Shown(r->Error).replace("\r\n", "; ");
+      if (!r->Error.empty()) line += "  " + Shown(r->Error.Value()).replace("\r\n", "; ");
       log << line;
     }
     mLog->setPlainText(log.join('\n'));

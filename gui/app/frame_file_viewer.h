@@ -79,6 +79,8 @@ class TfFrameFileViewer : public QWidget {
   // error was shown (leFailed); on leFailed and leStopped the frame holds what it held before,
   // nothing when the file was being read for the first time.
   std::function<void(tLoadEnd)> OnLoadEnded;
+  // Where the error of a reading on another thread goes; unset, it is the error box.
+  std::function<void(const QString& text)> OnLoadError;
   // Whether the frame holds a file read (or written) by it: what Save and Save As need.
   bool FileLoaded() const { return fFileLoaded; }
   // Looks at the file on disk again (what the file watcher does when it changes): the bar

@@ -74,7 +74,7 @@ QVariant tRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return index.column() == 0 ? fFrame->PosText(*row) : Shown(row->Text);
     case Qt::ToolTipRole:
-      return row->Error.empty() ? QVariant() : QVariant(Shown(row->Error));
+      return row->Error.empty() ? QVariant() : QVariant(Shown(row->Error.Value()));
     case Qt::BackgroundRole:
       return index.column() == 1 ? QVariant(fFrame->RowColor(*row)) : QVariant();
     default:

@@ -108,7 +108,8 @@ class LongSegmentTest : public QObject {
     for (std::size_t i = 0; i < kLong; ++i) text.push_back(static_cast<char>('A' + i % 26));
     text += "'UNS+S'UNT+4+1'UNZ+1+1'";
     const QString path = test::WriteFixture(dir, "long.edi", QByteArray::fromStdString(text));
-    const std::string ftx = text.substr(start - 10, kLong + 10);  // the row as the file has it
+    // The row as read: as far as a segment may go (the file keeps the rest; a save writes it back).
+    const std::string ftx = text.substr(start - 10, message::tEdiParser::kMaxSegmentBytes);
     std::string().swap(text);
 
     auto w = test::OpenViewer(db, path);
