@@ -71,10 +71,6 @@ class tRare {
     return Value().substr(std::forward<A>(a)...);
   }
   friend bool operator==(const tRare& a, std::string_view b) { return std::string_view(a.Value()) == b; }
-  template <typename O>
-  friend auto operator<<(O& out, const tRare& a) -> decltype(out << a.Value()) {
-    return out << a.Value();
-  }
   friend std::string operator+(const tRare& a, std::string_view b) { return a.Value() + std::string(b); }
   friend std::string operator+(std::string_view a, const tRare& b) { return std::string(a) + b.Value(); }
 
@@ -91,5 +87,11 @@ class tRare {
   }
   std::unique_ptr<T> fValue;  // owned; null while empty
 };
+
+// Written as its value.
+template <typename O, typename T>
+auto operator<<(O& out, const tRare<T>& a) -> decltype(out << a.Value()) {
+  return out << a.Value();
+}
 
 }  // namespace velmora::message
