@@ -76,7 +76,10 @@ int RunCommandLine(const std::vector<std::string>& argv, std::istream& in, std::
     std::string a = argv[static_cast<std::size_t>(i)];
     if (a == "--data" || a == "--release" || a == "--encoding" || a == "--rules") {
       if (i + 1 >= argc) return Usage(err, 2);
-      (a == "--data" ? dataFile : a == "--release" ? release : a == "--rules" ? rules : encoding) = argv[static_cast<std::size_t>(++i)];
+      (a == "--data"      ? dataFile
+       : a == "--release" ? release
+       : a == "--rules"   ? rules
+                          : encoding) = argv[static_cast<std::size_t>(++i)];
     } else if (a == "--json") {
       check.Format = tCheckFormat::Json;
     } else if (a == "--sarif") {
@@ -130,8 +133,7 @@ int RunCommandLine(const std::vector<std::string>& argv, std::istream& in, std::
     if (cmd == "releases" && args.size() == 1) {
       PrintReleases(db, out);
     } else if (cmd == "check" && args.size() >= 2) {
-      return CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), check, out, err,
-                             loading);
+      return CheckFiles(db, std::vector<std::string>(args.begin() + 1, args.end()), check, out, err, loading);
     } else if (cmd == "rows" && args.size() == 2) {
       return PrintRows(db, args[1], encoding, out, err);
     } else if (cmd == "show" && args.size() == 3) {
