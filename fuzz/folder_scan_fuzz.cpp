@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               velmora::EmbeddedDataTexts());
     return d;
   }();
-  const std::vector<std::string_view> pieces = velmora::fuzz::Pieces(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::string_view> pieces =
+      velmora::fuzz::Pieces(std::string_view(reinterpret_cast<const char*>(data), size));
   tScan scan;
   {
     std::istringstream head{std::string(pieces[0])};

@@ -2,9 +2,9 @@
 // built-in release database, with the row analysis, then one row edited and undone. The
 // same bytes validated window by window, against the database reading its releases on
 // demand, and cut into pieces validated on two threads, must give the same findings (the
-// target traps otherwise). The interchanges and the pieces' workspace are kept from one input
-// to the next, as velmora-cli keeps them from one file to the next; inputs are cut at
-// kMaxBytes (a few messages: what is longer only repeats the work).
+// target traps otherwise). Inputs are cut at kMaxBytes (a few messages: what is longer only
+// repeats the work). Each input gets new interchanges: memory kept from one input to the next
+// makes libFuzzer search the whole heap for leaks after every input.
 
 #include <algorithm>
 #include <cstddef>
@@ -47,15 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts, velmora::EmbeddedDataTexts());
     return d;
   }();
-  static velmora::message::tInterchange ic(db, "fuzz.edi");
-  static velmora::message::tInterchange w(onDemand, "fuzz.edi");
-  static velmora::message::tCheckWorkspace workspace;
+  velmora::message::tInterchange ic(db, "fuzz.edi");
+  velmora::message::tInterchange w(onDemand, "fuzz.edi");
   size = std::min(size, kMaxBytes);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   ic.CheckWholeEnvelope = false;  // checked over the whole file apart: compared below
-  // Parsing leaves the encoding it read there: each input is read afresh.
-  ic.Encoding_Load = velmora::message::ediEnc_Auto;
-  w.Encoding_Load = velmora::message::ediEnc_Auto;
   try {
     ic.Parse(bytes);
     ic.Validate();
@@ -77,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velmora::message::tPiecewiseCheck check(onDemand, "fuzz.edi");
     check.PieceBytes = 1;
     check.Threads = 2;
-    check.Workspace = &workspace;
     check.WindowRows = w.WindowRows;
     check.Run(
         bytes, [&](int pieces) { parts.assign(static_cast<std::size_t>(pieces), {}); },
