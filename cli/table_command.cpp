@@ -325,25 +325,9 @@ void WriteStream(const std::vector<folder::tTableOutput>& outputs, const std::st
   }
 }
 
-}  // namespace
-
-int RunTable(const std::vector<std::string>& args, const std::string& dataFile, std::istream& in, std::ostream& out,
-             std::ostream& err) {
-  tTableOptions o;
-  try {
-    o = ParseOptions(args);
-  } catch (const tArgumentError& e) {
-    err << "velmora-cli table: " << e.what() << "\n";
-    return 2;
-  }
-  edifact::tEDIFact db;
-  // The releases load while the files are read.
-  std::future<void> loading = std::async(std::launch::async, [&] {
-    if (dataFile.empty())
-      db.LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(), EmbeddedDataTexts());
-    else
-      db.Load(dataFile);
-  });
+// The table of options o on db, which loading (when valid) is still loading.
+int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>& loading, std::istream& in,
+               std::ostream& out, std::ostream& err) {
   int skipped = 0;
   try {
     folder::tEDIFACTCache cache;
@@ -368,7 +352,7 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
     } else {
       cache.ScanDirectory(o.Dir, o.Mask, o.Sub, o.Since, o.Content, o.Max);
     }
-    loading.get();
+    if (loading.valid()) loading.get();
     folder::tTabrix_Messages_Parameter& par = cache.Parameter();
     par.fMaxInstances = o.MaxInstances;
     par.fCompositeGroups.SetCompositeGroups(o.CompositeGroups);
@@ -430,6 +414,42 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
     return 2;
   }
   return skipped ? 2 : 0;
+}
+
+// The options, or the exit code of options that do not parse.
+bool ParseTableOptions(const std::vector<std::string>& args, tTableOptions& o, std::ostream& err) {
+  try {
+    o = ParseOptions(args);
+    return true;
+  } catch (const tArgumentError& e) {
+    err << "velmora-cli table: " << e.what() << "\n";
+    return false;
+  }
+}
+
+}  // namespace
+
+int RunTable(const std::vector<std::string>& args, const std::string& dataFile, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+  tTableOptions o;
+  if (!ParseTableOptions(args, o, err)) return 2;
+  edifact::tEDIFact db;
+  // The releases load while the files are read.
+  std::future<void> loading = std::async(std::launch::async, [&] {
+    if (dataFile.empty())
+      db.LoadFromMemoryOnDemand(EmbeddedDataFile(), EmbeddedDataReleaseStarts(), EmbeddedDataTexts());
+    else
+      db.Load(dataFile);
+  });
+  return RunTableOn(o, db, loading, in, out, err);
+}
+
+int RunTable(const std::vector<std::string>& args, edifact::tEDIFact& db, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+  tTableOptions o;
+  if (!ParseTableOptions(args, o, err)) return 2;
+  std::future<void> loaded;
+  return RunTableOn(o, db, loaded, in, out, err);
 }
 
 }  // namespace velmora::cli

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "edifact/edifact.h"
+
 namespace velmora::cli {
 
 // Runs `table` with the arguments after the command name; dataFile: the directory data to
@@ -13,6 +15,9 @@ namespace velmora::cli {
 // argument, a missing folder, a file that could not be read or an expression that does not
 // parse, each told in one line on err.
 int RunTable(const std::vector<std::string>& args, const std::string& dataFile, std::istream& in, std::ostream& out,
+             std::ostream& err);
+// The same on a database loaded already (borrowed; its releases may be read on demand).
+int RunTable(const std::vector<std::string>& args, edifact::tEDIFact& db, std::istream& in, std::ostream& out,
              std::ostream& err);
 
 }  // namespace velmora::cli

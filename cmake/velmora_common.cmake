@@ -20,12 +20,13 @@ if(VELMORA_BUILD_FUZZ)
   target_link_options(velmora_common INTERFACE -fsanitize=address,undefined)
 endif()
 
-# velmora_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [DICT <file>] [SEEDS <kind>...])
+# velmora_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [DICT <file>] [SEEDS <kind>...] [MAX_LEN <bytes>])
 # A libFuzzer program over the instrumented libraries. DICT names a dictionary in fuzz/, SEEDS
 # the kinds of file that scripts/fuzz gathers as its first corpus; both go to fuzzers.txt in
-# the build folder, one line a target: <name> <dictionary or -> <seed kinds joined by ,>.
+# the build folder, one line a target: <name> <dictionary or -> <seed kinds joined by ,> <max_len
+# or ->. MAX_LEN caps the inputs where longer ones only repeat the work (seeds are cut to it).
 function(velmora_add_fuzzer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DICT" "SOURCES;LIBS;SEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DICT;MAX_LEN" "SOURCES;LIBS;SEEDS")
   add_executable(${name} ${arg_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -39,5 +40,9 @@ function(velmora_add_fuzzer name)
   if(arg_SEEDS)
     list(JOIN arg_SEEDS "," seeds)
   endif()
-  file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${dict} ${seeds}\n")
+  set(max_len -)
+  if(arg_MAX_LEN)
+    set(max_len ${arg_MAX_LEN})
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${dict} ${seeds} ${max_len}\n")
 endfunction()

@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "dircompile/csv_fields.h"
+#include "pieces.h"
 
 namespace velmora::fuzz {
 
-constexpr std::string_view kScissors = "\n--8<--\n";
-
 inline dircompile::tSourceFiles PieceFiles(std::string_view bytes) {
   std::vector<std::string> pieces;
-  for (std::size_t at = 0;;) {
-    const std::size_t cut = bytes.find(kScissors, at);
-    pieces.emplace_back(bytes.substr(at, cut == std::string_view::npos ? cut : cut - at));
-    if (cut == std::string_view::npos) break;
-    at = cut + kScissors.size();
-  }
+  for (std::string_view piece : Pieces(bytes)) pieces.emplace_back(piece);
   // Each copy of the reader's accessor counts its own requests.
   return [pieces = std::move(pieces), next = std::size_t{0}](const std::string&, const std::string&) mutable {
     return next < pieces.size() ? pieces[next++] : std::string();

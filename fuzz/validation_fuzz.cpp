@@ -2,7 +2,9 @@
 // built-in release database, with the row analysis, then one row edited and undone. The
 // same bytes validated window by window, against the database reading its releases on
 // demand, and cut into pieces validated on two threads, must give the same findings (the
-// target traps otherwise).
+// target traps otherwise). Inputs are cut at kMaxBytes (a few messages: what is longer only
+// repeats the work). Each input gets new interchanges: memory kept from one input to the next
+// makes libFuzzer search the whole heap for leaks after every input.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +20,8 @@
 #include "message/piecewise_check.h"
 
 namespace {
+
+constexpr std::size_t kMaxBytes = 2048;
 
 // Row findings with their row index and tag, message verdicts with their index; sorted.
 std::vector<std::string> Findings(const velmora::message::tInterchange& ic) {
@@ -43,15 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), starts, velmora::EmbeddedDataTexts());
     return d;
   }();
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   velmora::message::tInterchange ic(db, "fuzz.edi");
+  velmora::message::tInterchange w(onDemand, "fuzz.edi");
+  size = std::min(size, kMaxBytes);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   ic.CheckWholeEnvelope = false;  // checked over the whole file apart: compared below
   try {
     ic.Parse(bytes);
     ic.Validate();
     std::vector<std::string> whole = Findings(ic);
     std::vector<std::string> windows;
-    velmora::message::tInterchange w(onDemand, "fuzz.edi");
     w.WindowRows = size > 0 ? 1 + data[0] % 8 : 1;
     w.ValidateInWindows(
         bytes, [&] { windows.clear(); },
@@ -99,8 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (ic.Rows.Count() > 0) {
       ic.UpdateRow(ic.Rows.Count() / 2, "DTM+137:20230214:102");
-      ic.Undo();
-      ic.Validate();
+      ic.Undo();  // both validate the edited message again
     }
     (void)ic.Errors();
   } catch (const std::exception&) {

@@ -14,8 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static velmora::edifact::tEDIFact* db = [] {
-    auto* d = new velmora::edifact::tEDIFact;  // shared by every run
-    d->LoadFromMemory(velmora::EmbeddedDataFile());
+    auto* d = new velmora::edifact::tEDIFact;  // shared by every run; the VDA release is read when looked up
+    d->LoadFromMemoryOnDemand(velmora::EmbeddedDataFile(), velmora::EmbeddedDataReleaseStarts(),
+                              velmora::EmbeddedDataTexts());
     return d;
   }();
   std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -151,8 +151,11 @@ void tRelease::LoadDefinitions(tTaggedReader& r) {
   CompositeDirectory.Load(r, ElementDirectory);
   if (takeOver) CompositeDirectory.TakeOver(Base->CompositeDirectory);
   SegmentDirectory.Load(r, ElementDirectory, CompositeDirectory);
-  if (takeOver) SegmentDirectory.TakeOver(Base->SegmentDirectory);
+  // Before the take-over: a segment of the base release names the base release. Naming the
+  // release read last would write to definitions every release shares, on whichever thread
+  // reads a release on demand, while others read them.
   for (auto* s : SegmentDirectory) s->Release = this;
+  if (takeOver) SegmentDirectory.TakeOver(Base->SegmentDirectory);
   MessageDirectory.Load(r, SegmentDirectory);
   for (auto* m : MessageDirectory) m->Release = this;
   if (takeOver) MessageDirectory.TakeOver(Base->MessageDirectory);

@@ -33,7 +33,7 @@ class tSegmentDefinition {
   std::int32_t fFunctionIdx = -1;
   bool Based = false;
   tRef Ref;
-  tRelease* Release = nullptr;  // borrowed: the release it was last loaded for
+  tRelease* Release = nullptr;  // borrowed: the release that owns it (never changes once read)
 
   static std::string TagToStr(int tag);
   // -1 for fewer than three characters; further characters are ignored.

@@ -262,7 +262,7 @@ TEST(ReleaseDatabase, SaveThenLoadKeepsDefinitionsTextsAndLinks) {
   tSegmentDefinition* rff = rel.SegmentDirectory.GetSegmentByTag("RFF");
   EXPECT_TRUE(rff->Entries[1].Element == nullptr && rff->Entries[1].Composite == nullptr);
   EXPECT_EQ(rel.SegmentDirectory.GetSegmentByTag("UNH"), base.SegmentDirectory.GetSegmentByTag("UNH"));
-  EXPECT_EQ(base.SegmentDirectory.GetSegmentByTag("UNH")->Release, &rel);  // the last release loaded
+  EXPECT_EQ(base.SegmentDirectory.GetSegmentByTag("UNH")->Release, &base);  // its owner, not the release read last
 
   // The message directory is written whole: the release holds its own copy of CONTRL.
   ASSERT_EQ(rel.MessageDirectory.Count(), 2);
