@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string type;
     for (const auto& g : ic.Groups)
       for (const auto& m : g->Messages) {
-        if (m->Rows.Empty() || !db->Releases.LookupVDA(m->Rows.First()->fTag, type)) __builtin_trap();
+        if (m->Rows.Empty() || !db->Releases.LookupVDA(m->Rows.First()->fTag.str(), type)) __builtin_trap();
         for (const velmora::message::tTextRow* r : m->Rows) {
           if (r->InterchangeIdx <= last || !velmora::message::InMessage(*r)) __builtin_trap();  // in file order, once
           last = r->InterchangeIdx;
