@@ -7,7 +7,6 @@
 #include <future>
 #include <iostream>
 #include <map>
-#include <memory>
 #include <sstream>
 
 #include "edifact/edifact.h"
@@ -15,7 +14,6 @@
 #include "folder/message_tables.h"
 #include "folder/table_export.h"
 #include "folder/table_query.h"
-#include "message/file_access.h"
 #include "tabrix/date_time.h"
 
 namespace velmora::cli {

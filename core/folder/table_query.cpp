@@ -34,8 +34,7 @@ tabrix::tTableOutput tTableView::Output() const {
     t.Cell = [details, cell = std::move(t.Cell)](std::int64_t row, std::size_t column) {
       if (column > 0) return cell(row, column - 1);
       const auto* master = static_cast<const tTabrix_Message*>(details->GetItem(row)->fMaster);
-      return master && master->fe() ? tabrix::VariantToText(master->fe()->GetValue(tFileEntry::fiPath))
-                                    : std::string();
+      return master && master->fe() ? tabrix::VariantToText(master->fe()->GetValue(tFileEntry::fiPath)) : std::string();
     };
   }
   return t;

@@ -57,7 +57,11 @@ void CsvField(const std::string& v, std::ostream& out) {
 void TsvField(const std::string& v, std::ostream& out) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
-    const char* e = v[i] == '\t' ? "\\t" : v[i] == '\n' ? "\\n" : v[i] == '\r' ? "\\r" : v[i] == '\\' ? "\\\\" : nullptr;
+    const char* e = v[i] == '\t'   ? "\\t"
+                    : v[i] == '\n' ? "\\n"
+                    : v[i] == '\r' ? "\\r"
+                    : v[i] == '\\' ? "\\\\"
+                                   : nullptr;
     if (!e) continue;
     out.write(v.data() + plain, static_cast<std::streamsize>(i - plain));
     out << e;

@@ -43,7 +43,8 @@ TEST(ListWriters, SeveralTablesInOneStream) {
   WriteTables(tables, tTextFormat::tfJsonLines, jsonl);
   WriteTables({tables[0]}, tTextFormat::tfTsv, one);
   EXPECT_EQ(csv.str(), "# ORDERS D.96A\na\r\n1\r\n\n# INVOIC D.96A\na\r\nM\xFCller\r\n");
-  EXPECT_EQ(jsonl.str(), "{\"Table\":\"ORDERS D.96A\",\"a\":\"1\"}\n{\"Table\":\"INVOIC D.96A\",\"a\":\"M\\u00fcller\"}\n");
+  EXPECT_EQ(jsonl.str(),
+            "{\"Table\":\"ORDERS D.96A\",\"a\":\"1\"}\n{\"Table\":\"INVOIC D.96A\",\"a\":\"M\\u00fcller\"}\n");
   EXPECT_EQ(one.str(), "a\n1\n");
 }
 
