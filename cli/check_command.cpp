@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "json_text.h"
+#include "edifact/text_codec.h"
 #include "message/error_text.h"
 #include "message/file_batch.h"
 #include "message/interchange.h"
@@ -20,6 +20,7 @@
 namespace velmora::cli {
 
 using namespace velmora::message;
+using edifact::JsonQuoted;
 
 namespace {
 

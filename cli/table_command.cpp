@@ -7,16 +7,14 @@
 #include <future>
 #include <iostream>
 #include <map>
-#include <memory>
 #include <sstream>
 
 #include "edifact/edifact.h"
 #include "embedded_data.h"
 #include "folder/message_tables.h"
 #include "folder/table_export.h"
-#include "message/file_access.h"
+#include "folder/table_query.h"
 #include "tabrix/date_time.h"
-#include "tabrix/group_list.h"
 
 namespace velmora::cli {
 
@@ -30,17 +28,11 @@ struct tTableOptions {
   double Since = 0;
   std::string Content;
   int Max = 0;
-  std::string Type;
+  folder::tTableQuery Query;
   std::string CompositeGroups;                                                               // the codes
   std::vector<std::pair<std::string, folder::tPar_CompositeGroupType>> CompositeGroupTypes;  // CODE:TYPE
-  std::string Detail;
   folder::tPar_DetailMode Pre = folder::md_None, Post = folder::md_None;
   int MaxInstances = 2;
-  std::string Filter;
-  std::vector<std::string> Sort;
-  std::vector<std::string> Group;
-  std::vector<std::pair<std::string, tabrix::TTabrixGroupFunction>> Aggregates;
-  bool AllColumns = false;
   std::string Format = "csv";
   std::string Out;
   int Threads = 0;
@@ -139,11 +131,11 @@ tTableOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--max") {
       o.Max = ToInt(a, value());
     } else if (a == "--type") {
-      o.Type = value();
+      o.Query.Type = value();
     } else if (a == "--composite-groups") {
       ToCompositeGroups(a, value(), o);
     } else if (a == "--detail") {
-      o.Detail = value();
+      o.Query.Detail = value();
     } else if (a == "--pre") {
       o.Pre = ToMode(a, value());
     } else if (a == "--post") {
@@ -151,21 +143,30 @@ tTableOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--max-instances") {
       o.MaxInstances = ToInt(a, value());
     } else if (a == "--filter") {
-      o.Filter = value();
+      o.Query.Filter = value();
     } else if (a == "--sort") {
-      o.Sort = SplitList(value());
+      for (std::string name : SplitList(value())) {
+        bool desc = false;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ":desc") == 0) {
+          desc = true;
+          name.resize(name.size() - 5);
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ":asc") == 0) {
+          name.resize(name.size() - 4);
+        }
+        o.Query.Sort.push_back({name, desc});
+      }
     } else if (a == "--group") {
-      o.Group = SplitList(value());
+      o.Query.Group = SplitList(value());
     } else if (a == "--agg") {
       for (const std::string& item : SplitList(value())) {
         const auto colon = item.rfind(':');
         if (colon == std::string::npos) throw tArgumentError("--agg wants FIELD:FUNCTION, not \"" + item + "\"");
-        o.Aggregates.emplace_back(item.substr(0, colon), ToFunction(item.substr(colon + 1)));
+        o.Query.Aggregates.emplace_back(item.substr(0, colon), ToFunction(item.substr(colon + 1)));
       }
     } else if (a == "--columns") {
       const std::string& v = value();
       if (v != "visible" && v != "all") throw tArgumentError("--columns wants visible or all, not \"" + v + "\"");
-      o.AllColumns = v == "all";
+      o.Query.AllColumns = v == "all";
     } else if (a == "--format") {
       o.Format = value();
       if (o.Format != "csv" && o.Format != "tsv" && o.Format != "jsonl" && o.Format != "sqlite")
@@ -189,7 +190,7 @@ tTableOptions ParseOptions(const std::vector<std::string>& args) {
   }
   if (o.Dir.empty() == !o.FilesFromStdin) throw tArgumentError("table wants a folder or --files-from -");
   if (o.Format == "sqlite" && o.Out.empty()) throw tArgumentError("--format sqlite wants --out FILE");
-  if (!o.Aggregates.empty() && o.Group.empty()) throw tArgumentError("--agg wants --group");
+  if (!o.Query.Aggregates.empty() && o.Query.Group.empty()) throw tArgumentError("--agg wants --group");
   return o;
 }
 
@@ -213,116 +214,10 @@ class tProgress {
   std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
 };
 
-// A table as it is written: the message table itself, its detail records gathered into one
-// list, or the groups of either.
-struct tPrepared {
-  std::string Name;
-  std::unique_ptr<folder::tMsgRecList> Details;  // the detail records (not owned by it)
-  std::unique_ptr<tabrix::tGroupList> Groups;
-  tabrix::tTabrixListBase* Shown = nullptr;
-  ~tPrepared() {
-    if (Groups) Groups->ClearData();
-    if (Details) Details->Clear();
-  }
-};
-
-tabrix::TTabrixFieldInfo* FieldNamed(tabrix::tTabrixListBase& list, const std::string& name) {
-  tabrix::TTabrixFieldInfo* f = list.FieldInfo()->ByName(name, false);
-  if (!f) throw tArgumentError("no field \"" + name + "\" in the table");
-  return f;
-}
-
-void Prepare(tPrepared& p, folder::tTabrix_Messages& table, const tTableOptions& o) {
-  tabrix::tTabrixListBase* list = &table;
-  if (!o.Detail.empty()) {
-    int index = -1;
-    for (int i = 0; i < table.RefDetailCount(); ++i)
-      if (table.RefDetail(i).Path() == o.Detail) index = i;
-    if (index < 0) {
-      std::string offered;
-      for (const std::string& path : table.AvailableDetailPath()) offered += (offered.empty() ? "" : ", ") + path;
-      throw tArgumentError("no detail \"" + o.Detail + "\" in " + p.Name + " (there are: " + offered + ")");
-    }
-    const folder::tRefDetailStruct& s = table.RefDetail(index);
-    p.Details = std::make_unique<folder::tMsgRecList>(&s.fSectionInfo, s.fFieldInfos.get());
-    for (std::int64_t r = 0; r < table.Count(); ++r)
-      if (auto* records =
-              static_cast<folder::tMsgRecList*>(table.GetItem(r)->GetDetail(static_cast<std::int16_t>(index))))
-        for (std::int64_t k = 0; k < records->Count(); ++k) p.Details->Add(records->GetItem(k));
-    p.Name += " " + o.Detail;
-    list = p.Details.get();
-  }
-  if (!o.Filter.empty()) {
-    try {
-      list->SetFilter(o.Filter);
-    } catch (const std::exception& e) {
-      throw tArgumentError("--filter \"" + o.Filter + "\": " + e.what());
-    }
-  }
-  if (!o.Sort.empty()) {
-    std::vector<std::string> names;
-    for (std::string name : o.Sort) {
-      bool desc = false;
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ":desc") == 0) {
-        desc = true;
-        name.resize(name.size() - 5);
-      } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ":asc") == 0) {
-        name.resize(name.size() - 4);
-      }
-      FieldNamed(*list, name)->SetSortOrderdesc(desc);
-      names.push_back(FieldNamed(*list, name)->DisplayName());
-    }
-    list->FieldInfo()->SetSortnames(names);
-    list->ApplyFieldListSorting(0);
-  }
-  if (!o.Group.empty()) {
-    std::vector<std::string> names;
-    for (const std::string& name : o.Group) names.push_back(FieldNamed(*list, name)->DisplayName());
-    for (auto* f : *list->FieldInfo()) f->SetGroupFuncs({});
-    for (const auto& [name, fn] : o.Aggregates) {
-      tabrix::TTabrixFieldInfo* f = FieldNamed(*list, name);
-      tabrix::TTabrixGroupFunctions set = f->GroupFuncs();
-      set.Include(fn);
-      f->SetGroupFuncs(set);
-      f->SetDefaultVisible(true);  // aggregates are taken from the visible fields
-    }
-    list->FieldInfo()->SetGroupNames(names);
-    p.Groups = std::make_unique<tabrix::tGroupList>();
-    p.Groups->Group(list, true);
-    list = p.Groups.get();
-  }
-  p.Shown = list;
-}
-
-// "ORDERS D.96A" for --type ORDERS or --type "ORDERS D.96A".
-bool TypeMatches(const std::string& ident, const std::string& type) {
-  return type.empty() || ident == type || ident.rfind(type + " ", 0) == 0;
-}
-
-std::string FileNameFor(const std::string& out, const std::string& table) {
-  std::string safe;
-  for (char c : table) safe += (c == ' ' || c == '/' || c == '\\') ? '_' : c;
-  const auto slash = out.find_last_of('/');
-  const auto dot = out.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return out + "." + safe;
-  return out.substr(0, dot) + "." + safe + out.substr(dot);
-}
-
-// withTable: one of several tables in one stream.
-void WriteText(const folder::tTableOutput& t, const std::string& format, std::ostream& out, bool withTable = false) {
-  if (format == "csv") folder::WriteCsv(t, out);
-  if (format == "tsv") folder::WriteTsv(t, out);
-  if (format == "jsonl") folder::WriteJsonLines(t, out, withTable);
-}
-
-// The tables in one stream; several with each one's name in a line of its own before it, or in
-// JSON Lines, in each object.
-void WriteStream(const std::vector<folder::tTableOutput>& outputs, const std::string& format, std::ostream& out) {
-  const bool several = outputs.size() > 1;
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (several && format != "jsonl") out << (i ? "\n" : "") << "# " << outputs[i].Name << "\n";
-    WriteText(outputs[i], format, out, several);
-  }
+tabrix::tTextFormat TextFormat(const std::string& format) {
+  return format == "tsv"     ? tabrix::tTextFormat::tfTsv
+         : format == "jsonl" ? tabrix::tTextFormat::tfJsonLines
+                             : tabrix::tTextFormat::tfCsv;
 }
 
 // The table of options o on db, which loading (when valid) is still loading.
@@ -359,53 +254,34 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
     for (const auto& [code, type] : o.CompositeGroupTypes)
       for (const auto& g : par.fCompositeGroups)
         if (g->fStringCode == code) g->fTyp = type;
-    if (!o.Detail.empty()) par.fDetails.AddDetail(o.Detail, o.Pre, o.Post);
+    if (!o.Query.Detail.empty()) par.fDetails.AddDetail(o.Query.Detail, o.Pre, o.Post);
     cache.CreateMessages(&db, o.Threads);
     progress.Done();
 
-    std::vector<std::unique_ptr<tPrepared>> prepared;
+    std::vector<folder::tTableView> views;
     for (const auto& table : cache.TabrixGroupList()) {
-      if (!TypeMatches(table->Parameter().fMessageType, o.Type)) continue;
-      if (table->Parameter().fMessageType.empty()) continue;  // messages of no known type
-      auto p = std::make_unique<tPrepared>();
-      p->Name = table->Parameter().fMessageType;
-      Prepare(*p, *table, o);
-      prepared.push_back(std::move(p));
+      if (!o.Query.Selects(*table)) continue;
+      try {
+        views.push_back(o.Query.Apply(*table));
+      } catch (const folder::tTableQueryError& e) {
+        if (e.Part == folder::tTableQueryError::qpFilter)
+          throw tArgumentError("--filter \"" + o.Query.Filter + "\": " + e.what());
+        throw tArgumentError(e.what());
+      }
       if (!table->FilterWarnings().empty()) err << table->FilterWarnings();
     }
-    if (prepared.empty()) {
-      err << "velmora-cli table: no messages" << (o.Type.empty() ? "" : " of type " + o.Type) << " found\n";
+    if (views.empty()) {
+      err << "velmora-cli table: no messages" << (o.Query.Type.empty() ? "" : " of type " + o.Query.Type) << " found\n";
       return skipped ? 2 : 0;
     }
-    std::vector<folder::tTableOutput> outputs;
-    for (const auto& p : prepared) {
-      outputs.push_back(folder::ListOutput(p->Name, *p->Shown, o.AllColumns || p->Groups != nullptr));
-      if (p->Details && !p->Groups) {
-        // Detail records name the file of their message first.
-        folder::tTableOutput& t = outputs.back();
-        t.Columns.insert(t.Columns.begin(), "Path");
-        auto* details = p->Details.get();
-        t.Cell = [details, cell = std::move(t.Cell)](std::int64_t row, std::size_t column) {
-          if (column > 0) return cell(row, column - 1);
-          const auto* master = static_cast<const folder::tTabrix_Message*>(details->GetItem(row)->fMaster);
-          return master && master->fe() ? tabrix::VariantToText(master->fe()->GetValue(2)) : std::string();
-        };
-      }
-    }
-    if (o.Format == "sqlite") {
+    std::vector<tabrix::tTableOutput> outputs;
+    for (const auto& view : views) outputs.push_back(view.Output());
+    if (o.Format == "sqlite")
       folder::WriteSqlite(outputs, o.Out);
-    } else if (o.Out.empty()) {
-      WriteStream(outputs, o.Format, out);
-    } else if (outputs.size() > 1 && !message::WrittenStraight(o.Out)) {
-      // A file per table: all of them replace their files, or none does.
-      std::vector<message::tFileContent> files;
-      for (const auto& t : outputs)
-        files.push_back({FileNameFor(o.Out, t.Name), [&](std::ostream& f) { WriteText(t, o.Format, f); }});
-      message::WriteFilesTogether(files);
-    } else {
-      // One file, or a FIFO or device (/dev/stdout) that takes the tables as standard output does.
-      message::WriteFilesTogether({{o.Out, [&](std::ostream& f) { WriteStream(outputs, o.Format, f); }}});
-    }
+    else if (o.Out.empty())
+      tabrix::WriteTables(outputs, TextFormat(o.Format), out);
+    else
+      folder::WriteTablesToFile(outputs, TextFormat(o.Format), o.Out);
   } catch (const tArgumentError& e) {
     err << "velmora-cli table: " << e.what() << "\n";
     return 2;

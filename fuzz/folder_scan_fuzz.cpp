@@ -20,6 +20,7 @@
 #include "folder/table_export.h"
 #include "fuzz_folder.h"
 #include "pieces.h"
+#include "tabrix/list_writers.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::string Tables(const tEDIFACTCache& cache) {
   std::ostringstream all;
   for (const auto& t : cache.TabrixGroupList()) {
     all << "# " << t->Parameter().fMessageType << " " << t->Count() << "\n";
-    velmora::folder::WriteCsv(velmora::folder::ListOutput(t->Parameter().fMessageType, *t, true), all);
+    velmora::tabrix::WriteCsv(velmora::tabrix::ListOutput(t->Parameter().fMessageType, *t, true), all);
   }
   return all.str();
 }

@@ -1,5 +1,6 @@
 #include "edifact/text_codec.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace velmora::edifact {
@@ -11,6 +12,19 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// 0x80..0xFF of code page 437.
+constexpr char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 // 0xA0..0xFF of the ISO 8859 parts, in the order of tCharset from Iso8859_2; 0x80..0x9F are the
 // C1 controls in all of them. FFFD: a byte the part leaves undefined.
@@ -102,20 +116,6 @@ char32_t SingleByteToUnicode(tCharset c, std::uint8_t b) {
   return high ? high[b - 0xA0] : b;
 }
 
-// The character at text[i] (len: its bytes); a byte that starts no well-formed sequence is
-// U+FFFD of one byte.
-char32_t NextUtf8(std::string_view text, std::size_t i, std::size_t& len) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  len = 1;
-  if (b < 0x80) return b;
-  std::size_t n = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-  if (n == 0 || i + n > text.size() || !IsValidUtf8(text.substr(i, n))) return 0xFFFD;
-  char32_t cp = b & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  len = n;
-  return cp;
-}
-
 bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -198,28 +198,9 @@ bool IsValidUtf8(std::string_view bytes) {
       i += 8;
     }
     if (i >= n) break;
-    const unsigned b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    char32_t cp, min;
-    if ((b & 0xE0) == 0xC0) {
-      len = 2, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, cp = b & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    char32_t cp;
+    const std::size_t len = Utf8SequenceAt(bytes, i, cp);
+    if (len == 0) return false;
     i += len;
   }
   return true;
@@ -251,6 +232,21 @@ std::string DecodeCp1252(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (char c : bytes) AppendUtf8(out, Cp1252ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+std::string Utf8OrCp1252(std::string_view bytes) {
+  return IsValidUtf8(bytes) ? std::string(bytes) : DecodeCp1252(bytes);
+}
+
+char32_t Cp437ToUnicode(std::uint8_t b) {
+  return b < 0x80 ? b : kCp437High[b - 0x80];
+}
+
+std::string DecodeCp437(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
   return out;
 }
 
@@ -296,15 +292,45 @@ bool SingleByteHolds(tCharset c, char32_t cp) {
   return false;
 }
 
+void AppendCp1252(std::string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // ASCII a run at a time.
+    std::size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    i = run;
+    const char32_t cp = NextUtf8(text, i);
+    char byte = '?';
+    if (cp >= 0xA0 && cp <= 0xFF) {
+      byte = static_cast<char>(cp);  // Latin-1
+    } else if (cp >= 0x80 && cp != 0xFFFD) {
+      for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == cp) byte = static_cast<char>(0x80 + k);
+    }
+    out.push_back(byte);
+  }
+}
+
+std::string EncodeCp1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendCp1252(out, text);
+  return out;
+}
+
 void AppendEncoded(std::string& out, std::string_view text, tCharset charset) {
   if (charset == tCharset::Utf8) {
     out += text;
     return;
   }
+  if (charset == tCharset::Cp1252) {
+    AppendCp1252(out, text);
+    return;
+  }
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t len;
-    const char32_t cp = NextUtf8(text, i, len);
-    i += len;
+    const char32_t cp = NextUtf8(text, i);
     if (charset == tCharset::Utf16LE || charset == tCharset::Utf16BE) {
       auto put = [&](char32_t u) {
         const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
@@ -360,6 +386,64 @@ std::string DecodeInterchange(std::string_view bytes, tCharset* charset) {
     AppendDecoded(out, bytes, read);
   }
   if (charset) *charset = read;
+  return out;
+}
+
+void AppendJsonQuoted(std::string& out, std::string_view s) {
+  out.reserve(out.size() + s.size() + 2);
+  out += '"';
+  std::size_t plain = 0;  // runs of characters that need no escape go out in one piece
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    const std::size_t len = Utf8SequenceAt(s, i, cp);
+    if (len > 1) {
+      i += len;
+      continue;
+    }
+    char buf[8];
+    const char* e = buf;
+    switch (b) {
+      case '"':
+        e = "\\\"";
+        break;
+      case '\\':
+        e = "\\\\";
+        break;
+      case '\b':
+        e = "\\b";
+        break;
+      case '\f':
+        e = "\\f";
+        break;
+      case '\n':
+        e = "\\n";
+        break;
+      case '\r':
+        e = "\\r";
+        break;
+      case '\t':
+        e = "\\t";
+        break;
+      default:
+        // Every Windows-1252 character lies in the Basic Multilingual Plane.
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(b < 0x80 ? b : Cp1252ToUnicode(b)));
+    }
+    out.append(s, plain, i - plain);
+    out += e;
+    plain = ++i;
+  }
+  out.append(s, plain, s.size() - plain);
+  out += '"';
+}
+
+std::string JsonQuoted(std::string_view s) {
+  std::string out;
+  AppendJsonQuoted(out, s);
   return out;
 }
 

@@ -16,7 +16,6 @@
 #include "message/file_batch.h"
 #include "tabrix/date_time.h"
 #include "tabrix/field_info.h"
-#include "tabrix/text_compare.h"
 
 namespace velmora::folder {
 
@@ -79,7 +78,7 @@ int CompareUtf16(std::string_view a, std::string_view b) {
   };
   std::size_t i = 0, k = 0;
   while (i < a.size() && k < b.size()) {
-    const char32_t x = tabrix::NextCodePoint(a, i), y = tabrix::NextCodePoint(b, k);
+    const char32_t x = edifact::NextUtf8(a, i), y = edifact::NextUtf8(b, k);
     if (x == y) continue;
     const std::uint32_t ux = unit(x), uy = unit(y);
     if (ux != uy) return ux < uy ? -1 : 1;
@@ -88,19 +87,9 @@ int CompareUtf16(std::string_view a, std::string_view b) {
   return i < a.size() ? 1 : k < b.size() ? -1 : 0;
 }
 
-// A path as a cell shows it: UTF-8 as it stands, other bytes read as Windows-1252 (file names
-// on Linux are bytes, and a table's text must be UTF-8).
+// A path as a cell shows it: file names on Linux are bytes, and a table's text must be UTF-8.
 std::string DisplayText(const std::string& s) {
-  std::size_t i = 0;
-  bool valid = true;
-  while (i < s.size() && valid) {
-    const std::size_t at = i;
-    valid = tabrix::NextCodePoint(s, i) != 0xFFFD || s.compare(at, 3, "\xEF\xBF\xBD") == 0;
-  }
-  if (valid) return s;
-  std::string out;
-  for (unsigned char c : s) edifact::AppendUtf8(out, edifact::Cp1252ToUnicode(c));
-  return out;
+  return edifact::Utf8OrCp1252(s);
 }
 
 }  // namespace
@@ -117,6 +106,7 @@ void tFileEntry::SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int
     bool Shown;
   };
   static const tField kFields[] = {
+      // in the order of the field numbers
       {"Format", "Format", TTabrixFieldTypes::aString, 0, false},
       {"Filename", "Dateiname", TTabrixFieldTypes::aString, 2, true},
       {"Path", "Pfad", TTabrixFieldTypes::aString, 0, false},
@@ -135,17 +125,17 @@ void tFileEntry::SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int
 
 tVariant tFileEntry::GetValue(std::int64_t idx) const {
   switch (tabrix::rCol::OfIdx(idx).Field) {
-    case 0:
+    case fiFormat:
       return tVariant(fFormat);
-    case 1:
+    case fiFilename:
       return tVariant(DisplayText(fFilename));
-    case 2:
+    case fiPath:
       return tVariant(DisplayText(fPathFilename));
-    case 3:
+    case fiFiledate:
       return fLastWriteTime == 0 ? tVariant::Null() : tVariant(tabrix::tDateTime{fLastWriteTime});
-    case 4:
+    case fiFilesize:
       return fSize == 0 ? tVariant::Null() : tVariant(fSize);
-    case 5:
+    case fiArchive:
       return tVariant(fIsArchive);
     default:
       return tVariant::Null();

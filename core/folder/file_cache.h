@@ -23,8 +23,8 @@ namespace velmora::folder {
 class tFileEntry : public tabrix::tTabrixObjectBase {
  public:
   static std::string ClassName() { return "tFileEntry"; }
-  // Fields 0-5: Format, Filename, Path, Filedate, Filesize, Archive, as section aSection
-  // named "File".
+  // The field numbers (GetValue), as section aSection named "File".
+  enum : std::int32_t { fiFormat, fiFilename, fiPath, fiFiledate, fiFilesize, fiArchive };
   static void SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int32_t aSection,
                            const std::string& aPraefix);
   tabrix::tVariant GetValue(std::int64_t idx) const override;

@@ -387,6 +387,7 @@ class tTabrix_Messages_Base : public tabrix::tTabrixObjectList<tTabrix_Message> 
   std::vector<const tMessageDigest*>* MessageGroup() const { return fMessageGroup; }
   void SetMessageGroup(std::vector<const tMessageDigest*>* v) { fMessageGroup = v; }
   tTabrix_Messages_Parameter& Parameter() { return fParameter; }
+  const tTabrix_Messages_Parameter& Parameter() const { return fParameter; }
   const tMsgFields& MasterFields() const { return fMasterFields; }
   const tMsgRecSectionInfo& SectionInfo() const { return fSectionInfo; }
   const std::string& FilterWarnings() const { return fFilterWarnings; }

@@ -1,46 +1,27 @@
 #pragma once
 
-// Writing tables out: CSV (RFC 4180), tab-separated text, JSON Lines and SQLite databases.
-// A table is seen through tTableOutput: its column names and a cell text for every row and
-// column, so that any Tabrix list (a message table, a detail table, a group list) writes the
-// same way.
+// Writing tables to files: the text formats of tabrix/list_writers.h, a file per table or all in
+// one, and SQLite databases. Every file goes through message::tFileReplacement (a new file beside
+// the target renamed over it when complete; through links, keeping the mode).
 
-#include <cstdint>
-#include <functional>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
-namespace velmora::tabrix {
-class tTabrixListBase;
-class TTabrixFieldInfo;
-}  // namespace velmora::tabrix
+#include "tabrix/list_writers.h"
 
 namespace velmora::folder {
 
-struct tTableOutput {
-  std::string Name;  // the table's name ("ORDERS D.96A")
-  std::vector<std::string> Columns;
-  std::int64_t Rows = 0;
-  std::function<std::string(std::int64_t row, std::size_t column)> Cell;
-};
-
-// The list's fields as columns: the visible ones in their visible order, or all of them in
-// list order. Cells are the values' texts (empty for null).
-tTableOutput ListOutput(const std::string& name, const tabrix::tTabrixListBase& list, bool allColumns);
-
-// Fields that hold a separator, a double quote or a line break are quoted, quotes doubled;
-// lines end with CR LF.
-void WriteCsv(const tTableOutput& t, std::ostream& out);
-// Tab-separated: tabs, line breaks and backslashes in values written as \t, \n, \r and \\.
-void WriteTsv(const tTableOutput& t, std::ostream& out);
-// One JSON object per row, the column names as keys in column order; with withTable, a first
-// member "Table" names the table, so that several tables can share one stream.
-void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable = false);
+// The tables in a text format at path. One table, or a FIFO or device (/dev/stdout) that takes
+// the tables as a stream does (tabrix::WriteTables): path itself. Several: a file each, named
+// by TableFileName; all of them replace their files, or none does. Raises message::tFileError.
+void WriteTablesToFile(const std::vector<tabrix::tTableOutput>& tables, tabrix::tTextFormat format,
+                       const std::string& path);
+// The file of one of several tables at path: its name (blanks and slashes as "_") before the
+// extension ("out.csv" and "ORDERS D.96A": "out.ORDERS_D.96A.csv"), or after a name without one.
+std::string TableFileName(const std::string& path, const std::string& table);
 // One table per output (named by it, all columns text) in a new database written beside path
-// and renamed over it when complete (message::tFileReplacement: through links, keeping the
-// mode; a FIFO or device is refused); nothing is left beside it when anything fails. Raises
-// std::runtime_error with SQLite's text, or message::tFileError.
-void WriteSqlite(const std::vector<tTableOutput>& tables, const std::string& path);
+// and renamed over it when complete (a FIFO or device is refused); nothing is left beside it
+// when anything fails. Raises std::runtime_error with SQLite's text, or message::tFileError.
+void WriteSqlite(const std::vector<tabrix::tTableOutput>& tables, const std::string& path);
 
 }  // namespace velmora::folder

@@ -69,52 +69,6 @@ bool tLineCursor::Next(std::string_view& line) {
   return true;
 }
 
-std::string EncodeCp1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendCp1252(out, text);
-  return out;
-}
-
-void AppendCp1252(std::string& out, std::string_view text) {
-  // The characters of the bytes 80 to 9F; the rest of Windows-1252 is Latin-1.
-  static const std::array<char32_t, 32> kHigh = [] {
-    std::array<char32_t, 32> a{};
-    for (int b = 0; b < 32; ++b) a[b] = edifact::Cp1252ToUnicode(static_cast<std::uint8_t>(0x80 + b));
-    return a;
-  }();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // ASCII a run at a time.
-    std::size_t run = i;
-    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-    out.append(text.data() + i, run - i);
-    if (run == text.size()) break;
-    i = run;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if ((lead == 0xC2 || lead == 0xC3) && i + 1 < text.size()) {
-      // U+0080 to U+00FF: Latin-1, or one of the bytes 80 to 9F that Windows-1252 leaves undefined.
-      const char32_t cp = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-      if (cp >= 0xA0 || kHigh[cp - 0x80] == cp) {
-        out.push_back(static_cast<char>(cp));
-        i += 2;
-        continue;
-      }
-    }
-    std::size_t len;
-    const char32_t cp = utf8::Decode(text, i, len);
-    i += len;
-    char byte = '?';
-    if (len > 1 && cp >= 0xA0 && cp <= 0xFF) {
-      byte = static_cast<char>(cp);
-    } else if (len > 1) {
-      for (int k = 0; k < 32; ++k)
-        if (kHigh[k] == cp) byte = static_cast<char>(0x80 + k);
-    }
-    out.push_back(byte);
-  }
-}
-
 tEdiParser::tEdiParser() : UNA(std::make_unique<tUNA>()) {}
 
 tEdiParser::~tEdiParser() = default;

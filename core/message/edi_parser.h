@@ -37,12 +37,9 @@ class tLineCursor {
   std::string_view fText;
   std::size_t fStart = 0;
 };
+using edifact::AppendCp1252;
+using edifact::EncodeCp1252;
 using edifact::IsValidUtf8;
-// UTF-8 text to Windows-1252 bytes, the inverse of reading a file byte by byte; characters
-// without a code become "?".
-std::string EncodeCp1252(std::string_view text);
-// The same appended to out.
-void AppendCp1252(std::string& out, std::string_view text);
 
 // Layout skipped between segments that a file written one segment per line does not hold:
 // blanks, tabs and line breaks after a segment terminator and before the next segment's tag

@@ -1,7 +1,8 @@
 #pragma once
 
 // Walking UTF-8 text one character at a time. Texts in memory are UTF-8; a byte that does
-// not start a well-formed sequence counts as one character with the byte's value.
+// not start a well-formed sequence counts as one character with the byte's value. What is
+// well-formed is edifact/text_codec.h's.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,28 +15,14 @@
 
 namespace velmora::message::utf8 {
 
+// The character at s[i] (len: its bytes); a byte that begins no well-formed sequence
+// (edifact::Utf8SequenceAt) is the byte's value, one byte long.
 inline char32_t Decode(std::string_view s, std::size_t i, std::size_t& len) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    len = 1;
-    return b0;
-  }
-  std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) {
-    len = 1;
-    return b0;
-  }
-  char32_t cp = b0 & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      len = 1;
-      return b0;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  len = n;
-  return cp;
+  char32_t cp;
+  len = edifact::Utf8SequenceAt(s, i, cp);
+  if (len) return cp;
+  len = 1;
+  return static_cast<unsigned char>(s[i]);
 }
 
 inline std::size_t CharLen(std::string_view s, std::size_t i) {

@@ -1,5 +1,6 @@
 #include "tabrix/list_base.h"
 
+#include "edifact/text_codec.h"
 #include "tabrix/evaluator.h"
 #include "tabrix/text_compare.h"
 
@@ -110,7 +111,7 @@ void tTabrixListBase::TakeInfosFrom(const tTabrixListBase& from, bool reUseField
 
 std::string CutChars(const std::string& s, std::size_t max) {
   std::size_t i = 0;
-  for (std::size_t n = 0; n < max && i < s.size(); ++n) NextCodePoint(s, i);
+  for (std::size_t n = 0; n < max && i < s.size(); ++n) edifact::NextUtf8(s, i);
   return s.substr(0, i);
 }
 

@@ -150,7 +150,7 @@ void tTabrixWriter::WriteString(std::string_view s) {
   bool high = false;
   for (std::size_t i = 0; i < s.size();) {
     if (static_cast<std::uint8_t>(s[i]) >= 0x80) high = true;
-    char32_t cp = NextCodePoint(s, i);
+    char32_t cp = edifact::NextUtf8(s, i);
     if (cp >= 0x10000) {
       utf16 += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
       utf16 += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));

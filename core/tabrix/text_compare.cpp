@@ -41,7 +41,7 @@ class tKeyCursor {
       return true;
     }
     if (fI >= fS.size()) return false;
-    const char32_t c = NextCodePoint(fS, fI);
+    const char32_t c = edifact::NextUtf8(fS, fI);
     if (fStrength == ksExact) {
       out = c;
       return true;
@@ -84,28 +84,10 @@ int Sign(int v) {
 
 }  // namespace
 
-char32_t NextCodePoint(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i++]);
-  if (b0 < 0x80) return b0;
-  int extra = b0 >= 0xF0 && b0 < 0xF5 ? 3 : b0 >= 0xE0 ? (b0 < 0xF0 ? 2 : -1) : b0 >= 0xC2 ? 1 : -1;
-  if (extra < 0 || i + extra > s.size()) return 0xFFFD;
-  char32_t cp = b0 & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  // Overlong forms and surrogates are not well-formed.
-  if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-    return 0xFFFD;
-  i += extra;
-  return cp;
-}
-
 bool SameText(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (LowerCp(NextCodePoint(a, i)) != LowerCp(NextCodePoint(b, j))) return false;
+    if (LowerCp(edifact::NextUtf8(a, i)) != LowerCp(edifact::NextUtf8(b, j))) return false;
   }
   return i == a.size() && j == b.size();
 }
@@ -144,7 +126,7 @@ std::string UpperText(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     std::size_t start = i;
-    char32_t c = NextCodePoint(s, i);
+    char32_t c = edifact::NextUtf8(s, i);
     if (c == 0xFFFD && i - start == 1) {
       out += s[start];  // keep bytes that are not UTF-8 as they are
     } else {
@@ -160,7 +142,7 @@ tMask::tMask(std::string_view mask) {
   std::size_t i = 0;
   while (i < mask.size()) {
     const std::size_t start = i;
-    const char32_t c = NextCodePoint(mask, i);
+    const char32_t c = edifact::NextUtf8(mask, i);
     if (c == '*') {
       if (fItems.empty() || fItems.back().Kind != tItemKind::ikStar) fItems.push_back({tItemKind::ikStar});
       continue;
@@ -180,7 +162,7 @@ tMask::tMask(std::string_view mask) {
       }
       bool closed = false;
       while (j < mask.size()) {
-        char32_t lo = NextCodePoint(mask, j);
+        char32_t lo = edifact::NextUtf8(mask, j);
         if (lo == ']') {
           closed = true;
           break;
@@ -188,7 +170,7 @@ tMask::tMask(std::string_view mask) {
         char32_t hi = lo;
         if (j + 1 < mask.size() && mask[j] == '-' && mask[j + 1] != ']') {
           ++j;
-          hi = NextCodePoint(mask, j);
+          hi = edifact::NextUtf8(mask, j);
         }
         lo = LowerCp(lo);
         hi = LowerCp(hi);
@@ -239,7 +221,7 @@ bool tMask::Matches(std::string_view text) const {
     }
     if (mi < n) {
       std::size_t next = ti;
-      if (ItemMatches(fItems[mi], LowerCp(NextCodePoint(text, next)))) {
+      if (ItemMatches(fItems[mi], LowerCp(edifact::NextUtf8(text, next)))) {
         ti = next;
         ++mi;
         continue;
@@ -247,7 +229,7 @@ bool tMask::Matches(std::string_view text) const {
     }
     if (starMi == n) return false;
     // Let the last star take one more character and try again after it.
-    NextCodePoint(text, starTi);
+    edifact::NextUtf8(text, starTi);
     ti = starTi;
     mi = starMi + 1;
   }

@@ -11,10 +11,6 @@
 
 namespace velmora::tabrix {
 
-// The code point at s[i], advancing i past it. A byte that does not start a well-formed
-// sequence yields U+FFFD and advances by one byte.
-char32_t NextCodePoint(std::string_view s, std::size_t& i);
-
 // Equal ignoring the case of ASCII and Latin-1 letters.
 bool SameText(std::string_view a, std::string_view b);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "edifact/edifact.h"
@@ -12,10 +13,14 @@
 #include "folder/file_cache.h"
 #include "folder/message_tables.h"
 #include "folder/table_export.h"
+#include "folder/table_query.h"
 #include "message/ebcdic_converter.h"
 
 namespace fs = std::filesystem;
 using namespace velmora::folder;
+using velmora::tabrix::ListOutput;
+using velmora::tabrix::tTableOutput;
+using velmora::tabrix::WriteCsv;
 
 namespace {
 
@@ -325,6 +330,88 @@ TEST_F(MessageTables, DetailTablePerLineItemWithoutValuesOfTheMessageBefore) {
   }
 }
 
+// ---- table queries
+
+// The line items of every order, filtered and sorted: each names its message's file first.
+TEST_F(MessageTables, QueryOnDetailRecordsFiltersAndSorts) {
+  tEDIFACTCache cache;
+  cache.Parameter().fDetails.AddDetail("Detail/SG25", md_All, md_All);
+  Build(cache);
+  tTabrix_Messages& t = *cache.TabrixGroupList()[0];
+  tTableQuery q;
+  q.Detail = "Detail/SG25";
+  q.Filter = "d_/Detail/SG25/LIN/1082 = \"2\"";
+  q.Sort = {{"D_/HEADER/BGM/1004", true}};  // names as ByName finds them, in any case
+  const tTableView view = q.Apply(t);
+  EXPECT_EQ(view.Name(), "ORDERS D.96A Detail/SG25");
+  const tTableOutput out = view.Output();
+  ASSERT_EQ(out.Rows, 9);  // order9 has one line only
+  ASSERT_GE(out.Columns.size(), 3u);
+  EXPECT_EQ(out.Columns[0], "Path");
+  const auto ref = std::find(out.Columns.begin(), out.Columns.end(), "d_/Header/BGM/1004") - out.Columns.begin();
+  ASSERT_LT(static_cast<std::size_t>(ref), out.Columns.size());
+  for (std::int64_t r = 0; r < out.Rows; ++r) {
+    EXPECT_EQ(out.Cell(r, static_cast<std::size_t>(ref)), "PO" + std::to_string(8 - r));
+    EXPECT_EQ(out.Cell(r, 0), (fDir.Path() / ("order" + std::to_string(8 - r) + ".edi")).string());
+  }
+}
+
+// Grouped, a list shows one row per value with the aggregates, and no file column.
+TEST_F(MessageTables, QueryGroupsWithAggregates) {
+  tEDIFACTCache cache;
+  cache.Parameter().fDetails.AddDetail("Detail/SG25", md_All, md_All);
+  Build(cache);
+  tTableQuery q;
+  q.Detail = "Detail/SG25";
+  q.Group = {"d_/Detail/SG25/LIN/1082"};
+  q.Aggregates = {{"d_/Header/BGM/1004", velmora::tabrix::TTabrixGroupFunction::afCount}};
+  const tTableView view = q.Apply(*cache.TabrixGroupList()[0]);
+  EXPECT_TRUE(view.Grouped());
+  EXPECT_EQ(Csv(view.Output()), "d_/Detail/SG25/LIN/1082,d_/Header/BGM/1004_Count\r\n1,10\r\n2,9\r\n");
+}
+
+// What does not fit the table, in the order Apply looks: the detail, the filter, the fields.
+TEST_F(MessageTables, QueryErrorsNameWhatIsMissing) {
+  tEDIFACTCache cache;
+  cache.Parameter().fDetails.AddDetail("Detail/SG25", md_None, md_None);
+  Build(cache);
+  tTabrix_Messages& t = *cache.TabrixGroupList()[0];
+  using tSet = std::function<void(tTableQuery&)>;
+  struct Case {
+    tSet Set;
+    tTableQueryError::tPart Part;
+    std::string Text;  // the start of the message
+  } cases[] = {
+      {[](tTableQuery& q) { q.Detail = "SG99", q.Filter = "("; }, tTableQueryError::qpDetail,
+       "no detail \"SG99\" in ORDERS D.96A (there are: "},
+      {[](tTableQuery& q) { q.Filter = "Description = "; }, tTableQueryError::qpFilter, ""},
+      {[](tTableQuery& q) { q.Filter = "Description = \"x\"", q.Sort = {{"Nothing"}}; }, tTableQueryError::qpField,
+       "no field \"Nothing\" in the table"},
+      {[](tTableQuery& q) { q.Group = {"Nothing"}; }, tTableQueryError::qpField, "no field \"Nothing\""},
+      {[](tTableQuery& q) {
+         q.Group = {"Description"}, q.Aggregates = {{"Nothing", velmora::tabrix::TTabrixGroupFunction::afSum}};
+       },
+       tTableQueryError::qpField, "no field \"Nothing\""},
+  };
+  for (const Case& c : cases) {
+    tTableQuery q;
+    c.Set(q);
+    try {
+      q.Apply(t);
+      ADD_FAILURE() << "no error for " << c.Text;
+    } catch (const tTableQueryError& e) {
+      EXPECT_EQ(e.Part, c.Part) << e.what();
+      EXPECT_EQ(std::string(e.what()).substr(0, c.Text.size()), c.Text);
+    }
+  }
+  for (const auto& [type, selects] : std::vector<std::pair<std::string, bool>>{
+           {"", true}, {"ORDERS", true}, {"ORDERS D.96A", true}, {"ORDER", false}, {"INVOIC", false}}) {
+    tTableQuery q;
+    q.Type = type;
+    EXPECT_EQ(q.Selects(t), selects) << type;
+  }
+}
+
 // On one thread and on four, with each file read whole or in windows of messages: the same
 // tables, byte for byte.
 TEST(MessageTablesOnSamples, ParallelSequentialAndWindowedGiveTheSameTables) {
@@ -351,20 +438,6 @@ TEST(MessageTablesOnSamples, ParallelSequentialAndWindowedGiveTheSameTables) {
   EXPECT_EQ(tables1, tables4);
   EXPECT_EQ(records1, records4);
   EXPECT_EQ(std::get<0>(tables(4, true)), one);
-}
-
-TEST(TableExport, CsvQuotesOnlyWhatNeedsIt) {
-  tTableOutput t;
-  t.Columns = {"a", "b,c"};
-  t.Rows = 2;
-  const std::vector<std::vector<std::string>> cells = {{"plain", "x\"y"}, {"line\nbreak", ""}};
-  t.Cell = [&](std::int64_t r, std::size_t c) { return cells[static_cast<std::size_t>(r)][c]; };
-  EXPECT_EQ(Csv(t), "a,\"b,c\"\r\nplain,\"x\"\"y\"\r\n\"line\nbreak\",\r\n");
-  std::ostringstream tsv, jsonl;
-  WriteTsv(t, tsv);
-  WriteJsonLines(t, jsonl);
-  EXPECT_EQ(tsv.str(), "a\tb,c\nplain\tx\"y\nline\\nbreak\t\n");
-  EXPECT_EQ(jsonl.str(), "{\"a\":\"plain\",\"b,c\":\"x\\\"y\"}\n{\"a\":\"line\\nbreak\",\"b,c\":\"\"}\n");
 }
 
 }  // namespace

@@ -17,14 +17,14 @@ enum class eSourceEncoding {
   Utf8OrCp1252  // valid UTF-8 is taken as it is, anything else as CP1252
 };
 
-std::string DecodeCp437(std::string_view bytes);
 // Box-drawing bytes of CP437 (0xB3, 0xBF, 0xC0, 0xC1, 0xC4, 0xC5, 0xD9, 0xDA) become their
 // line-art characters; every other byte is read as CP1252.
 std::string DecodeMixed(std::string_view bytes);
-bool IsValidUtf8(std::string_view bytes);
 std::string Decode(std::string_view bytes, eSourceEncoding enc);
 
 using edifact::DecodeCp1252;
+using edifact::DecodeCp437;
+using edifact::IsValidUtf8;
 using edifact::SplitLines;
 
 // Trims blanks (space, tab) at both ends.
