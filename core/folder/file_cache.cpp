@@ -325,7 +325,6 @@ void tCache::ScanFiles(const std::vector<std::string>& paths, double aLastWriteT
   fFilterMax = max;
   const int n = static_cast<int>(paths.size());
   int read = 0;
-  if (Job) Job->Report(0);
   // The new entries, taken over once the scan is done or fails: one that is stopped leaves
   // those held before.
   std::vector<std::unique_ptr<tFileEntry>> entries;

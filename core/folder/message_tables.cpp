@@ -630,7 +630,6 @@ void tEDIFACTCache::CreateMessages(edifact::tEDIFact* aEdiFact, int Threads) {
   fEdiFact = aEdiFact;
   fTabrixGroupList.clear();
   fMsgGroupList.clear();
-  if (Job) Job->Report(0);
   try {
     ParseFiles(Threads);
     BuildTables(Threads);

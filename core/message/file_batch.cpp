@@ -25,6 +25,7 @@ void tFileBatch::RunIndexed(std::size_t count, const std::function<void(std::siz
   auto report = [&](std::size_t delivered) {
     if (job) job->Report(delivered, count, JobFrom, JobTo);
   };
+  report(0);
   if (workers <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
       if (stopAsked()) throw edifact::tJobStopped();

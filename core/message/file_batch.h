@@ -47,11 +47,11 @@ class tFileBatch {
   int Workers(std::size_t count) const;
   // Items worked on past the one delivered next; 0: 16 per worker.
   std::size_t Ahead = 0;
-  // Borrowed, when set: a run reports the items delivered as JobFrom to JobTo thousandths,
-  // and once the job is asked to stop, no item is started or delivered any more: the run
-  // throws edifact::tJobStopped when every worker has stopped (the items being worked on end
-  // first: a long job stops sooner when it asks the same job itself). Whatever was delivered
-  // stays delivered; a run that delivered every item returns.
+  // Borrowed, when set: a run reports the items delivered, from JobFrom thousandths at its
+  // start to JobTo once all are delivered. Once the job is asked to stop, no item is started
+  // or delivered any more: the run throws edifact::tJobStopped when every worker has stopped
+  // (the items being worked on end first: a long item stops sooner when its work asks the
+  // same job). What was delivered stays delivered; a run that delivered every item returns.
   edifact::tJobControl* Job = nullptr;
   int JobFrom = 0, JobTo = 1000;
 
