@@ -634,6 +634,9 @@ void tEDIFACTCache::CreateMessages(edifact::tEDIFact* aEdiFact, int Threads) {
     ParseFiles(Threads);
     BuildTables(Threads);
     if (Job) Job->Report(1000);
+    // With a job, no file's lines were freed while the run could still be stopped.
+    if (!KeepFileData && Job)
+      for (std::int64_t i = 0; i < Items().Count(); ++i) std::vector<std::string>().swap(Items().GetItem(i)->Data());
   } catch (const edifact::tJobStopped&) {
     fTabrixGroupList.clear();
     fMsgGroupList.clear();
@@ -651,7 +654,8 @@ void tEDIFACTCache::ParseFiles(int threads) {
   batch.JobTo = 700;
   // The interchanges stop with the job; their progress is that of one file.
   edifact::tJobControl steps(Job);
-  // A run that may be stopped must leave every file's lines: they are freed at its end.
+  // A run that may be stopped must leave every file's lines: they are freed at its end
+  // (CreateMessages).
   const bool freeLinesEach = !KeepFileData && !Job;
   const auto workers = static_cast<std::size_t>(batch.Workers(n));
   // One interchange per worker, parsed anew for each of its files, and one digester.
@@ -725,9 +729,6 @@ void tEDIFACTCache::ParseFiles(int threads) {
         std::vector<std::unique_ptr<tMessageDigest>>().swap(digests[i]);
         if (++done % 10 == 0 && OnParseUpdate) OnParseUpdate(static_cast<int>(done), static_cast<int>(n));
       });
-  if (!KeepFileData && !freeLinesEach)
-    for (std::size_t i = 0; i < n; ++i)
-      std::vector<std::string>().swap(Items().GetItem(static_cast<std::int64_t>(i))->Data());
   if (OnParseUpdate) OnParseUpdate(static_cast<int>(n), static_cast<int>(n));
 }
 

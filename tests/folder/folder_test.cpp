@@ -278,7 +278,7 @@ TEST(MessageTablesOnMany, AStoppedRunLeavesNoTablesAndTheFilesWhole) {
   cache.CreateMessages(&Database());
   ASSERT_EQ(cache.TabrixGroupList().size(), 1u);
   EXPECT_EQ(cache.TabrixGroupList()[0]->Count(), 10000);
-  EXPECT_TRUE(cache.Items().GetItem(0)->Data().empty());  // freed once all were parsed
+  EXPECT_TRUE(cache.Items().GetItem(0)->Data().empty());  // freed once the tables were built
   EXPECT_EQ(job.Permille(), 1000);
 }
 
