@@ -307,21 +307,31 @@ std::unique_ptr<tFileEntry> tCache::ReadListed(const std::string& path) {
 
 void tCache::ScanFiles(const std::vector<std::string>& paths, double aLastWriteTime, const std::string& aContent,
                        int max) {
+  const double writeTimeBefore = fFilterWriteTime;
+  const std::string contentBefore = fFilterContent;  // a copy: aContent may be fFilterContent
+  const int maxBefore = fFilterMax;
   fFilterWriteTime = aLastWriteTime;
   fFilterContent = aContent;
   fFilterMax = max;
-  ClearData();
   const int n = static_cast<int>(paths.size());
   int read = 0;
+  // The new entries, taken over once the scan is done or fails: one that is stopped leaves
+  // those held before.
+  std::vector<std::unique_ptr<tFileEntry>> entries;
+  auto takeOver = [&] {
+    ClearData();
+    for (auto& e : entries) Add(e.release());
+  };
   // The files are read on every core, a few ahead of the one taken next; they are taken in
   // path order, so that max, the progress and the skipped files are those of one thread.
   struct tEnough {};
   message::tFileBatch batch(Threads);
+  batch.Job = Job;
   try {
     batch.Run<std::unique_ptr<tFileEntry>>(
         paths.size(), [&](std::size_t i, int) { return ReadListed(paths[i]); },
         [&](std::size_t i, message::tBatchResult<std::unique_ptr<tFileEntry>>&& result) {
-          if (max != 0 && Count() >= max) throw tEnough();
+          if (max != 0 && static_cast<int>(entries.size()) >= max) throw tEnough();
           std::unique_ptr<tFileEntry> entry;
           try {
             entry = std::move(result.Get());
@@ -331,20 +341,32 @@ void tCache::ScanFiles(const std::vector<std::string>& paths, double aLastWriteT
           }
           if (read % 10 == 0 && OnScanUpdate) OnScanUpdate(read, n);
           ++read;
-          if (entry) Add(entry.release());
+          if (entry) entries.push_back(std::move(entry));
         });
   } catch (const tEnough&) {
+  } catch (const edifact::tJobStopped&) {
+    fFilterWriteTime = writeTimeBefore;
+    fFilterContent = contentBefore;
+    fFilterMax = maxBefore;
+    throw;
+  } catch (...) {
+    takeOver();  // a file that failed: those read before it are kept
+    throw;
   }
+  takeOver();
   fFileEntries->Sort();
+  if (Job) Job->Report(1000);
   if (OnScanUpdate) OnScanUpdate(n, n);
 }
 
 void tCache::ScanDirectory(const std::string& aDirectory, const std::string& aMask, bool aSub, double aLastWriteTime,
                            const std::string& aContent, int max) {
+  if (Job) Job->Report(0);
   std::error_code ec;
   if (!fs::is_directory(aDirectory, ec)) throw tFolderError("Folder not found: " + aDirectory);
   std::vector<std::string> paths;
   auto take = [&](const fs::directory_entry& e) {
+    if (Job) Job->ThrowIfStopped();
     std::error_code fileEc;
     if (e.is_regular_file(fileEc) && MatchesMask(e.path().filename().string(), aMask))
       paths.push_back(e.path().string());

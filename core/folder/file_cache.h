@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "edifact/job_control.h"
 #include "tabrix/object_base.h"
 #include "tabrix/object_list.h"
 
@@ -113,6 +114,9 @@ class tCache {
   // every tenth file read and (N, N) at the end. A file that cannot be read ends the scan
   // with tFolderError, the entries read so far kept, unless OnSkipped is set: then it is
   // reported there and the scan goes on. A folder that is missing raises tFolderError.
+  // The entries held before stay until the scan is done (or fails), then give way to the new
+  // ones; a scan that Job stops throws edifact::tJobStopped and leaves them and the filters as
+  // they were.
   void ScanDirectory(const std::string& aDirectory, const std::string& aMask, bool aSub, double aLastWriteTime,
                      const std::string& aContent, int max);
   // The same over a list of paths instead of a folder's listing.
@@ -125,8 +129,12 @@ class tCache {
   // Files larger than this many bytes are not read but fail as unreadable ones do (0: any
   // size): a file is held in memory many times over once parsed.
   std::uint64_t MaxFileSize = 0;
-  // Threads that read files at the same time (0: one per processor).
+  // Threads that read files at the same time (0: one per processor the process may run on).
   int Threads = 0;
+  // Borrowed, when set: ScanDirectory and ScanFiles report the files read (listing a folder
+  // counts as none of it) and stop when asked to, as the header of job_control.h says; so
+  // does tEDIFACTCache::CreateMessages.
+  edifact::tJobControl* Job = nullptr;
   double FilterWriteTime() const { return fFilterWriteTime; }
   const std::string& FilterContent() const { return fFilterContent; }
   int FilterMax() const { return fFilterMax; }

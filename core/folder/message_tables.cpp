@@ -630,8 +630,19 @@ void tEDIFACTCache::CreateMessages(edifact::tEDIFact* aEdiFact, int Threads) {
   fEdiFact = aEdiFact;
   fTabrixGroupList.clear();
   fMsgGroupList.clear();
-  ParseFiles(Threads);
-  BuildTables(Threads);
+  try {
+    ParseFiles(Threads);
+    BuildTables(Threads);
+    if (Job) Job->Report(1000);
+    // With a job, no file's lines were freed while the run could still be stopped.
+    if (!KeepFileData && Job)
+      for (std::int64_t i = 0; i < Items().Count(); ++i) std::vector<std::string>().swap(Items().GetItem(i)->Data());
+  } catch (const edifact::tJobStopped&) {
+    fTabrixGroupList.clear();
+    fMsgGroupList.clear();
+    fDigests.clear();
+    throw;
+  }
 }
 
 void tEDIFACTCache::ParseFiles(int threads) {
@@ -639,6 +650,13 @@ void tEDIFACTCache::ParseFiles(int threads) {
   fDigests.clear();
   message::tShapeCache shapes;  // shared by the workers' interchanges
   message::tFileBatch batch(threads);
+  batch.Job = Job;
+  batch.JobTo = 700;
+  // The interchanges stop with the job; their progress is that of one file.
+  edifact::tJobControl steps(Job);
+  // A run that may be stopped must leave every file's lines: they are freed at its end
+  // (CreateMessages).
+  const bool freeLinesEach = !KeepFileData && !Job;
   const auto workers = static_cast<std::size_t>(batch.Workers(n));
   // One interchange per worker, parsed anew for each of its files, and one digester.
   std::vector<std::unique_ptr<message::tInterchange>> interchanges(workers);
@@ -656,6 +674,7 @@ void tEDIFACTCache::ParseFiles(int threads) {
           ic->RowLinesInMessages = false;
           ic->Shapes = &shapes;
           ic->ValueChecks = message::tInterchange::vcNever;  // the tables read values, not findings
+          if (Job) ic->Job = &steps;
         }
         ic->Filename = fe->PathFilename();
         tMessageDigester& digester = digesters[static_cast<std::size_t>(worker)];
@@ -683,13 +702,16 @@ void tEDIFACTCache::ParseFiles(int threads) {
           ic->ParseDecoded(text);
           if (!windowed) ic->Validate();
           read = true;
+        } catch (const edifact::tJobStopped&) {
+          ic->OnWindow = nullptr;
+          throw;
         } catch (const std::exception&) {
           // A file that does not parse keeps what was read of it: only its messages are used.
         }
         ic->OnWindow = nullptr;
         if (!windowed || !read) digestMessages();
         for (auto& d : digests[i]) digester.AddEnvelope(*d);
-        if (!KeepFileData) std::vector<std::string>().swap(fe->Data());
+        if (freeLinesEach) std::vector<std::string>().swap(fe->Data());
       },
       [&](std::size_t i) {
         tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
@@ -714,6 +736,8 @@ void tEDIFACTCache::BuildTables(int threads) {
   // The tables of the message types are independent of one another: each is built on a
   // thread of its own, from the digests that are only read now.
   message::tFileBatch batch(threads);
+  batch.Job = Job;
+  batch.JobFrom = 700;
   batch.Run<std::unique_ptr<tTabrix_Messages>>(
       fMsgGroupList.size(),
       [&](std::size_t g, int) {

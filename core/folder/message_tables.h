@@ -508,7 +508,10 @@ class tEDIFACTCache : public tCache {
 
   // Parses every cached file on up to Threads threads (0: one per processor, tFileBatch) with the shared
   // database, keeps a digest of each message and drops the interchange, then builds the tables.
-  // The tables are the same whatever the number of threads.
+  // The tables are the same whatever the number of threads. With Job (see tCache) parsing
+  // reports 0 to 700 thousandths and building the tables the rest; a run that is stopped
+  // throws edifact::tJobStopped and leaves no tables, digests or groups, and every entry with
+  // its lines (with KeepFileData false those are then freed only once the tables are built).
   void CreateMessages(edifact::tEDIFact* aEdiFact, int Threads = 0);
   // Releases the digests, the file entries, the message groups and the tables.
   void ClearData() override;

@@ -7,10 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include "message/processors.h"
+
 namespace velmora::message {
 
-tFileBatch::tFileBatch(int threads)
-    : fThreads(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))) {}
+tFileBatch::tFileBatch(int threads) : fThreads(threads > 0 ? threads : AllowedProcessors()) {}
 
 int tFileBatch::Workers(std::size_t count) const {
   return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(fThreads), std::max<std::size_t>(count, 1)));
@@ -19,10 +20,18 @@ int tFileBatch::Workers(std::size_t count) const {
 void tFileBatch::RunIndexed(std::size_t count, const std::function<void(std::size_t, int)>& work,
                             const std::function<void(std::size_t)>& deliver) {
   const int workers = Workers(count);
+  edifact::tJobControl* const job = Job;
+  auto stopAsked = [job] { return job && job->StopAsked(); };
+  auto report = [&](std::size_t delivered) {
+    if (job) job->Report(delivered, count, JobFrom, JobTo);
+  };
+  report(0);
   if (workers <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
+      if (stopAsked()) throw edifact::tJobStopped();
       work(i, 0);
       deliver(i);
+      report(i + 1);
     }
     return;
   }
@@ -65,6 +74,14 @@ void tFileBatch::RunIndexed(std::size_t count, const std::function<void(std::siz
     }
     return true;
   };
+  // A worker that sees the job asked to stop wakes the calling thread, which may be waiting
+  // for the very item the worker took and leaves now.
+  auto stopForJob = [&] {
+    const std::lock_guard<std::mutex> l(lock);
+    stop.store(true);
+    ready.notify_all();
+    room.notify_all();
+  };
   auto loop = [&](int worker) {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {
       if (!hasRoom(i)) {
@@ -73,6 +90,7 @@ void tFileBatch::RunIndexed(std::size_t count, const std::function<void(std::siz
         room.wait(l, [&] { return stop.load() || hasRoom(i); });
         blocked.fetch_sub(1);
       }
+      if (stopAsked()) return stopForJob();
       if (stop.load() || !workOne(i, worker)) return;
     }
   };
@@ -92,9 +110,11 @@ void tFileBatch::RunIndexed(std::size_t count, const std::function<void(std::siz
     pool.reserve(static_cast<std::size_t>(workers - 1));
     for (int w = 1; w < workers; ++w) pool.emplace_back(loop, w);
     for (std::size_t d = 0; d < count && !stop.load();) {
+      if (stopAsked()) break;
       if (done[d].load()) {
         deliver(d);
         delivered.store(++d);
+        report(d);
         if (blocked.load() > 0) {
           const std::lock_guard<std::mutex> l(lock);
           room.notify_all();
@@ -118,6 +138,7 @@ void tFileBatch::RunIndexed(std::size_t count, const std::function<void(std::siz
   }
   halt();
   if (failure) std::rethrow_exception(failure);
+  if (delivered.load() < count) throw edifact::tJobStopped();  // nothing else leaves items undelivered
 }
 
 }  // namespace velmora::message

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "edifact/job_control.h"
+
 namespace velmora::message {
 
 // What the job of one item gave: its value, or the exception it threw.
@@ -37,13 +39,21 @@ struct tBatchResult {
 // one delivered next are worked on, so that results do not pile up behind a slow item.
 class tFileBatch {
  public:
-  // threads: the workers at most; 0: one per processor.
+  // threads: the workers at most; 0: one per processor the process may run on
+  // (AllowedProcessors).
   explicit tFileBatch(int threads = 0);
 
   // The workers a run of count items uses.
   int Workers(std::size_t count) const;
   // Items worked on past the one delivered next; 0: 16 per worker.
   std::size_t Ahead = 0;
+  // Borrowed, when set: a run reports the items delivered, from JobFrom thousandths at its
+  // start to JobTo once all are delivered. Once the job is asked to stop, no item is started
+  // or delivered any more: the run throws edifact::tJobStopped when every worker has stopped
+  // (the items being worked on end first: a long item stops sooner when its work asks the
+  // same job). What was delivered stays delivered; a run that delivered every item returns.
+  edifact::tJobControl* Job = nullptr;
+  int JobFrom = 0, JobTo = 1000;
 
   // Runs job for every index below count and hands each result to deliver. An exception from
   // a job is that item's result; one from deliver stops the run: the items not started are

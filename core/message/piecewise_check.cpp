@@ -3,6 +3,7 @@
 #include "message/byte_scan.h"
 #include "message/control_characters.h"
 #include "message/envelope_check.h"
+#include "message/processors.h"
 #include "message/utf8_scan.h"
 
 #include <algorithm>
@@ -172,15 +173,18 @@ class tPieceCounter {
 
 // Runs work(piece, thread) for every piece on up to threads threads (the caller's one of
 // them); pieces are taken in order. The first exception stops the handing out of pieces and
-// is rethrown when all threads have stopped.
-void ForEachPiece(int pieces, int threads, const std::function<void(int, int)>& work) {
+// is rethrown when all threads have stopped; so does job (when given) asked to stop.
+void ForEachPiece(int pieces, int threads, const edifact::tJobControl* job, const std::function<void(int, int)>& work) {
   threads = std::max(1, std::min(threads, pieces));
   std::atomic<int> next{0};
   std::exception_ptr failure;
   std::mutex failureLock;
   auto run = [&](int thread) {
     try {
-      for (int p; (p = next.fetch_add(1)) < pieces;) work(p, thread);
+      for (int p; (p = next.fetch_add(1)) < pieces;) {
+        if (job) job->ThrowIfStopped();
+        work(p, thread);
+      }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(failureLock);
       if (!failure) failure = std::current_exception();
@@ -239,11 +243,12 @@ class tPiecewiseRun {
 
   tPiecewiseRun(tPiecewiseCheck& check, std::string_view bytes,
                 std::vector<std::unique_ptr<tInterchange>>& interchanges)
-      : fCheck(check), fBytes(bytes), fProbe(check.EDIFACT, check.Filename), fInterchanges(interchanges) {
-    // Asked once: the system reads a file for it every time.
-    static const int kProcessors = static_cast<int>(std::thread::hardware_concurrency());
-    fThreads = check.Threads > 0 ? check.Threads : std::clamp(kProcessors, 1, kMaxThreads);
-  }
+      : fCheck(check),
+        fBytes(bytes),
+        fProbe(check.EDIFACT, check.Filename),
+        fSteps(check.Job),
+        fThreads(check.Threads),
+        fInterchanges(interchanges) {}
 
   // Decodes the bytes and cuts the text into pieces. Bytes that may be UTF-8 are taken as they
   // stand and checked piece by piece while the pieces are counted (cuts fall on ASCII
@@ -251,6 +256,7 @@ class tPiecewiseRun {
   // Windows-1252 and cut and counted once more.
   void Plan() {
     if (!PlanAs(false)) PlanAs(true);
+    fThreads = std::max(1, fThreads);
     fCheck.Encoding_Load = fProbe.Encoding_Load;
     if (fInterchanges.size() < static_cast<std::size_t>(std::max(1, fThreads)))
       fInterchanges.resize(static_cast<std::size_t>(std::max(1, fThreads)));
@@ -293,6 +299,9 @@ class tPiecewiseRun {
 
   // Decodes (as read or as Windows-1252) and cuts; false when a piece is not UTF-8.
   bool PlanAs(bool decodeAsRead);
+  // The threads of the run, when the check left them to it: one for a text too small to be
+  // cut, else one per processor allowed (asked only then: most files checked are small).
+  void ChooseThreads();
   std::vector<std::size_t> Cuts() const;
   // What each piece holds, counted on all threads; then where each piece starts. False when
   // a piece is not UTF-8 (utf8Unchecked: the decoding left that to the count).
@@ -307,7 +316,10 @@ class tPiecewiseRun {
   tPiecewiseCheck& fCheck;
   std::string_view fBytes;
   tInterchange fProbe;  // reads the delimiters and decodes
-  int fThreads = 1;
+  // The interchanges' job: stops with the check's, whose progress the run reports by pieces.
+  edifact::tJobControl fSteps;
+  int fReportedTo = 0;  // the thousandths the passes so far went up to
+  int fThreads;         // 0 until chosen
   std::string fDecoded;
   std::string_view fText;
   std::size_t fAdviceEnd = 0;
@@ -333,6 +345,7 @@ bool tPiecewiseRun::PlanAs(bool decodeAsRead) {
   fProbe.UNA->SetDefaults();
   fAdviceEnd = fIsVda ? 0 : fProbe.ReadUNA(fText);
 
+  ChooseThreads();
   const std::vector<std::size_t> cuts = Cuts();
   fPieces.assign(cuts.size() + 1, tPiece());
   for (std::size_t k = 0; k < fPieces.size(); ++k) {
@@ -343,6 +356,12 @@ bool tPiecewiseRun::PlanAs(bool decodeAsRead) {
   }
   if (fPieces.size() == 1) return !utf8Unchecked || IsValidUtf8(fText);
   return CountPieces(utf8Unchecked);
+}
+
+void tPiecewiseRun::ChooseThreads() {
+  if (fThreads > 0 || fIsVda) return;
+  if (fCheck.PieceBytes > 0 || fText.size() >= 2 * kMinPieceBytes)
+    fThreads = std::clamp(AllowedProcessors(), 1, kMaxThreads);
 }
 
 std::vector<std::size_t> tPiecewiseRun::Cuts() const {
@@ -358,7 +377,7 @@ std::vector<std::size_t> tPiecewiseRun::Cuts() const {
 bool tPiecewiseRun::CountPieces(bool utf8Unchecked) {
   std::vector<tCount> counts(fPieces.size());
   std::atomic<bool> utf8{true};
-  ForEachPiece(static_cast<int>(fPieces.size()), fThreads, [&](int p, int) {
+  ForEachPiece(static_cast<int>(fPieces.size()), fThreads, fCheck.Job, [&](int p, int) {
     std::string_view piece = fPieces[static_cast<std::size_t>(p)].Text;
     if (utf8Unchecked && !IsValidUtf8(piece)) utf8.store(false);
     tPieceCounter counter(static_cast<char>(fProbe.UNA->ReleaseCharacter),
@@ -417,7 +436,14 @@ bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<
   const int n = static_cast<int>(fPieces.size());
   onPass(n);
   std::atomic<bool> found{true};
-  ForEachPiece(n, fThreads, [&](int p, int thread) {
+  // The first pass goes up to 900 thousandths, each one after it half of the way left: how
+  // many there are is known only once they have run.
+  edifact::tJobControl* const job = fCheck.Job;
+  const int from = fReportedTo, to = from == 0 ? 900 : from + (1000 - from) / 2;
+  fReportedTo = to;
+  std::mutex reportLock;
+  std::uint64_t bytesDone = 0;  // of the pieces validated in this pass, under reportLock
+  ForEachPiece(n, fThreads, job, [&](int p, int thread) {
     // Once a window turned value checks off, this pass is read again anyway.
     if (rules.Classic && checks == tInterchange::vcAlways && !found.load(std::memory_order_relaxed)) return;
     tInterchange& ic = InterchangeOf(thread);
@@ -425,6 +451,7 @@ bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<
     ic.Rules = rules;
     ic.RowLinesInMessages = fCheck.RowLinesInMessages;
     ic.WholeEnvelope = wholeEnvelope;
+    ic.Job = job ? &fSteps : nullptr;
     const tPiece& piece = fPieces[static_cast<std::size_t>(p)];
     auto& envelope = fEnvelopeRows[static_cast<std::size_t>(p)];
     ic.OnWindow = [&] {
@@ -437,12 +464,14 @@ bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<
       }
       if (!ic.SegmentsFound) found.store(false, std::memory_order_relaxed);
       onWindow(p, piece, ic);
+      if (job) job->ThrowIfStopped();
     };
     struct tUnhook {
       tInterchange& Ic;
       ~tUnhook() {
         Ic.OnWindow = nullptr;
         Ic.WholeEnvelope = nullptr;
+        Ic.Job = nullptr;
       }
     } unhook{ic};
     if (p == 0) {
@@ -454,6 +483,11 @@ bool tPiecewiseRun::Pass(tInterchange::tValueChecks checks, const std::function<
       ic.ParsePiece(piece.Text, piece.Start);
     }
     fLayouts[static_cast<std::size_t>(p)] = ic.LayoutSkipped;
+    if (job) {
+      const std::lock_guard<std::mutex> l(reportLock);  // reports in order: the progress never goes back
+      bytesDone += piece.Text.size();
+      job->Report(bytesDone, fText.size(), from, to);
+    }
   });
   return found.load();
 }
@@ -499,9 +533,23 @@ tFindings tPiecewiseRun::EnvelopeFindings(const tLayoutSkipped& layout) const {
 
 void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>& onPass,
                           const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
+  const tEDIEncoding asked = Encoding_Load;
+  try {
+    RunPasses(bytes, onPass, onWindow);
+  } catch (const edifact::tJobStopped&) {
+    Encoding_Load = asked;  // Findings and LayoutSkipped are still those of before
+    throw;
+  }
+  if (Job) Job->Report(1000);
+}
+
+void tPiecewiseCheck::RunPasses(std::string_view bytes, const std::function<void(int)>& onPass,
+                                const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow) {
   std::vector<std::unique_ptr<tInterchange>> own;
   tPiecewiseRun run(*this, bytes, Workspace ? Workspace->fInterchanges : own);
+  if (Job) Job->Report(0);
   run.Plan();
+  if (Job) Job->ThrowIfStopped();
   const auto noPass = [](int) {};
   const auto noWindow = [](int, const tPiece&, const tInterchange&) {};
   const auto& firstPass = InOrder ? std::function<void(int)>(noPass) : onPass;
@@ -515,12 +563,16 @@ void tPiecewiseCheck::Run(std::string_view bytes, const std::function<void(int)>
   // Several interchanges of other syntax identifiers or versions: their pieces once more with
   // their own (the UNB segments are among the envelope rows).
   if (!Rules.Classic && Rules.Envelope && run.SyntaxIdentifiersChanged()) run.Pass(checks, firstPass, firstWindow);
-  LayoutSkipped = run.Layout();
-  Findings.clear();
-  if (Rules.Envelope && !run.IsVda()) Findings = run.EnvelopeFindings(LayoutSkipped);
-  if (!InOrder) return;
-  run.SetThreads(1);
-  run.Pass(checks, onPass, onWindow, &Findings);
+  // Kept here until the run is done: a run that stops leaves those of before.
+  tLayoutSkipped layout = run.Layout();
+  tFindings findings;
+  if (Rules.Envelope && !run.IsVda()) findings = run.EnvelopeFindings(layout);
+  if (InOrder) {
+    run.SetThreads(1);
+    run.Pass(checks, onPass, onWindow, &findings);
+  }
+  LayoutSkipped = std::move(layout);
+  Findings = std::move(findings);
 }
 
 }  // namespace velmora::message

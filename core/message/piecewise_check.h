@@ -55,7 +55,8 @@ class tPiecewiseCheck {
   std::string Filename;
   // How to read the bytes; after Run, the encoding read (see tEdiParser::Parse).
   tEDIEncoding Encoding_Load = ediEnc_Auto;
-  // Threads to validate on; 0: one per processor (at most 8).
+  // Threads to validate on; 0: one per processor the process may run on (at most 8;
+  // AllowedProcessors), asked only for a text large enough to be cut.
   int Threads = 0;
   // The size pieces are cut at (at the first UNT after it); 0: from the file's size and the
   // threads, so that every thread gets several pieces. Texts that cannot be cut (VDA records,
@@ -78,6 +79,12 @@ class tPiecewiseCheck {
   // the envelope findings of the whole file that name them, for a caller that writes the rows
   // out as they come.
   bool InOrder = false;
+  // Borrowed, when set: Run reports the bytes validated (the first pass up to 900 thousandths,
+  // the passes after it the rest) and, once the job is asked to stop, ends within a window of
+  // rows on every thread, throwing edifact::tJobStopped after they have joined. The bytes are
+  // only read; Encoding_Load, Findings and LayoutSkipped keep what they held before, and
+  // onWindow may have had some windows (the caller throws away what it made of them).
+  edifact::tJobControl* Job = nullptr;
 
   // Decodes the bytes, cuts the text into pieces and validates them. onPass(pieces) comes
   // before the pieces are validated, and once more when they are validated again without
@@ -95,6 +102,10 @@ class tPiecewiseCheck {
   // otherwise nothing is cut). Each offset follows the terminator of a UNT segment.
   static std::vector<std::size_t> CutPoints(std::string_view text, const tUNA& una, std::size_t from,
                                             std::size_t pieceBytes);
+
+ private:
+  void RunPasses(std::string_view bytes, const std::function<void(int)>& onPass,
+                 const std::function<void(int, const tPiece&, const tInterchange&)>& onWindow);
 };
 
 }  // namespace velmora::message

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "edifact/edifact.h"
+#include "edifact/job_control.h"
 #include "embedded_data.h"
 #include "folder/file_cache.h"
 #include "folder/message_tables.h"
@@ -169,6 +172,119 @@ TEST(FileCache, UnreadableFilesEndTheScanOrAreSkipped) {
   EXPECT_EQ(cache.Count(), 2);
   EXPECT_EQ(skipped, std::vector<std::string>{paths[1]});
   EXPECT_THROW(cache.ScanDirectory((dir.Path() / "missing").string(), "*", false, 0, "", 0), tFolderError);
+}
+
+// A folder of 10,000 small orders, written once for the tests that stop jobs over it.
+const tTempDir& ManyOrders() {
+  static const tTempDir dir;
+  static const bool written = [] {
+    char name[32];
+    for (int i = 0; i < 10000; ++i) {
+      std::snprintf(name, sizeof name, "order%05d.edi", i);
+      dir.Write(name, Orders("PO" + std::to_string(i), "DTM+137:20240318:102'", {"4000000000109"}));
+    }
+    return true;
+  }();
+  EXPECT_TRUE(written);
+  return dir;
+}
+
+// Stops job from another thread once it has reported permille or more; Late() says how long
+// the job took to end after that (call it once the job has ended).
+class tStopper {
+ public:
+  tStopper(velmora::edifact::tJobControl& job, int permille)
+      : fThread([&job, permille, this] {
+          while (job.Permille() < permille) std::this_thread::yield();
+          fStopped = std::chrono::steady_clock::now();
+          job.Stop();
+        }) {}
+  long long Late() {
+    fThread.join();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fStopped).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point fStopped;
+  std::thread fThread;
+};
+
+// A scan stopped before or while it reads ends within 100 ms with tJobStopped, the entries
+// and filters of the scan before as they were; left alone, it reads every file.
+TEST(FileCache, AStoppedScanLeavesTheEntriesOfBefore) {
+  const tTempDir& many = ManyOrders();
+  tTempDir few;
+  few.Write("a.edi", "UNA:+.? 'UNB'");
+  few.Write("b.edi", "UNA:+.? 'UNB'");
+  tCache cache;
+  cache.ScanDirectory(few.Path().string(), "*.edi", false, 0, "", 0);
+  auto paths = [&] {
+    std::vector<std::string> p;
+    for (std::int64_t i = 0; i < cache.Count(); ++i) p.push_back(cache.Items().GetItem(i)->PathFilename());
+    return p;
+  };
+  const std::vector<std::string> before = paths();
+  ASSERT_EQ(before.size(), 2u);
+  {
+    velmora::edifact::tJobControl job;
+    job.Stop();
+    cache.Job = &job;
+    EXPECT_THROW(cache.ScanDirectory(many.Path().string(), "*.edi", false, 0, "PO", 7), velmora::edifact::tJobStopped);
+  }
+  {
+    velmora::edifact::tJobControl job;
+    cache.Job = &job;
+    tStopper stopper(job, 100);
+    EXPECT_THROW(cache.ScanDirectory(many.Path().string(), "*.edi", false, 0, "PO", 7000),
+                 velmora::edifact::tJobStopped);
+    EXPECT_LT(stopper.Late(), 100);
+  }
+  EXPECT_EQ(paths(), before);
+  EXPECT_EQ(cache.FilterContent(), "");
+  EXPECT_EQ(cache.FilterMax(), 0);
+
+  velmora::edifact::tJobControl job;
+  cache.Job = &job;
+  cache.ScanDirectory(many.Path().string(), "*.edi", false, 0, "", 0);
+  EXPECT_EQ(cache.Count(), 10000);
+  EXPECT_EQ(job.Permille(), 1000);
+}
+
+// Parsing stopped before or while it runs ends within 100 ms with tJobStopped and leaves no
+// tables and every file with its lines (even those to be freed); left alone, it makes them.
+TEST(MessageTablesOnMany, AStoppedRunLeavesNoTablesAndTheFilesWhole) {
+  tEDIFACTCache cache;
+  cache.KeepFileData = false;
+  cache.ScanDirectory(ManyOrders().Path().string(), "*.edi", false, 0, "", 0);
+  ASSERT_EQ(cache.Count(), 10000);
+  auto unchanged = [&] {
+    EXPECT_TRUE(cache.TabrixGroupList().empty());
+    EXPECT_TRUE(cache.MessageGroupList().empty());
+    for (std::int64_t i = 0; i < cache.Count(); ++i)
+      if (cache.Items().GetItem(i)->Data().empty()) return ADD_FAILURE() << "file " << i << " lost its lines";
+  };
+  {
+    velmora::edifact::tJobControl job;
+    job.Stop();
+    cache.Job = &job;
+    EXPECT_THROW(cache.CreateMessages(&Database()), velmora::edifact::tJobStopped);
+    unchanged();
+  }
+  {
+    velmora::edifact::tJobControl job;
+    cache.Job = &job;
+    tStopper stopper(job, 100);
+    EXPECT_THROW(cache.CreateMessages(&Database()), velmora::edifact::tJobStopped);
+    EXPECT_LT(stopper.Late(), 100);
+    unchanged();
+  }
+  velmora::edifact::tJobControl job;
+  cache.Job = &job;
+  cache.CreateMessages(&Database());
+  ASSERT_EQ(cache.TabrixGroupList().size(), 1u);
+  EXPECT_EQ(cache.TabrixGroupList()[0]->Count(), 10000);
+  EXPECT_TRUE(cache.Items().GetItem(0)->Data().empty());  // freed once the tables were built
+  EXPECT_EQ(job.Permille(), 1000);
 }
 
 TEST(FileCache, MaskWildcards) {

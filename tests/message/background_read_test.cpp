@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
 
 #include "edifact/job_control.h"
 #include "message/interchange.h"
 #include "message/interchange_file.h"
+#include "message/piecewise_check.h"
 #include "support/interchange_state.h"
 #include "support/interchange_suite.h"
 #include "support/temp_dir.h"
@@ -111,6 +114,71 @@ TEST_F(BackgroundRead, AJobAskedToStopEndsParseOrCheckAndOneLeftAloneReportsItsE
     ic.Job = &job;
     job.Stop();
     EXPECT_THROW(ic.Validate(), edifact::tJobStopped);
+  }
+}
+
+// Checking a file in pieces on threads: a job stopped before gets no pass started; stopped
+// at a window, every thread ends within a window or two and the check says so, its findings,
+// layout and encoding as they were. Left alone, it reports its end.
+TEST_F(BackgroundRead, AStoppedPiecewiseCheckEndsPromptlyAndKeepsWhatItHeld) {
+  // 20,000 messages (about 1.7 MB), cut into pieces of 64 KB.
+  std::string bytes = "UNA:+.? 'UNB+UNOC:3+SENDER+RECEIVER+230214:1200+1'";
+  for (int m = 1; m <= 20000; ++m)
+    bytes += "UNH+" + std::to_string(m) + "+ORDERS:D:96A:UN'BGM+220+PO" + std::to_string(m) +
+             "+9'DTM+137:20230214:102'UNS+S'UNT+5+" + std::to_string(m) + "'\n";
+  bytes += "UNZ+20000+1'";
+  auto makeCheck = [&](edifact::tJobControl& job) {
+    tPiecewiseCheck check(db, "");
+    check.Threads = 4;
+    check.PieceBytes = 64 * 1024;
+    check.WindowRows = 40;
+    check.Job = &job;
+    check.Findings.push_back(tFinding());  // what an earlier run left
+    check.Findings.back().Text = "before";
+    return check;
+  };
+  {
+    edifact::tJobControl job;
+    job.Stop();
+    tPiecewiseCheck check = makeCheck(job);
+    int passes = 0;
+    EXPECT_THROW(check.Run(
+                     bytes, [&](int) { ++passes; }, [](int, const auto&, const auto&) {}),
+                 edifact::tJobStopped);
+    EXPECT_EQ(passes, 0);
+  }
+  {
+    using namespace std::chrono;
+    edifact::tJobControl job;
+    tPiecewiseCheck check = makeCheck(job);
+    std::atomic<int> windows{0}, afterStop{0};
+    steady_clock::time_point stopped;
+    EXPECT_THROW(check.Run(
+                     bytes, [](int) {},
+                     [&](int, const tPiecewiseCheck::tPiece&, const tInterchange&) {
+                       if (job.StopAsked()) ++afterStop;
+                       if (++windows == 20) {
+                         stopped = steady_clock::now();
+                         job.Stop();
+                       }
+                     }),
+                 edifact::tJobStopped);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - stopped).count(), 100);
+    EXPECT_LE(afterStop.load(), 4);  // a window each of the other threads, at most
+    ASSERT_EQ(check.Findings.size(), 1u);
+    EXPECT_EQ(check.Findings[0].Text, "before");
+    EXPECT_EQ(check.Encoding_Load, ediEnc_Auto);
+    EXPECT_LT(job.Permille(), 900);
+  }
+  {
+    edifact::tJobControl job;
+    tPiecewiseCheck check = makeCheck(job);
+    int pieces = 0;
+    check.Run(
+        bytes, [&](int n) { pieces = n; }, [](int, const auto&, const auto&) {});
+    EXPECT_GT(pieces, 20);
+    EXPECT_TRUE(check.Findings.empty());
+    EXPECT_EQ(job.Permille(), 1000);
   }
 }
 

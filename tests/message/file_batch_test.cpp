@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -10,10 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "edifact/job_control.h"
 #include "message/file_batch.h"
+#include "message/processors.h"
 
 namespace {
 
+using velmora::edifact::tJobControl;
+using velmora::edifact::tJobStopped;
 using velmora::message::tBatchResult;
 using velmora::message::tFileBatch;
 
@@ -104,6 +111,89 @@ TEST(FileBatch, StopsAtAnExceptionOfTheCaller) {
     EXPECT_LE(indexed.size(), 500u);
     for (std::size_t k = 0; k < indexed.size(); ++k) EXPECT_EQ(indexed[k], k);
   }
+}
+
+// A job asked to stop before the run starts no item; asked while it runs, it ends within a
+// few items (each takes a fraction of a millisecond) with tJobStopped, what was delivered
+// being the items in order up to some point. A run left alone reports its end.
+TEST(FileBatch, AJobAskedToStopEndsTheRunPromptly) {
+  using namespace std::chrono;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    tFileBatch batch(threads);
+    auto work = [](std::size_t i, int) {
+      std::this_thread::sleep_for(microseconds(200));
+      return static_cast<int>(i);
+    };
+    {
+      tJobControl job;
+      job.Stop();
+      batch.Job = &job;
+      std::atomic<int> started{0};
+      EXPECT_THROW(batch.Run<int>(
+                       100, [&](std::size_t, int) { return ++started; }, [](std::size_t, tBatchResult<int>&&) {}),
+                   tJobStopped);
+      EXPECT_EQ(started.load(), 0);
+    }
+    {
+      tJobControl job;
+      batch.Job = &job;
+      std::vector<std::size_t> delivered;
+      steady_clock::time_point stopped;
+      std::jthread stopper([&] {
+        std::this_thread::sleep_for(milliseconds(50));
+        stopped = steady_clock::now();
+        job.Stop();
+      });
+      EXPECT_THROW(batch.Run<int>(100000, work,
+                                  [&](std::size_t i, tBatchResult<int>&& r) {
+                                    EXPECT_EQ(r.Get(), static_cast<int>(i));
+                                    delivered.push_back(i);
+                                  }),
+                   tJobStopped);
+      const auto late = steady_clock::now() - stopped;
+      stopper.join();
+      EXPECT_LT(duration_cast<milliseconds>(late).count(), 100);
+      ASSERT_FALSE(delivered.empty());
+      EXPECT_LT(delivered.size(), 100000u);
+      for (std::size_t k = 0; k < delivered.size(); ++k) ASSERT_EQ(delivered[k], k);
+      EXPECT_GT(job.Permille(), 0);
+      EXPECT_LT(job.Permille(), 1000);
+    }
+    {
+      tJobControl job;
+      batch.Job = &job;
+      batch.JobFrom = 200;
+      batch.JobTo = 600;
+      batch.Run<int>(50, work, [&](std::size_t i, tBatchResult<int>&&) {
+        EXPECT_GE(job.Permille(), 200);
+        EXPECT_LE(job.Permille(), 200 + static_cast<int>(i) * 400 / 50);
+      });
+      EXPECT_EQ(job.Permille(), 600);
+    }
+  }
+}
+
+// Restricted to one processor (as under taskset -c 0), a batch left to choose runs one worker
+// on the calling thread; given the processors back, it takes one worker per processor again.
+TEST(FileBatch, WorkersFollowTheProcessorsAllowed) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  const int allowed = CPU_COUNT(&all);
+  EXPECT_EQ(velmora::message::AllowedProcessors(), allowed);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(velmora::message::AllowedProcessors(), 1);
+  const tFileBatch batch;
+  EXPECT_EQ(batch.Workers(1000), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(velmora::message::AllowedProcessors(), allowed);
+  EXPECT_EQ(tFileBatch().Workers(1000), allowed);
 }
 
 }  // namespace
