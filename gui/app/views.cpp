@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/edi_file_viewer.h"
-#include "app/frame_file_viewer.h"
+#include "viewer/edi_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
 
 namespace velmora::gui {
 

@@ -1,14 +1,14 @@
-#include "app/rows_grid.h"
+#include "viewer/rows_grid.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
-#include "app/font_and_style.h"
-#include "app/frame_file_viewer.h"
-#include "app/view_vcl.h"
+#include "base/font_and_style.h"
 #include "message/interchange.h"
+#include "viewer/frame_file_viewer.h"
+#include "viewer/view_vcl.h"
 
 namespace velmora::gui {
 

@@ -1,6 +1,6 @@
-#include "app/frame_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
 #include "message/error_text.h"
 
 #include <algorithm>
@@ -43,12 +43,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/font_and_style.h"
-#include "app/global_setting.h"
-#include "app/rows_grid.h"
-#include "app/tree_models.h"
-#include "app/view_vcl.h"
-#include "app/wrapping_layout.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
+#include "base/wrapping_layout.h"
 #include "edifact/job_control.h"
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
@@ -58,6 +55,9 @@
 #include "message/interchange_file.h"
 #include "message/read_encoding.h"
 #include "message/vis_tree.h"
+#include "viewer/rows_grid.h"
+#include "viewer/tree_models.h"
+#include "viewer/view_vcl.h"
 
 namespace velmora::gui {
 
