@@ -20,14 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/edi_file_viewer.h"
-#include "app/font_and_style.h"
-#include "app/frame_file_viewer.h"
-#include "app/global_setting.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
 #include "interchange_generator.h"
 #include "message/interchange.h"
+#include "viewer/edi_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;

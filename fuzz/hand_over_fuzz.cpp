@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/hand_over.h"
+#include "base/hand_over.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using velmora::gui::eHandOverRead;

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 
-#include "app/font_and_style.h"
-#include "app/global_setting.h"
-#include "app/single_instance.h"
 #include "app/velmora_main.h"
 #include "app/views.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
+#include "base/single_instance.h"
 
 using namespace velmora::gui;
 

@@ -1,6 +1,6 @@
 #include "app/setting_dialog.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
 
 #include <QColorDialog>
 #include <QFontDialog>
@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/font_and_style.h"
-#include "app/global_setting.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
 
 namespace velmora::gui {
 

@@ -28,16 +28,16 @@
 #include <zip.h>
 
 #include "app/about_box.h"
-#include "app/edi_file_viewer.h"
-#include "app/font_and_style.h"
-#include "app/global_setting.h"
-#include "app/guard.h"
 #include "app/setting_dialog.h"
-#include "app/single_instance.h"
-#include "app/styles.h"
 #include "app/views.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
+#include "base/guard.h"
+#include "base/single_instance.h"
+#include "base/styles.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
+#include "viewer/edi_file_viewer.h"
 
 namespace velmora::gui {
 

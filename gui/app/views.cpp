@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/edi_file_viewer.h"
-#include "app/frame_file_viewer.h"
+#include "viewer/edi_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
 
 namespace velmora::gui {
 
@@ -24,52 +24,74 @@ TViews::TViews() = default;
 
 TViews::~TViews() {
   // The windows outlive the registry only at process end; they must not call back.
-  for (QWidget* w : fViewsFile) disconnect(w, nullptr, this, nullptr);
-  for (QWidget* w : fViewsDir) disconnect(w, nullptr, this, nullptr);
+  for (const tEntry& e : fWindows) disconnect(e.Window, nullptr, this, nullptr);
 }
 
 int TViews::Tag(const QWidget* w) {
   return w ? w->property(kTagProperty).toInt() : 0;
 }
 
-void TViews::Register(QWidget* w) {
+void TViews::Register(QWidget* w, tWindowKind kind, std::function<QString()> caption) {
   w->setProperty(kTagProperty, fUniqueNo++);
   // Only the main window ends the program when it closes.
   w->setAttribute(Qt::WA_QuitOnClose, false);
   connect(w, &QObject::destroyed, this, &TViews::ViewerDestroyed);
+  if (!caption) caption = [w] { return w->windowTitle(); };
+  fWindows.push_back({w, kind, std::move(caption)});
+}
+
+std::vector<QWidget*> TViews::Windows(tWindowKind kind) const {
+  std::vector<QWidget*> windows;
+  for (const tEntry& e : fWindows)
+    if (e.Kind == kind) windows.push_back(e.Window);
+  return windows;
+}
+
+std::vector<TfEDIFileViewer*> TViews::ViewsFile() const {
+  std::vector<TfEDIFileViewer*> windows;
+  for (const tEntry& e : fWindows)
+    if (e.Kind == tWindowKind::File) windows.push_back(static_cast<TfEDIFileViewer*>(e.Window));
+  return windows;
+}
+
+std::vector<const TViews::tEntry*> TViews::InMenuOrder() const {
+  std::vector<const tEntry*> entries;
+  for (const tEntry& e : fWindows) entries.push_back(&e);
+  std::stable_sort(entries.begin(), entries.end(), [](const tEntry* a, const tEntry* b) { return a->Kind < b->Kind; });
+  return entries;
 }
 
 TfEDIFileViewer* TViews::NewFileViewer(const QString& aFilename) {
   auto* w = new TfEDIFileViewer;
   w->SetFilename(aFilename);
   // Synchronising rows needs a second file window.
-  w->OnActivate = [this](TfEDIFileViewer* v) { v->Frame()->aSynchronizeFiles->setEnabled(fViewsFile.size() > 1); };
+  w->OnActivate = [this](TfEDIFileViewer* v) { v->Frame()->aSynchronizeFiles->setEnabled(ViewsFile().size() > 1); };
   // A window whose file could not be read holds no file: the count changes.
   w->OnLoadFailed = [this](TfEDIFileViewer*) { NotifyUpdate(); };
-  Register(w);
-  fViewsFile.push_back(w);
+  Register(w, tWindowKind::File, [w] { return w->Filename(); });
   NotifyUpdate();
   return w;
 }
 
 TfEDIFileViewer* TViews::WindowByFilename(const QString& aFilename) const {
-  for (TfEDIFileViewer* w : fViewsFile)
+  for (TfEDIFileViewer* w : ViewsFile())
     if (w->Filename() == aFilename) return w;
   return nullptr;
 }
 
 QWidget* TViews::WindowByTag(int aTag) const {
-  for (TfEDIFileViewer* w : fViewsFile)
-    if (Tag(w) == aTag) return w;
-  for (QWidget* w : fViewsDir)
-    if (Tag(w) == aTag) return w;
+  for (const tEntry& e : fWindows)
+    if (Tag(e.Window) == aTag) return e.Window;
   return nullptr;
 }
 
 void TViews::AdjustScreenToFontSize() {
-  for (TfEDIFileViewer* w : fViewsFile) w->AdjustScreenToFontSize();
-  // Folder windows declare the same operation as an invokable member.
-  for (QWidget* w : fViewsDir) QMetaObject::invokeMethod(w, "AdjustScreenToFontSize");
+  for (const tEntry* e : InMenuOrder()) {
+    if (e->Kind == tWindowKind::File)
+      static_cast<TfEDIFileViewer*>(e->Window)->AdjustScreenToFontSize();
+    else  // the other kinds declare the same operation as an invokable member
+      QMetaObject::invokeMethod(e->Window, "AdjustScreenToFontSize");
+  }
 }
 
 void TViews::AdjustWindowMenu(QMenu* mm) {
@@ -99,8 +121,7 @@ void TViews::AdjustWindowMenu(QMenu* mm) {
     mm->insertAction(mm->actions().value(0), a);
     items.prepend(a);
   };
-  for (TfEDIFileViewer* w : fViewsFile) insertItem(w, w->Filename());
-  for (QWidget* w : fViewsDir) insertItem(w, w->property("DirectoryName").toString());
+  for (const tEntry* e : InMenuOrder()) insertItem(e->Window, e->Caption());
 }
 
 void TViews::WindowMenuClick(int aTag) {
@@ -112,8 +133,7 @@ void TViews::WindowMenuClick(int aTag) {
 }
 
 void TViews::ViewerDestroyed(QObject* aForm) {
-  std::erase_if(fViewsFile, [aForm](TfEDIFileViewer* w) { return static_cast<QObject*>(w) == aForm; });
-  std::erase_if(fViewsDir, [aForm](QWidget* w) { return static_cast<QObject*>(w) == aForm; });
+  std::erase_if(fWindows, [aForm](const tEntry& e) { return static_cast<QObject*>(e.Window) == aForm; });
   NotifyUpdate();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The window registry: the open file windows (and, later, folder analysis windows), each
-// numbered from 10 upward; it drives the main window's window menu. It owns no window.
+// The window registry: every open window of the program but the main window, registered
+// with its kind and numbered from 10 upward; it drives the main window's window menu. It owns
+// no window. A new kind of window needs a kind here and nothing else.
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,9 @@ namespace velmora::gui {
 
 class TfEDIFileViewer;
 
+// The kinds of windows, in the order the window menu lists them (each kind by opening order).
+enum class tWindowKind { File, Folder, Browser, Info, Compare, Generator };
+
 class TViews : public QObject {
   Q_OBJECT
  public:
@@ -23,17 +27,22 @@ class TViews : public QObject {
 
   // A new file window (no owner) for aFilename, registered with the next number.
   TfEDIFileViewer* NewFileViewer(const QString& aFilename);
+  // Registers w (borrowed) with the next number; it leaves when it is destroyed. The window
+  // menu names it by caption (unset: its window title). Its kind declares
+  // AdjustScreenToFontSize as an invokable member, or a file window's own.
+  void Register(QWidget* w, tWindowKind kind, std::function<QString()> caption = {});
   // The first file window whose file name equals aFilename exactly, else nullptr.
   TfEDIFileViewer* WindowByFilename(const QString& aFilename) const;
-  // The open file or folder window carrying that number, else nullptr.
+  // The open window carrying that number, else nullptr.
   QWidget* WindowByTag(int aTag) const;
   // Every registered window re-applies its texts and sizes.
   void AdjustScreenToFontSize();
   // Rebuilds the window entries of mm, which ends with a separator and the about item.
   void AdjustWindowMenu(QMenu* mm);
 
-  const std::vector<TfEDIFileViewer*>& ViewsFile() const { return fViewsFile; }
-  const std::vector<QWidget*>& ViewsDir() const { return fViewsDir; }
+  // The open windows of a kind, in opening order.
+  std::vector<QWidget*> Windows(tWindowKind kind) const;
+  std::vector<TfEDIFileViewer*> ViewsFile() const;
   // The number a registered window carries (0 for others).
   static int Tag(const QWidget* w);
   int UniqueNo() const { return fUniqueNo; }
@@ -46,13 +55,17 @@ class TViews : public QObject {
   void ViewerDestroyed(QObject* aForm);
 
  private:
-  void Register(QWidget* w);
+  struct tEntry {
+    QWidget* Window;  // borrowed
+    tWindowKind Kind;
+    std::function<QString()> Caption;
+  };
+  // The entries in the window menu's order: by kind, then by opening order.
+  std::vector<const tEntry*> InMenuOrder() const;
   void NotifyUpdate();
   void WindowMenuClick(int aTag);
 
-  std::vector<TfEDIFileViewer*> fViewsFile;  // borrowed, in opening order
-  // Borrowed folder analysis windows, in opening order (none until that window exists).
-  std::vector<QWidget*> fViewsDir;
+  std::vector<tEntry> fWindows;  // in opening order
   int fUniqueNo = 10;
 };
 

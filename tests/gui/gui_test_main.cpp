@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/font_and_style.h"
-#include "app/global_setting.h"
 #include "app/views.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
 #include "gui_test.h"
 
 namespace velmora::test {

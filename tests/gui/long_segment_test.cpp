@@ -10,13 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/edi_file_viewer.h"
-#include "app/frame_file_viewer.h"
-#include "app/view_vcl.h"
 #include "edifact/edifact.h"
 #include "gui_test.h"
 #include "message/interchange.h"
 #include "message/shown_text.h"
+#include "viewer/edi_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
+#include "viewer/view_vcl.h"
 #include "viewer_fixture.h"
 
 #include <string>

@@ -10,19 +10,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/edi_file_viewer.h"
-#include "app/font_and_style.h"
-#include "app/frame_file_viewer.h"
-#include "app/global_setting.h"
-#include "app/guard.h"
-#include "app/styles.h"
 #include "app/velmora_main.h"
-#include "app/view_vcl.h"
 #include "app/views.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
+#include "base/guard.h"
+#include "base/styles.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
 #include "gui_test.h"
 #include "message/interchange.h"
+#include "viewer/edi_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
+#include "viewer/view_vcl.h"
 #include "viewer_fixture.h"
 
 using namespace velmora;

@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 #include <stdexcept>
 
-#include "app/font_and_style.h"
-#include "app/global_setting.h"
 #include "app/setting_dialog.h"
-#include "app/styles.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
+#include "base/styles.h"
 #include "gui_test.h"
 
 using namespace velmora::gui;

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/hand_over.h"
+#include "base/hand_over.h"
 #include "gui_test.h"
 
 #include <poll.h>

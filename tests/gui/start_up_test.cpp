@@ -17,17 +17,17 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "app/edi_file_viewer.h"
-#include "app/font_and_style.h"
-#include "app/frame_file_viewer.h"
-#include "app/global_setting.h"
-#include "app/guard.h"
 #include "app/setting_dialog.h"
 #include "app/velmora_main.h"
 #include "app/views.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
+#include "base/guard.h"
 #include "gui_test.h"
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
+#include "viewer/edi_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
 
 using namespace velmora;
 using namespace velmora::gui;

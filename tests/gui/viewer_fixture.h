@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/edi_file_viewer.h"
-#include "app/font_and_style.h"
-#include "app/frame_file_viewer.h"
-#include "app/global_setting.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
 #include "edifact/edifact.h"
 #include "embedded_data.h"
+#include "viewer/edi_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
 
 namespace velmora::test {
 

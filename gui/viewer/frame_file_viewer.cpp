@@ -1,6 +1,6 @@
-#include "app/frame_file_viewer.h"
+#include "viewer/frame_file_viewer.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
 #include "message/error_text.h"
 
 #include <algorithm>
@@ -43,12 +43,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/font_and_style.h"
-#include "app/global_setting.h"
-#include "app/rows_grid.h"
-#include "app/tree_models.h"
-#include "app/view_vcl.h"
-#include "app/wrapping_layout.h"
+#include "base/font_and_style.h"
+#include "base/global_setting.h"
+#include "base/wrapping_layout.h"
 #include "edifact/job_control.h"
 #include "message/cloned_message.h"
 #include "message/cloned_segment.h"
@@ -58,6 +55,9 @@
 #include "message/interchange_file.h"
 #include "message/read_encoding.h"
 #include "message/vis_tree.h"
+#include "viewer/rows_grid.h"
+#include "viewer/tree_models.h"
+#include "viewer/view_vcl.h"
 
 namespace velmora::gui {
 
@@ -410,8 +410,9 @@ void TfFrameFileViewer::BuildRowsPanel() {
   pSearch->layout()->addWidget(eSearch);
   dg = new tRowsView;
   dg->setTabKeyNavigation(false);  // Tab leaves the grid for the row editor and the form
-  fModel = new tRowsModel(this);
-  fDelegate = new tRowsDelegate(this);
+  fRowStyle.Lines = &fLines;
+  fModel = new tRowsModel(&fRowStyle, this);
+  fDelegate = new tRowsDelegate(fModel, dg, this);
   dg->setModel(fModel);
   dg->setItemDelegate(fDelegate);
   dg->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -567,8 +568,8 @@ void TfFrameFileViewer::ArrangePanels() {
 
 void TfFrameFileViewer::Init(edifact::tEDIFact* aEdiFact) {
   TimerFormular->stop();
-  fPosMode = 0;
-  fViewMode = 0;
+  fRowStyle.PosMode = 0;
+  fRowStyle.ViewMode = 0;
   fInUpdate = false;
   MDError->clear();
   fFindingSource = nullptr;
@@ -580,14 +581,14 @@ void TfFrameFileViewer::Init(edifact::tEDIFact* aEdiFact) {
     for (const auto& n : names) cb->addItem(Q(n));
   }
   fEdiFact = aEdiFact;
-  fModel->Reset();  // the grid lets go of the old rows first
-  fInterchange = std::make_unique<tInterchange>(aEdiFact, std::string());
+  ResetRows();  // the grid lets go of the old rows first
+  HoldInterchange(std::make_unique<tInterchange>(aEdiFact, std::string()));
   fInterchange->KeepTrees = false;  // the message tree shows one message: MessageTree
   fInterchange->BackupFolder =
       QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString() + "/backup";
   fFileLoaded = false;
   pDiskChange->hide();
-  fModel->Reset();
+  ResetRows();
   fVisualizer = std::make_unique<tViewVCL>();
   fVisualizer->OnUpdateRow = [this](tVisSegment* s) { VisualizerRowUpdated(s); };
   LoadRowColors();
@@ -603,8 +604,7 @@ void TfFrameFileViewer::DeInit() {
   fIntModel->SetInterchange(nullptr, true);
   fMsgModel->SetTree(nullptr, true, false);
   if (fVisualizer) fVisualizer->ShowRow(nullptr, sbSegments, static_cast<tSegmentFormBox*>(myPaintBox));
-  fInterchange.reset();
-  fModel->Reset();
+  HoldInterchange(nullptr);
 }
 
 void TfFrameFileViewer::ClearScreen() {
@@ -623,7 +623,7 @@ void TfFrameFileViewer::ClearScreen() {
   if (fVisualizer) fVisualizer->ShowRow(nullptr, sbSegments, static_cast<tSegmentFormBox*>(myPaintBox));
   SetRowTextQuiet(QString());
   fSelectedRow = 0;
-  fModel->Reset();
+  ResetRows();
   dg->viewport()->update();
 }
 
@@ -662,7 +662,7 @@ void TfFrameFileViewer::doEinlesen() {
 void TfFrameFileViewer::TakeRead(std::unique_ptr<tInterchange> read, tFileLines lines) {
   const int keep = std::max(dg->currentIndex().row(), 0);  // the user's place, kept on a reload
   ClearScreen();
-  fInterchange = std::move(read);
+  HoldInterchange(std::move(read));
   fLines = std::move(lines);
   fFileLoaded = true;
   WatchFile();
@@ -691,7 +691,7 @@ void TfFrameFileViewer::StartBackgroundLoad(std::unique_ptr<tInterchange> read, 
       throw;
     }
     ClearScreen();
-    fInterchange = std::move(head);
+    HoldInterchange(std::move(head));
     fLines = std::move(lines);
     ShowInterchange(0);
   }
@@ -745,7 +745,7 @@ void TfFrameFileViewer::FinishBackgroundLoad() {
   if (load->First) {
     // Nothing was read: what showed meanwhile goes, and there is nothing to save.
     ClearScreen();
-    fInterchange = NewReadInterchange();
+    HoldInterchange(NewReadInterchange());
     fInterchange->Encoding_Load = load->Load;
     fInterchange->Encoding_Save = load->Save;
   }
@@ -801,7 +801,7 @@ void TfFrameFileViewer::CheckFileOnDisk() {
 // ---- showing
 
 void TfFrameFileViewer::SetGridRowCount() {
-  fModel->Reset();
+  ResetRows();
 }
 
 void TfFrameFileViewer::ShowInterchange(int keepRow) {
@@ -1019,12 +1019,16 @@ void TfFrameFileViewer::FindingChosen(QListWidgetItem* item) {
 }
 
 int TfFrameFileViewer::RowLine(int row) const {
-  return LinesKnown() ? fLines.LineOf(row) : row + 1;
+  return gui::RowLine(&fLines, fInterchange.get(), row);
 }
 
-bool TfFrameFileViewer::LinesKnown() const {
-  // Lines are read with the file; rows made otherwise count one a line.
-  return fInterchange && fLines.Rows.size() == static_cast<std::size_t>(fInterchange->Rows.Count());
+void TfFrameFileViewer::HoldInterchange(std::unique_ptr<tInterchange> read) {
+  fInterchange = std::move(read);
+  ResetRows();
+}
+
+void TfFrameFileViewer::ResetRows() {
+  fModel->Reset(fInterchange.get());
 }
 
 void TfFrameFileViewer::GoToRow(int row) {
@@ -1095,39 +1099,6 @@ void TfFrameFileViewer::aEditRowExecute() {
 
 // ---- grid
 
-QColor TfFrameFileViewer::RowColor(const tTextRow& row) const {
-  const tVisInfo& v = row.VisInfo;
-  const bool odd = (v.Cardinality == carSelector ? v.Iteration : row.InterchangeIdx) % 2 != 0;
-  switch (v.Cardinality) {
-    case carStructure:
-      return odd ? colorStructureOdd : colorStructure;
-    case carMaster:
-      return odd ? colorMasterOdd : colorMaster;
-    case carSelector:
-      return odd ? colorSelectorOdd : colorSelector;
-    case carMulti:
-      return odd ? colorMultiOdd : colorMulti;
-    default:
-      return odd ? colorUnknownOdd : colorUnknown;
-  }
-}
-
-QString TfFrameFileViewer::PosText(const tTextRow& row) const {
-  switch (fPosMode) {
-    case 1:
-      return QString::number(RowLine(row.InterchangeIdx));  // the file's line, as the check prints it
-    case 2:
-      return row.MessageIdx > 0 ? QString::number(row.MessageIdx) : QString();
-    case 3:
-      return Q(row.VisInfo.CardinalityStr());
-    default: {
-      QString s = Q(row.VisInfo.LevelStr(false));
-      if (row.VisInfo.IsSelector && !row.VisInfo.IsChildSelector) s += " #" + QString::number(row.VisInfo.Iteration);
-      return s;
-    }
-  }
-}
-
 void TfFrameFileViewer::dgCurrentChanged(int newRow) {
   if (newRow == fSelectedRow || newRow < 0) return;
   const int left = fSelectedRow;
@@ -1180,9 +1151,9 @@ void TfFrameFileViewer::RefreshTreesAfterEdit() {
 
 void TfFrameFileViewer::dgHeaderClicked(int section) {
   if (section == 0)
-    fPosMode = (fPosMode + 1) % 4;
+    fRowStyle.PosMode = (fRowStyle.PosMode + 1) % 4;
   else
-    fViewMode = 1 - fViewMode;
+    fRowStyle.ViewMode = 1 - fRowStyle.ViewMode;
   emit fModel->headerDataChanged(Qt::Horizontal, 0, 1);
   fModel->Refresh();
   dg->viewport()->update();
@@ -1479,8 +1450,9 @@ void TfFrameFileViewer::DoShowErrorPanel(bool aVisible) {
 
 void TfFrameFileViewer::LoadRowColors() {
   tSettingEntry* colors = RowColorSettings();
-  QColor* targets[] = {&colorStructure,   &colorStructureOdd, &colorMaster,   &colorMasterOdd, &colorSelector,
-                       &colorSelectorOdd, &colorMulti,        &colorMultiOdd, &colorUnknown,   &colorUnknownOdd};
+  tRowStyle& s = fRowStyle;
+  QColor* targets[] = {&s.Structure,   &s.StructureOdd, &s.Master,   &s.MasterOdd, &s.Selector,
+                       &s.SelectorOdd, &s.Multi,        &s.MultiOdd, &s.Unknown,   &s.UnknownOdd};
   for (int i = 0; i < 10 && i < colors->Childs().Count(); ++i) *targets[i] = colors->Childs()[i]->ColorValue();
   dg->viewport()->update();
 }

@@ -1,4 +1,4 @@
-#include "app/guard.h"
+#include "base/guard.h"
 
 #include <QMessageBox>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "app/view_vcl.h"
+#include "viewer/view_vcl.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,7 +13,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "app/font_and_style.h"
+#include "base/font_and_style.h"
 #include "edifact/element_definition.h"
 #include "edifact/segment_definition.h"
 #include "message/cloned_message.h"

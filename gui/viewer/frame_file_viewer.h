@@ -13,6 +13,7 @@
 #include "message/file_access.h"
 #include "message/file_layout.h"
 #include "message/interchange_file.h"
+#include "viewer/row_style.h"
 
 class QAction;
 class QComboBox;
@@ -98,8 +99,8 @@ class TfFrameFileViewer : public QWidget {
   QString Filename() const { return fFilename; }
   void SetFilename(const QString& f) { fFilename = f; }
   int SelectedRow() const { return fSelectedRow; }
-  int PosMode() const { return fPosMode; }
-  int ViewMode() const { return fViewMode; }
+  int PosMode() const { return fRowStyle.PosMode; }
+  int ViewMode() const { return fRowStyle.ViewMode; }
   message::tMessageBase* Current() const { return fCurrent; }
 
   // Whether the row editor holds a text other than the selected row's (typed, or made in the
@@ -121,9 +122,9 @@ class TfFrameFileViewer : public QWidget {
   void GoToLine(int line);
 
   // Row background by cardinality and parity.
-  QColor RowColor(const message::tTextRow& row) const;
+  QColor RowColor(const message::tTextRow& row) const { return fRowStyle.Color(row); }
   // The text of the first grid column for a row in the current position mode.
-  QString PosText(const message::tTextRow& row) const;
+  QString PosText(const message::tTextRow& row) const { return fRowStyle.PosText(row, fInterchange.get()); }
 
   // Controls, for the window around the frame and for tests.
   QTreeView* tvInt = nullptr;  // over IntModel()
@@ -267,10 +268,12 @@ class TfFrameFileViewer : public QWidget {
   void ChainFormFields();
   void MarkFocusedPanes();
   // Whether fLines are those of the rows held.
-  bool LinesKnown() const;
+  bool LinesKnown() const { return gui::LinesKnown(&fLines, fInterchange.get()); }
+  // Takes read as the interchange held (nullptr: none), the grid told at once.
+  void HoldInterchange(std::unique_ptr<message::tInterchange> read);
+  // The grid reads the rows held anew.
+  void ResetRows();
 
-  int fPosMode = 0;
-  int fViewMode = 0;
   int fSelectedRow = 0;
   edifact::tEDIFact* fEdiFact = nullptr;                // borrowed
   std::unique_ptr<message::tInterchange> fInterchange;  // owned
@@ -292,8 +295,7 @@ class TfFrameFileViewer : public QWidget {
   QString cAskLooseChangesText, cAskLooseChangesCaption, cNotRead, cReading, cDiskChanged, cDiskChangedEdits, cDiskGone,
       cAskDiskChangedText, cAskDiskGoneText, cAskDiskCaption, cOverwrite, cWriteAgain, cReload, cCancel;
   message::tTextRow* fTimerUpdateRow = nullptr;  // borrowed
-  QColor colorUnknown, colorUnknownOdd, colorStructure, colorStructureOdd, colorMaster, colorMasterOdd, colorSelector,
-      colorSelectorOdd, colorMulti, colorMultiOdd;
+  tRowStyle fRowStyle;                           // how the grid shows rows: the modes, the colours, fLines
 
   tRowsModel* fModel = nullptr;                // owned through Qt
   tInterchangeTreeModel* fIntModel = nullptr;  // owned through Qt
@@ -307,9 +309,6 @@ class TfFrameFileViewer : public QWidget {
   QWidget* pMDError = nullptr;
   QWidget* pSearch = nullptr;
   QWidget* pEditor = nullptr;
-
-  friend class tRowsModel;
-  friend class tRowsDelegate;
 };
 
 }  // namespace velmora::gui

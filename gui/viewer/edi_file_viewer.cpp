@@ -1,6 +1,6 @@
-#include "app/edi_file_viewer.h"
+#include "viewer/edi_file_viewer.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -11,8 +11,8 @@
 #include <QShortcut>
 #include <QStatusBar>
 
-#include "app/font_and_style.h"
-#include "app/frame_file_viewer.h"
+#include "base/font_and_style.h"
+#include "viewer/frame_file_viewer.h"
 
 namespace velmora::gui {
 

@@ -1,4 +1,4 @@
-#include "app/global_setting.h"
+#include "base/global_setting.h"
 
 #include <QDateTime>
 #include <QSettings>

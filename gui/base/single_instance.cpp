@@ -1,7 +1,7 @@
-#include "app/single_instance.h"
+#include "base/single_instance.h"
 
-#include "app/guard.h"
-#include "app/hand_over.h"
+#include "base/guard.h"
+#include "base/hand_over.h"
 
 #include <QDir>
 #include <QFile>

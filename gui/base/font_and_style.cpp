@@ -1,4 +1,4 @@
-#include "app/font_and_style.h"
+#include "base/font_and_style.h"
 
 #include <QSettings>
 

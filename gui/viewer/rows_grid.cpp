@@ -1,25 +1,20 @@
-#include "app/rows_grid.h"
+#include "viewer/rows_grid.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
-#include "app/font_and_style.h"
-#include "app/frame_file_viewer.h"
-#include "app/view_vcl.h"
+#include "base/font_and_style.h"
 #include "message/interchange.h"
+#include "viewer/frame_file_viewer.h"
+#include "viewer/view_vcl.h"
 
 namespace velmora::gui {
 
 using namespace velmora::message;
 
 namespace {
-
-const tTextRow* RowAt(const TfFrameFileViewer* frame, int row) {
-  const tInterchange* ic = frame->Interchange();
-  return ic && row >= 0 && row < ic->Rows.Count() ? ic->Rows[row] : nullptr;
-}
 
 // What the first column shows, by position mode; the second column is the segment's line.
 const char* const kPosHeaders[] = {"Level", "Line", "Msg", "Card"};
@@ -43,9 +38,10 @@ QColor OnBase(const QColor& row, const QPalette& palette) {
 
 // ---- model
 
-tRowsModel::tRowsModel(TfFrameFileViewer* frame) : QAbstractTableModel(frame), fFrame(frame) {}
+tRowsModel::tRowsModel(const tRowStyle* style, QObject* parent) : QAbstractTableModel(parent), fStyle(style) {}
 
-tRowsDelegate::tRowsDelegate(TfFrameFileViewer* frame) : QStyledItemDelegate(frame), fFrame(frame) {}
+tRowsDelegate::tRowsDelegate(const tRowsModel* model, const QTableView* grid, QObject* parent)
+    : QStyledItemDelegate(parent), fModel(model), fGrid(grid) {}
 
 int tRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : fCount;
@@ -55,11 +51,15 @@ int tRowsModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : 2;
 }
 
-void tRowsModel::Reset() {
+void tRowsModel::Reset(const tInterchange* interchange) {
   beginResetModel();
-  const tInterchange* ic = fFrame->Interchange();
-  fCount = ic && ic->Rows.Count() > 0 ? ic->Rows.Count() : 1;
+  fInterchange = interchange;
+  fCount = interchange && interchange->Rows.Count() > 0 ? interchange->Rows.Count() : 1;
   endResetModel();
+}
+
+const tTextRow* tRowsModel::Row(int row) const {
+  return fInterchange && row >= 0 && row < fInterchange->Rows.Count() ? fInterchange->Rows[row] : nullptr;
 }
 
 void tRowsModel::Refresh() {
@@ -68,15 +68,15 @@ void tRowsModel::Refresh() {
 
 QVariant tRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= fCount) return {};
-  const tTextRow* row = RowAt(fFrame, index.row());
+  const tTextRow* row = Row(index.row());
   if (!row) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return index.column() == 0 ? fFrame->PosText(*row) : Shown(row->Text);
+      return index.column() == 0 ? fStyle->PosText(*row, fInterchange) : Shown(row->Text);
     case Qt::ToolTipRole:
       return row->Error.empty() ? QVariant() : QVariant(Shown(row->Error.Value()));
     case Qt::BackgroundRole:
-      return index.column() == 1 ? QVariant(fFrame->RowColor(*row)) : QVariant();
+      return index.column() == 1 ? QVariant(fStyle->Color(*row)) : QVariant();
     default:
       return {};
   }
@@ -85,7 +85,7 @@ QVariant tRowsModel::data(const QModelIndex& index, int role) const {
 QVariant tRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   const bool de = FontAndStyle().German();
-  if (section == 0) return QString((de ? kPosHeadersDe : kPosHeaders)[fFrame->PosMode() & 3]);
+  if (section == 0) return QString((de ? kPosHeadersDe : kPosHeaders)[fStyle->PosMode & 3]);
   if (section == 1) return QString(de ? "Zeile" : "Line");
   return {};
 }
@@ -125,7 +125,7 @@ void tRowsView::focusOutEvent(QFocusEvent* e) {
 // ---- painting
 
 void tRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (!RowAt(fFrame, index.row())) {
+  if (!fModel->Row(index.row())) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
@@ -139,8 +139,7 @@ void tRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 }
 
 void tRowsDelegate::PaintFocus(QPainter* p, const QStyleOptionViewItem& option, int row) const {
-  const QTableView* grid = fFrame->dg;
-  if (!grid || !grid->hasFocus() || grid->currentIndex().row() != row) return;
+  if (!fGrid || !fGrid->hasFocus() || fGrid->currentIndex().row() != row) return;
   // Drawn over the highlight, whose colour differs from style to style: a dark line inside a
   // light one shows on light and dark highlights alike.
   const QRect r = option.rect.adjusted(0, 0, -1, -1);
@@ -154,14 +153,14 @@ void tRowsDelegate::PaintFocus(QPainter* p, const QStyleOptionViewItem& option, 
 }
 
 void tRowsDelegate::PaintPosition(QPainter* p, const QStyleOptionViewItem& option, int rowIdx) const {
-  const tTextRow& row = *RowAt(fFrame, rowIdx);
+  const tTextRow& row = *fModel->Row(rowIdx);
   const bool selected = option.state & QStyle::State_Selected;
   if (selected) p->fillRect(option.rect, option.palette.highlight());
   const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
   const QRect r = option.rect.adjusted(3, 1, -3, -1);
   p->setFont(option.font);
   p->setPen(text);
-  if (fFrame->PosMode() == 0) {
+  if (fModel->Style().PosMode == 0) {
     p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.VisInfo.LevelStr(false)));
     if (row.VisInfo.IsSelector && !row.VisInfo.IsChildSelector) {
       p->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
@@ -169,11 +168,11 @@ void tRowsDelegate::PaintPosition(QPainter* p, const QStyleOptionViewItem& optio
     }
     return;
   }
-  p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, fFrame->PosText(row));
+  p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, fModel->Style().PosText(row, fModel->Interchange()));
 }
 
 void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, int rowIdx) const {
-  const tTextRow& row = *RowAt(fFrame, rowIdx);
+  const tTextRow& row = *fModel->Row(rowIdx);
   const tVisInfo& vis = row.VisInfo;
   const bool selected = option.state & QStyle::State_Selected;
   const bool dark = DarkBase(option.palette);
@@ -181,10 +180,10 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
                      : dark   ? option.palette.color(QPalette::Text)
                               : QColor(Qt::black);
   p->fillRect(option.rect,
-              selected ? option.palette.highlight() : QBrush(OnBase(fFrame->RowColor(row), option.palette)));
+              selected ? option.palette.highlight() : QBrush(OnBase(fModel->Style().Color(row), option.palette)));
   QRect r = option.rect;
 
-  if (fFrame->ViewMode() == 0) {
+  if (fModel->Style().ViewMode == 0) {
     const int top = r.top() - 1, bottom = r.bottom() + 1, middle = r.center().y();
     auto draw = [&](tVisualLevelInfo v, int x, bool messageLevel) {
       switch (v) {

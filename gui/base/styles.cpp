@@ -1,4 +1,4 @@
-#include "app/styles.h"
+#include "base/styles.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,13 +1,13 @@
-#include "app/tree_models.h"
+#include "viewer/tree_models.h"
 
 #include <QFileInfo>
 #include <QIcon>
 
-#include "app/font_and_style.h"
-#include "app/view_vcl.h"
+#include "base/font_and_style.h"
 #include "message/cloned_message.h"
 #include "message/interchange.h"
 #include "message/vis_tree.h"
+#include "viewer/view_vcl.h"
 
 namespace velmora::gui {
 

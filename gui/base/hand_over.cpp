@@ -1,4 +1,4 @@
-#include "app/hand_over.h"
+#include "base/hand_over.h"
 
 namespace velmora::gui {
 

@@ -1,4 +1,4 @@
-#include "app/wrapping_layout.h"
+#include "base/wrapping_layout.h"
 
 #include <QWidget>
 #include <algorithm>
