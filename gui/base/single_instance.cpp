@@ -158,6 +158,9 @@ bool tSingleInstance::Listen() {
   }
   fListener = fd;
   fPath = name;
+  // What was bound, to know it again on leaving: a socket put there since is another's.
+  struct stat boundStat {};
+  fSocketInode = ::lstat(path.constData(), &boundStat) == 0 ? boundStat.st_ino : 0;
   fNotifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
   connect(fNotifier, &QSocketNotifier::activated, this, [this] { Guarded(nullptr, [this] { Accept(); }); });
   return true;
@@ -173,7 +176,11 @@ void tSingleInstance::StopListening() {
   fNotifier = nullptr;
   close(fListener);
   fListener = -1;
-  unlink(QFile::encodeName(fPath).constData());
+  // Only the socket this instance bound: a later instance may have replaced it meanwhile.
+  const QByteArray path = QFile::encodeName(fPath);
+  struct stat st {};
+  if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == fSocketInode)
+    unlink(path.constData());
 }
 
 void tSingleInstance::Accept() {

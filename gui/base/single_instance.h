@@ -65,6 +65,7 @@ class tSingleInstance : public QObject {
   void StopListening();
   int fListener = -1;                      // owned: the listening descriptor
   QString fPath;                           // where it is bound
+  unsigned long long fSocketInode = 0;     // of the socket bound there
   QSocketNotifier* fNotifier = nullptr;    // owned through Qt
   std::deque<QLocalSocket*> fConnections;  // owned through Qt; the oldest first
 };

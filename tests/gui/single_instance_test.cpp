@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "base/hand_over.h"
+#include "base/single_instance.h"
 #include "gui_test.h"
 
 #include <poll.h>
@@ -290,6 +291,34 @@ class SingleInstanceTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(later.Says("file: " + Example("ORDERS_D96A.edi")), 10000);
     }
     close(ready[0]);
+  }
+
+  // An instance that ends removes its own socket only: one that took the name meanwhile stays.
+  void anEndingInstanceLeavesASocketPutInItsPlace() {
+    const QString name = velmora::gui::tSingleInstance::ServerName();
+    QVERIFY(!name.isEmpty());
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(static_cast<std::size_t>(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    {
+      auto first = std::make_unique<velmora::gui::tSingleInstance>();
+      QVERIFY(first->Listen());
+      ::unlink(path.constData());
+      QCOMPARE(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    struct stat st {};
+    QVERIFY(::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode));
+    ::close(other);
+    ::unlink(path.constData());
+    // Its own it removes.
+    {
+      velmora::gui::tSingleInstance alone;
+      QVERIFY(alone.Listen());
+    }
+    QVERIFY(::lstat(path.constData(), &st) != 0);
   }
 
   void socketLeftByAKilledInstanceIsTakenOver() {
