@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "message/edi_parser.h"
@@ -41,21 +42,38 @@ enum tVisualCardinality : std::uint8_t {
 
 // A short array of per-level values held inside the row: a file of millions of rows must not
 // allocate three arrays per row. Nesting in the published directories goes 9 levels deep
-// (groups in groups); values beyond kCapacity levels are not kept.
+// (groups in groups); values beyond kCapacity levels are not kept. Byte-sized values are held
+// for every level in the row; larger ones for the first kInline levels, the array moving to
+// the heap for a row nested deeper (few are).
 template <typename T>
 class tLevelArray {
  public:
   static constexpr std::size_t kCapacity = 12;
+  static constexpr std::size_t kInline = sizeof(T) == 1 ? kCapacity : 4;
   tLevelArray() = default;
   tLevelArray(std::initializer_list<T> values) {
     for (T v : values) push_back(v);
+  }
+  tLevelArray(const tLevelArray& other) { *this = other; }
+  tLevelArray& operator=(const tLevelArray& other) {
+    if (this != &other) {
+      clear();
+      for (T v : other) push_back(v);
+    }
+    return *this;
+  }
+  ~tLevelArray() {
+    if constexpr (kInline < kCapacity)
+      if (fOnHeap) delete[] fStore.Heap;
   }
   std::size_t size() const { return fSize; }
   bool empty() const { return fSize == 0; }
   void clear() { fSize = 0; }
   void resize(std::size_t n, T value = T()) {
     n = std::min(n, kCapacity);
-    for (std::size_t i = fSize; i < n; ++i) fItems[i] = value;
+    Reserve(n);
+    T* items = Items();
+    for (std::size_t i = fSize; i < n; ++i) items[i] = value;
     fSize = static_cast<std::uint8_t>(n);
   }
   void assign(std::size_t n, T value) {
@@ -63,19 +81,50 @@ class tLevelArray {
     resize(n, value);
   }
   void push_back(T value) {
-    if (fSize < kCapacity) fItems[fSize++] = value;
+    if (fSize >= kCapacity) return;
+    Reserve(fSize + 1u);
+    Items()[fSize++] = value;
   }
-  T& operator[](std::size_t i) { return fItems[i]; }
-  const T& operator[](std::size_t i) const { return fItems[i]; }
-  const T* begin() const { return fItems.data(); }
-  const T* end() const { return fItems.data() + fSize; }
+  T& operator[](std::size_t i) { return Items()[i]; }
+  const T& operator[](std::size_t i) const { return Items()[i]; }
+  const T* begin() const { return Items(); }
+  const T* end() const { return Items() + fSize; }
   friend bool operator==(const tLevelArray& a, const tLevelArray& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
  private:
-  std::array<T, kCapacity> fItems;  // entries from fSize on are unused
+  T* Items() {
+    if constexpr (kInline < kCapacity)
+      if (fOnHeap) return fStore.Heap;
+    return fStore.Inline;
+  }
+  const T* Items() const {
+    if constexpr (kInline < kCapacity)
+      if (fOnHeap) return fStore.Heap;
+    return fStore.Inline;
+  }
+  // Room for n values: on the heap (for every level) once n is beyond the inline ones.
+  void Reserve(std::size_t n) {
+    if constexpr (kInline < kCapacity) {
+      if (n <= kInline || fOnHeap) return;
+      T* heap = new T[kCapacity];
+      std::copy_n(fStore.Inline, fSize, heap);
+      fStore.Heap = heap;
+      fOnHeap = true;
+    }
+  }
+  union tSpilling {
+    T Inline[kInline];
+    T* Heap;  // owned, kCapacity values, while fOnHeap
+  };
+  struct tInlineOnly {
+    T Inline[kInline];
+    static constexpr T* Heap = nullptr;
+  };
+  std::conditional_t<(kInline < kCapacity), tSpilling, tInlineOnly> fStore{};
   std::uint8_t fSize = 0;
+  bool fOnHeap = false;
 };
 
 // Level, loop counters, brackets and selector of a row; filled by the visual analysis. Every
