@@ -71,9 +71,9 @@ std::string tTextRow::MessageSelector() const {
     const tTextRow* m = VisInfo.MasterRow;
     const std::string master =
         m && m != this && m->InterchangeIdx < InterchangeIdx ? m->MessageSelector() : std::string();
-    return master + "," + VisInfo.Selection;
+    return master + "," + VisInfo.Selection.str();
   }
-  return VisInfo.IsSelector ? VisInfo.Selection : std::string();
+  return VisInfo.IsSelector ? VisInfo.Selection.str() : std::string();
 }
 
 int tTextRow::ME_Index(bool FollowSelector) const {
@@ -107,7 +107,7 @@ std::string tVisInfo::CardinalityStr() const {
       return "1";
     case carSelector:
       if (IsChildSelector)
-        return (MasterRow ? MasterRow->VisInfo.Selection : std::string()) + " csel " + std::to_string(Iteration);
+        return (MasterRow ? MasterRow->VisInfo.Selection.str() : std::string()) + " csel " + std::to_string(Iteration);
       return "sel " + std::to_string(Iteration);
     case carMulti:
       return "*";
@@ -146,20 +146,19 @@ bool tTextRows::HasDuplicateSelector() const {
   const std::size_t n = fItems.size();
   if (n <= 8) {
     for (std::size_t i = 0; i < n; ++i) {
-      const std::string& a = fItems[i]->VisInfo.Selection;
+      const std::string_view a = fItems[i]->VisInfo.Selection;
       if (a.empty()) continue;
       for (std::size_t j = i + 1; j < n; ++j)
         if (fItems[j]->VisInfo.Selection == a) return true;
     }
     return false;
   }
-  static thread_local std::vector<const std::string*> sel;  // kept for its memory
+  static thread_local std::vector<std::string_view> sel;  // kept for its memory
   sel.clear();
   for (const tTextRow* r : fItems)
-    if (!r->VisInfo.Selection.empty()) sel.push_back(&r->VisInfo.Selection);
-  std::sort(sel.begin(), sel.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-  return std::adjacent_find(sel.begin(), sel.end(),
-                            [](const std::string* a, const std::string* b) { return *a == *b; }) != sel.end();
+    if (!r->VisInfo.Selection.empty()) sel.push_back(r->VisInfo.Selection);
+  std::sort(sel.begin(), sel.end());
+  return std::adjacent_find(sel.begin(), sel.end()) != sel.end();
 }
 
 tTextRow* tOwnedTextRows::Add(std::unique_ptr<tTextRow> row) {

@@ -127,6 +127,68 @@ class tLevelArray {
   bool fOnHeap = false;
 };
 
+// A text of a few bytes (a selection: a qualifier, a code) held in the row: up to kInline
+// bytes in its 16, a longer one on the heap.
+class tShortText {
+ public:
+  static constexpr std::size_t kInline = 15;
+  tShortText() = default;
+  tShortText(std::string_view s) { assign(s); }  // NOLINT: assigned as a string
+  tShortText(const tShortText& other) { assign(other.view()); }
+  tShortText& operator=(const tShortText& other) {
+    if (this != &other) assign(other.view());
+    return *this;
+  }
+  tShortText& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  ~tShortText() { Free(); }
+
+  void assign(std::string_view s) {
+    if (s.size() <= kInline) {
+      Free();
+      std::copy_n(s.data(), s.size(), fStore.Inline);
+      fSize = static_cast<std::uint8_t>(s.size());
+      return;
+    }
+    char* heap = new char[s.size()];
+    std::copy_n(s.data(), s.size(), heap);
+    Free();
+    fStore.Long = {heap, static_cast<std::uint32_t>(std::min<std::size_t>(s.size(), UINT32_MAX))};
+    fSize = kOnHeap;
+  }
+  void clear() {
+    Free();
+    fSize = 0;
+  }
+  std::string_view view() const {
+    return fSize == kOnHeap ? std::string_view(fStore.Long.Chars, fStore.Long.Size)
+                            : std::string_view(fStore.Inline, fSize);
+  }
+  operator std::string_view() const { return view(); }  // NOLINT: reads as a string
+  std::string str() const { return std::string(view()); }
+  bool empty() const { return fSize == 0; }
+  std::size_t size() const { return view().size(); }
+  friend bool operator==(const tShortText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const tShortText& a, const tShortText& b) { return a.view() == b.view(); }
+
+ private:
+  static constexpr std::uint8_t kOnHeap = 0xFF;
+  void Free() {
+    if (fSize == kOnHeap) delete[] fStore.Long.Chars;
+    fSize = 0;
+  }
+  union {
+    char Inline[kInline];
+    struct {
+      char* Chars;  // owned while on the heap
+      std::uint32_t Size;
+    } Long;
+  } fStore{};
+  std::uint8_t fSize = 0;  // kOnHeap: the text is Long
+};
+
 // Level, loop counters, brackets and selector of a row; filled by the visual analysis. Every
 // row holds one: the small fields follow the bracket arrays, where they leave no gaps.
 class tVisInfo {
@@ -142,10 +204,10 @@ class tVisInfo {
   int Iteration = 0;
   int SelectorStart = 0;
   int SelectorEnd = 0;
-  std::string Selection;
+  tShortText Selection;
   tTextRow* MasterRow = nullptr;  // borrowed
 
-  // Back to the state of a new one (every field), keeping Selection's memory.
+  // Back to the state of a new one (every field).
   void Reset() {
     Loops.clear();
     Visual.clear();

@@ -26,16 +26,14 @@ void Mark(tTextRow* row, tLevelArray<tVisualLevelInfo> tVisInfo::*which, int p, 
 // such nodes are collected in bad.
 void CollectDuplicateSelections(const tTextRowsSpan& list, const tClonedMessageEntry* except,
                                 std::vector<const tClonedMessageEntry*>& bad) {
-  static thread_local std::vector<std::pair<const tClonedMessageEntry*, const std::string*>> sel;
+  static thread_local std::vector<std::pair<const tClonedMessageEntry*, std::string_view>> sel;
   sel.clear();
   for (const tTextRow* r : list)
     if (r->ClonedMessageEntry && r->ClonedMessageEntry != except && !r->VisInfo.Selection.empty())
-      sel.emplace_back(r->ClonedMessageEntry, &r->VisInfo.Selection);
-  std::sort(sel.begin(), sel.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : *a.second < *b.second;
-  });
+      sel.emplace_back(r->ClonedMessageEntry, r->VisInfo.Selection);
+  std::sort(sel.begin(), sel.end());
   for (std::size_t i = 1; i < sel.size(); ++i)
-    if (sel[i].first == sel[i - 1].first && *sel[i].second == *sel[i - 1].second) bad.push_back(sel[i].first);
+    if (sel[i] == sel[i - 1]) bad.push_back(sel[i].first);
 }
 
 using tMade = std::vector<std::unique_ptr<tClonedMessageEntry>>;
@@ -51,7 +49,9 @@ void ResetVisInfo(const tTextRows& rows, const tUNA& una) {
     v.IsSelector = v.IsChildSelector = v.Tag = false;
     v.MasterRow = nullptr;
     v.Iteration = 0;
-    una.SelectorText(row->Text, v.Selection);
+    static thread_local std::string selection;  // kept for its memory
+    una.SelectorText(row->Text, selection);
+    v.Selection = selection;
   }
 }
 

@@ -242,7 +242,7 @@ void tRowsDelegate::PaintText(QPainter* p, const QStyleOptionViewItem& option, i
     const QString separator = text.mid(3, 1);  // the file's own, which UNA may have changed
     p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, separator);
     r.setLeft(r.left() + fm.horizontalAdvance(separator));
-    const QString sel = QString::fromStdString(vis.Selection);
+    const QString sel = QString::fromStdString(vis.Selection.str());
     p->setPen(selected ? option.palette.color(QPalette::HighlightedText)
               : dark   ? option.palette.color(QPalette::Link)
                        : QColor(0, 90, 200));
