@@ -96,8 +96,8 @@ CLI::Option* AddMaxSize(CLI::App& app, tCommandLine& c, const char* meaning) {
 CLI::Option* AddEncoding(CLI::App& app, tCommandLine& c) {
   return app
       .add_option("--encoding", c.Encoding,
-                  "how the file is coded: auto (by its byte-order mark and UNB syntax identifier), ascii, utf8 "
-                  "or ebcdic; default: auto")
+                  "how the file is coded: auto (told by its bytes: a byte-order mark, EBCDIC, the character "
+                  "set its UNB names), ascii, utf8 or ebcdic; default: auto")
       ->type_name("auto|ascii|utf8|ebcdic");
 }
 
