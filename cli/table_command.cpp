@@ -112,81 +112,58 @@ tabrix::TTabrixGroupFunction ToFunction(const std::string& v) {
   return it->second;
 }
 
-tTableOptions ParseOptions(const std::vector<std::string>& args) {
+tTableOptions ParseOptions(const tTableArguments& a) {
   tTableOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw tArgumentError(a + " wants a value");
-      return args[++i];
-    };
-    if (a == "--mask") {
-      o.Mask = value();
-    } else if (a == "--sub") {
-      o.Sub = true;
-    } else if (a == "--since") {
-      o.Since = ToDateTime(value());
-    } else if (a == "--content") {
-      o.Content = value();
-    } else if (a == "--max") {
-      o.Max = ToInt(a, value());
-    } else if (a == "--type") {
-      o.Query.Type = value();
-    } else if (a == "--composite-groups") {
-      ToCompositeGroups(a, value(), o);
-    } else if (a == "--detail") {
-      o.Query.Detail = value();
-    } else if (a == "--pre") {
-      o.Pre = ToMode(a, value());
-    } else if (a == "--post") {
-      o.Post = ToMode(a, value());
-    } else if (a == "--max-instances") {
-      o.MaxInstances = ToInt(a, value());
-    } else if (a == "--filter") {
-      o.Query.Filter = value();
-    } else if (a == "--sort") {
-      for (std::string name : SplitList(value())) {
-        bool desc = false;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ":desc") == 0) {
-          desc = true;
-          name.resize(name.size() - 5);
-        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ":asc") == 0) {
-          name.resize(name.size() - 4);
-        }
-        o.Query.Sort.push_back({name, desc});
+  o.Dir = a.Dir;
+  o.Mask = a.Mask;
+  o.Sub = a.Sub;
+  if (a.Since) o.Since = ToDateTime(*a.Since);
+  o.Content = a.Content;
+  if (a.Max) o.Max = ToInt("--max", *a.Max);
+  o.Query.Type = a.Type;
+  for (const std::string& v : a.CompositeGroups) ToCompositeGroups("--composite-groups", v, o);
+  o.Query.Detail = a.Detail;
+  if (a.Pre) o.Pre = ToMode("--pre", *a.Pre);
+  if (a.Post) o.Post = ToMode("--post", *a.Post);
+  if (a.MaxInstances) o.MaxInstances = ToInt("--max-instances", *a.MaxInstances);
+  o.Query.Filter = a.Filter;
+  for (const std::string& v : a.Sort) {
+    for (std::string name : SplitList(v)) {
+      bool desc = false;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ":desc") == 0) {
+        desc = true;
+        name.resize(name.size() - 5);
+      } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ":asc") == 0) {
+        name.resize(name.size() - 4);
       }
-    } else if (a == "--group") {
-      o.Query.Group = SplitList(value());
-    } else if (a == "--agg") {
-      for (const std::string& item : SplitList(value())) {
-        const auto colon = item.rfind(':');
-        if (colon == std::string::npos) throw tArgumentError("--agg wants FIELD:FUNCTION, not \"" + item + "\"");
-        o.Query.Aggregates.emplace_back(item.substr(0, colon), ToFunction(item.substr(colon + 1)));
-      }
-    } else if (a == "--columns") {
-      const std::string& v = value();
-      if (v != "visible" && v != "all") throw tArgumentError("--columns wants visible or all, not \"" + v + "\"");
-      o.Query.AllColumns = v == "all";
-    } else if (a == "--format") {
-      o.Format = value();
-      if (o.Format != "csv" && o.Format != "tsv" && o.Format != "jsonl" && o.Format != "sqlite")
-        throw tArgumentError("--format wants csv, tsv, jsonl or sqlite, not \"" + o.Format + "\"");
-    } else if (a == "--out") {
-      o.Out = value();
-    } else if (a == "--max-size") {
-      o.MaxSizeMB = ToInt(a, value());
-    } else if (a == "--threads") {
-      o.Threads = ToInt(a, value());
-    } else if (a == "--files-from") {
-      if (value() != "-") throw tArgumentError("--files-from reads the list from standard input only: --files-from -");
-      o.FilesFromStdin = true;
-    } else if (!a.empty() && a[0] == '-') {
-      throw tArgumentError("unknown option " + a);
-    } else if (o.Dir.empty()) {
-      o.Dir = a;
-    } else {
-      throw tArgumentError("one folder only, not also \"" + a + "\"");
+      o.Query.Sort.push_back({name, desc});
     }
+  }
+  if (a.Group) o.Query.Group = SplitList(*a.Group);
+  for (const std::string& v : a.Aggregates) {
+    for (const std::string& item : SplitList(v)) {
+      const auto colon = item.rfind(':');
+      if (colon == std::string::npos) throw tArgumentError("--agg wants FIELD:FUNCTION, not \"" + item + "\"");
+      o.Query.Aggregates.emplace_back(item.substr(0, colon), ToFunction(item.substr(colon + 1)));
+    }
+  }
+  if (a.Columns) {
+    if (*a.Columns != "visible" && *a.Columns != "all")
+      throw tArgumentError("--columns wants visible or all, not \"" + *a.Columns + "\"");
+    o.Query.AllColumns = *a.Columns == "all";
+  }
+  if (a.Format) {
+    o.Format = *a.Format;
+    if (o.Format != "csv" && o.Format != "tsv" && o.Format != "jsonl" && o.Format != "sqlite")
+      throw tArgumentError("--format wants csv, tsv, jsonl or sqlite, not \"" + o.Format + "\"");
+  }
+  o.Out = a.Out;
+  if (a.MaxSize) o.MaxSizeMB = ToInt("--max-size", *a.MaxSize);
+  if (a.Threads) o.Threads = ToInt("--threads", *a.Threads);
+  if (a.FilesFrom) {
+    if (*a.FilesFrom != "-")
+      throw tArgumentError("--files-from reads the list from standard input only: --files-from -");
+    o.FilesFromStdin = true;
   }
   if (o.Dir.empty() == !o.FilesFromStdin) throw tArgumentError("table wants a folder or --files-from -");
   if (o.Format == "sqlite" && o.Out.empty()) throw tArgumentError("--format sqlite wants --out FILE");
@@ -293,7 +270,7 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
 }
 
 // The options, or the exit code of options that do not parse.
-bool ParseTableOptions(const std::vector<std::string>& args, tTableOptions& o, std::ostream& err) {
+bool ParseTableOptions(const tTableArguments& args, tTableOptions& o, std::ostream& err) {
   try {
     o = ParseOptions(args);
     return true;
@@ -305,7 +282,7 @@ bool ParseTableOptions(const std::vector<std::string>& args, tTableOptions& o, s
 
 }  // namespace
 
-int RunTable(const std::vector<std::string>& args, const std::string& dataFile, std::istream& in, std::ostream& out,
+int RunTable(const tTableArguments& args, const std::string& dataFile, std::istream& in, std::ostream& out,
              std::ostream& err) {
   tTableOptions o;
   if (!ParseTableOptions(args, o, err)) return 2;
@@ -320,7 +297,7 @@ int RunTable(const std::vector<std::string>& args, const std::string& dataFile, 
   return RunTableOn(o, db, loading, in, out, err);
 }
 
-int RunTable(const std::vector<std::string>& args, edifact::tEDIFact& db, std::istream& in, std::ostream& out,
+int RunTable(const tTableArguments& args, edifact::tEDIFact& db, std::istream& in, std::ostream& out,
              std::ostream& err) {
   tTableOptions o;
   if (!ParseTableOptions(args, o, err)) return 2;

@@ -3,6 +3,7 @@
 // velmora-cli table: the messages of a folder (or of a list of files) as tables.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,22 @@
 
 namespace velmora::cli {
 
-// Runs `table` with the arguments after the command name; dataFile: the directory data to
-// use instead of the built-in one (empty for that). Returns the exit code: 0, or 2 for a bad
-// argument, a missing folder, a file that could not be read or an expression that does not
-// parse, each told in one line on err.
-int RunTable(const std::vector<std::string>& args, const std::string& dataFile, std::istream& in, std::ostream& out,
+// The options of `table` as the command line gives them, each value still the text typed
+// (RunTable reads them and names what is wrong); an option not given is empty.
+struct tTableArguments {
+  std::optional<std::string> FilesFrom, Since, Max, Pre, Post, MaxInstances, Group, Columns, Format, Threads, MaxSize;
+  std::string Dir, Mask = "*", Content, Type, Detail, Filter, Out;
+  bool Sub = false;
+  std::vector<std::string> CompositeGroups, Sort, Aggregates;  // each given, in order
+};
+
+// Runs `table`; dataFile: the directory data to use instead of the built-in one (empty for
+// that). Returns the exit code: 0, or 2 for a bad argument, a missing folder, a file that
+// could not be read or an expression that does not parse, each told in one line on err.
+int RunTable(const tTableArguments& args, const std::string& dataFile, std::istream& in, std::ostream& out,
              std::ostream& err);
 // The same on a database loaded already (borrowed; its releases may be read on demand).
-int RunTable(const std::vector<std::string>& args, edifact::tEDIFact& db, std::istream& in, std::ostream& out,
+int RunTable(const tTableArguments& args, edifact::tEDIFact& db, std::istream& in, std::ostream& out,
              std::ostream& err);
 
 }  // namespace velmora::cli

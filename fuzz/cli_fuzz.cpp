@@ -135,18 +135,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out, err;
   const int code = velmora::cli::RunCommandLine(args, in, out, err, db);
   if (code < 0 || code > 2) __builtin_trap();
-  // The options of check as the command line reads them; the command is the first word left.
+  // The options of check wherever they stand; the command is the first word that is neither
+  // an option nor an option's value.
   bool json = false, help = false;
   std::string command;
-  for (std::size_t i = 0; i < args.size() && command.empty(); ++i) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--data" || a == "--release" || a == "--encoding" || a == "--rules") {
+    if (a == "--data" || a == "--release" || a == "--encoding" || a == "--rules" || a == "--max-size") {
       ++i;
     } else if (a == "--json" || a == "--sarif") {
       json = true;
-    } else if (a == "-h" || a == "--help") {
-      help = true;
-    } else if (a != "--no-structure" && a != "--no-envelope") {
+    } else if (a == "-h" || a == "--help" || a == "--version" || a.starts_with("--json=") ||
+               a.starts_with("--sarif=")) {
+      help = true;  // no report, or one whose form the value chooses
+    } else if (command.empty() && !a.starts_with("-")) {
       command = a;
     }
   }

@@ -168,10 +168,73 @@ check "check of a segment too long" 1 $rc $c
   [ "$(sed -n 4p "$out/o" | wc -c)" -lt 1001000 ]; c=$?
 check "rows of a segment too long" 1 $rc $c
 
-# Output that cannot be written fails every command with one line, whatever it found: a CI
-# step must never pass on a report that was lost.
+# The command line: options before or after the command and its files, as --opt value or
+# --opt=value, "--" before files; every mistake is one line on stderr with exit 2. The table:
+# arguments | exit code | stderr | how stdout begins, when it matters.
 mkdir "$out/folder"
 cp "$out/ok.edi" "$out/folder/"
+zlib="zlib: incorrect header check"
+version="$(sed -n 's/^project(Velmora VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
+while IFS='|' read -r args code expected first; do
+  # shellcheck disable=SC2086
+  "$cli" $args >"$out/o" 2>"$out/e"; rc=$?
+  [ "$(cat "$out/e")" = "$expected" ] && [[ "$(head -1 "$out/o")" == "$first"* ]]; c=$?
+  [ $c = 0 ] || echo "stderr of $args: $(cat "$out/e"); stdout: $(head -1 "$out/o")"
+  check "command line: $args" "$code" $rc $c
+done <<TABLE
+check --jsno $out/ok.edi|2|velmora-cli: unknown option --jsno|
+check $out/ok.edi --jsno=1|2|velmora-cli: unknown option --jsno|
+rows --encoding=ascii $out/ok.edi --nope|2|velmora-cli: unknown option --nope|
+table $out/folder --nope|2|velmora-cli table: unknown option --nope|
+table --json $out/folder|2|velmora-cli table: unknown option --json|
+check $out/ok.edi --rules|2|velmora-cli: --rules wants a value|
+check --json $out/ok.edi --max-size|2|velmora-cli: --max-size wants a value|
+table $out/folder --format|2|velmora-cli table: --format wants a value|
+--data|2|velmora-cli: --data wants a value|
+check $out/bad.edi --json|1||[
+--json check $out/bad.edi|1||[
+check --sarif=true $out/bad.edi --max-size=1|1||{
+check --rules=classic -- $out/bad.edi|1||$out/bad.edi:3:13: error 12 
+table $out/folder --format=tsv --columns=all|0||
+table --format jsonl $out/folder --max=1|0||
+show element 1225 --release=D.01B|0||1225  Message function code  AN..3
+--release D.01B show element 1225|0||1225  Message function code  AN..3
+check $out/ok.edi --data $out/big.edi|2|velmora-cli: $out/big.edi: $zlib|
+--data=$out/big.edi table $out/folder|2|velmora-cli table: $out/big.edi: $zlib|
+table $out/folder --data $out/big.edi|2|velmora-cli table: $out/big.edi: $zlib|
+check --json --sarif $out/ok.edi|2|velmora-cli: --json and --sarif: one of them only|
+show element 1225 --json|2|velmora-cli: show prints a definition as text only; --json and --sarif are for check|
+show element|2|velmora-cli: show wants KIND KEY (see velmora-cli show --help)|
+show element 1225 1001|2|velmora-cli: show wants KIND KEY, not also "1001"|
+rows $out/ok.edi $out/bad.edi|2|velmora-cli: rows wants one FILE, not also "$out/bad.edi"|
+check|2|velmora-cli: check wants at least one FILE (see velmora-cli check --help)|
+releases D.01B|2|velmora-cli: releases wants no argument, not also "D.01B"|
+table $out/folder $out|2|velmora-cli table: one folder only, not also "$out"|
+bogus|2|velmora-cli: unknown command bogus (see velmora-cli --help)|
+--version|0||velmora-cli $version
+check --version|0||velmora-cli $version
+TABLE
+# Without a command, the help goes to stderr. Each command's help names all its options.
+"$cli" >"$out/o" 2>"$out/e"; rc=$?
+[ ! -s "$out/o" ] && grep -q '^Usage: velmora-cli' "$out/e" && grep -q '^  table ' "$out/e"; c=$?
+check "no command" 2 $rc $c
+while IFS='|' read -r command options; do
+  "$cli" "$command" --help >"$out/o" 2>"$out/e"; rc=$?
+  missing=""
+  for o in $options --data --help Exit; do grep -q -- "$o" "$out/o" || missing="$missing $o"; done
+  [ -z "$missing" ] && [ ! -s "$out/e" ] && grep -q "^Usage: velmora-cli $command " "$out/o"; c=$?
+  [ $c = 0 ] || echo "$command --help lacks:$missing"
+  check "$command --help" 0 $rc $c
+done <<TABLE
+releases|
+show|KIND KEY --release
+check|FILE --json --sarif --encoding --rules --no-structure --no-envelope --max-size
+rows|FILE --encoding --max-size
+table|DIR --files-from --mask --sub --since --content --max --type --composite-groups --detail --pre --post --max-instances --filter --sort --group --agg --columns --format --out --threads --max-size
+TABLE
+
+# Output that cannot be written fails every command with one line, whatever it found: a CI
+# step must never pass on a report that was lost.
 for args in "releases" "show segment BGM --release D.01B" "--help" "check $out/bad.edi" "check --json $out/ok.edi" \
             "check --sarif $out/ok.edi" "rows $out/rows.edi" "table $out/folder"; do
   # shellcheck disable=SC2086
