@@ -329,20 +329,15 @@ TEST(EarlyReader, Invoice881FromTheTextDirectory) {
 // A copy of a few lines of 91.1 with one line spoilt.
 class EarlyFixture {
  public:
-  EarlyFixture()
-      : Root(fs::temp_directory_path() /
-             ("velmora_early_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
-    fs::remove_all(Root);
-    fs::create_directories(Root / "91.1/_derived/edi4r-tdid");
-  }
-  ~EarlyFixture() { fs::remove_all(Root); }
+  EarlyFixture() { fs::create_directories(Root / "91.1/_derived/edi4r-tdid"); }
 
   void Write(const std::string& name, const std::string& text) const {
     std::ofstream out(Root / "91.1/_derived/edi4r-tdid" / name, std::ios::binary);
     out << text;
   }
 
-  fs::path Root;
+  velmora::test::TempDir Dir{"velmora_early_"};  // owns Root
+  const fs::path& Root = Dir.Path();
 };
 
 const char* const kElements =

@@ -10,11 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "dircompile/source_model.h"
 #include "dircompile/unece_reader.h"
 #include "dircompile/zip_archive.h"
+#include "support/temp_dir.h"
 
 namespace velmora::dircompile::test {
 
@@ -34,17 +33,11 @@ inline std::string ReadText(const std::filesystem::path& p) {
 // line of one file before Write. Files whose name holds '_' are message files and go
 // into the release's message archive.
 struct tReleaseFiles {
-  std::filesystem::path Dir;
+  velmora::test::TempDir Folder;  // owns Dir
+  const std::filesystem::path& Dir = Folder.Path();
   std::vector<std::pair<std::string, std::vector<std::string>>> Files;
 
-  explicit tReleaseFiles(const std::string& prefix) {
-    Dir =
-        std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "_" + std::to_string(++Count));
-  }
-  ~tReleaseFiles() { std::filesystem::remove_all(Dir); }
-  tReleaseFiles(const tReleaseFiles&) = delete;
-  tReleaseFiles& operator=(const tReleaseFiles&) = delete;
-  static inline int Count = 0;
+  explicit tReleaseFiles(const std::string& prefix) : Folder(prefix) {}
 
   // Table row: text, status and repetition at column 54, the frame ending at column 70;
   // bar is the frame's vertical line, dash its horizontal one.

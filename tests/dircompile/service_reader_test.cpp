@@ -253,10 +253,8 @@ const char* const kSourceFiles[] = {"edi4r-iso9735/SDED.40000.csv",
                                     "pydifact/xml/v400/data/simple_segments.xml",
                                     "pydifact/xml/v402/data/data_elements.xml"};
 
-// Copies the source files to a fresh folder and puts text in place of one line.
-fs::path FixtureWith(const std::string& file, int line, const std::string& text) {
-  fs::path dir = fs::path(testing::TempDir()) / "velmora_service_fixture";
-  fs::remove_all(dir);
+// Copies the source files to dir, a fresh folder, and puts text in place of one line.
+void CopyWith(const fs::path& dir, const std::string& file, int line, const std::string& text) {
   for (const char* f : kSourceFiles) {
     fs::create_directories((dir / f).parent_path());
     fs::copy_file(kServiceDir / f, dir / f);
@@ -265,7 +263,6 @@ fs::path FixtureWith(const std::string& file, int line, const std::string& text)
   lines.at(static_cast<std::size_t>(line - 1)) = text;
   std::ofstream out(dir / file, std::ios::binary | std::ios::trunc);
   for (const auto& l : lines) out << l << "\n";
-  return dir;
 }
 
 }  // namespace
@@ -291,9 +288,10 @@ TEST(ServiceReader, MalformedSourcesNameFileAndLine) {
       {"pydifact/xml/v402/data/data_elements.xml", 4, "    <code id=\"UNOA\" title=\"a &bogus; b\"/>"},  // entity
   };
   for (const sCase& c : cases) {
-    fs::path dir = FixtureWith(c.File, c.Line, c.Text);
+    const velmora::test::TempDir dir("velmora_service_");
+    CopyWith(dir.Path(), c.File, c.Line, c.Text);
     try {
-      ReadServiceDirectory(dir);
+      ReadServiceDirectory(dir.Path());
       ADD_FAILURE() << c.File << ":" << c.Line << " was accepted";
     } catch (const tSourceError& e) {
       EXPECT_EQ(e.File, std::string("service/") + c.File) << e.what();
@@ -303,5 +301,6 @@ TEST(ServiceReader, MalformedSourcesNameFileAndLine) {
 }
 
 TEST(ServiceReader, MissingFileIsASourceError) {
-  EXPECT_THROW(ReadServiceDirectory(fs::path(testing::TempDir()) / "velmora_no_such_folder"), tSourceError);
+  const velmora::test::TempDir dir("velmora_service_");
+  EXPECT_THROW(ReadServiceDirectory(dir.Path() / "no_such_folder"), tSourceError);
 }

@@ -7,8 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "dircompile/csv_fields.h"
 #include "dircompile/text_decode.h"
 #include "reader_test_support.h"
@@ -193,32 +191,32 @@ struct sEdit {
   const std::string* Text;
 };
 
-// A copy of both layout tables with the edits made.
-fs::path FixtureWith(const std::vector<sEdit>& edits) {
-  // A folder of this process's own: the cases run side by side in processes of their own.
-  fs::path dir = fs::path(testing::TempDir()) / ("velmora_vda_fixture_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "derived");
-  const char* const files[] = {kLayouts, kMoreLayouts};
-  for (int f = 0; f < 2; ++f) {
-    std::vector<std::string> lines = SplitLines(ReadText(kVdaDir / files[f]));
-    std::ofstream out(dir / files[f], std::ios::binary);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const sEdit* edit = nullptr;
-      for (const sEdit& e : edits)
-        if (e.File == f && e.Line == static_cast<int>(i) + 1) edit = &e;
-      if (!edit)
-        out << lines[i] << "\r\n";
-      else if (edit->Text)
-        out << *edit->Text << "\r\n";
+// A copy of both layout tables with the edits made, in a folder of its own.
+class tLayoutCopy {
+ public:
+  explicit tLayoutCopy(const std::vector<sEdit>& edits) {
+    fs::create_directories(Path() / "derived");
+    const char* const files[] = {kLayouts, kMoreLayouts};
+    for (int f = 0; f < 2; ++f) {
+      std::vector<std::string> lines = SplitLines(ReadText(kVdaDir / files[f]));
+      std::ofstream out(Path() / files[f], std::ios::binary);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const sEdit* edit = nullptr;
+        for (const sEdit& e : edits)
+          if (e.File == f && e.Line == static_cast<int>(i) + 1) edit = &e;
+        if (!edit)
+          out << lines[i] << "\r\n";
+        else if (edit->Text)
+          out << *edit->Text << "\r\n";
+      }
     }
   }
-  return dir;
-}
+  tLayoutCopy(int line, const std::string* text) : tLayoutCopy(std::vector<sEdit>{{0, line, text}}) {}
+  const fs::path& Path() const { return fDir.Path(); }
 
-fs::path FixtureWith(int line, const std::string* text) {
-  return FixtureWith({{0, line, text}});
-}
+ private:
+  velmora::test::TempDir fDir{"velmora_vda_"};
+};
 
 // Line n (1-based) of a layout table with one piece replaced.
 std::string LineWith(const char* file, int n, const std::string& from, const std::string& to) {
@@ -247,9 +245,9 @@ TEST(VdaReader, MalformedLayoutsNameFileAndLine) {
       {5, row + "6,14,9,ALPHANUMERIC,AN,M" + tail},  // the field before again: 15 expected, not 6
   };
   for (const auto& [line, text] : cases) {
-    fs::path dir = FixtureWith(line, &text);
+    const tLayoutCopy copy(line, &text);
     try {
-      ReadVdaRelease(dir);
+      ReadVdaRelease(copy.Path());
       ADD_FAILURE() << text << " was accepted";
     } catch (const tSourceError& e) {
       EXPECT_EQ(e.File, std::string("vda/") + kLayouts) << e.what();
@@ -274,7 +272,7 @@ TEST(VdaReader, TablesThatContradictEachOtherFail) {
   };
   for (const auto& [edits, line] : cases) {
     try {
-      ReadVdaRelease(FixtureWith(edits));
+      ReadVdaRelease(tLayoutCopy(edits).Path());
       ADD_FAILURE() << "line " << line << " was accepted";
     } catch (const tSourceError& e) {
       EXPECT_EQ(e.File, std::string("vda/") + kMoreLayouts) << e.what();
@@ -333,7 +331,7 @@ TEST(VdaReader, IncompleteStandardHasNoMessage) {
   std::vector<std::string> lines = SplitLines(ReadText(kVdaDir / kLayouts));
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i].find(",519,") != std::string::npos) edits.push_back({0, static_cast<int>(i) + 1, nullptr});
-  sRelease r = ReadVdaRelease(FixtureWith(edits));
+  sRelease r = ReadVdaRelease(tLayoutCopy(edits).Path());
   EXPECT_EQ(r.Segments.size(), 37u);
   std::string names;
   for (const auto& m : r.Messages) names += m.Name + " ";

@@ -12,13 +12,12 @@
 #include <sstream>
 #include <thread>
 
-#include <unistd.h>
-
 #include "dircompile/release_builder.h"
 #include "dircompile/unece_reader.h"
 #include "dircompile/zip_archive.h"
 #include "edifact/edifact.h"
 #include "support/data_file_suite.h"
+#include "support/temp_dir.h"
 
 using namespace velmora::edifact;
 namespace fs = std::filesystem;
@@ -188,11 +187,11 @@ TEST_F(DataFile, EveryReleaseIsConsistent) {
 TEST_F(DataFile, SaveThenLoadGivesTheSameDefinitions) {
   std::vector<std::string> before;
   for (const auto& r : db->Releases) before.push_back(Dump(*r));
-  fs::path copy = fs::temp_directory_path() / ("velmora_roundtrip_" + std::to_string(::getpid()) + ".dat");
+  const velmora::test::TempDir dir("velmora_roundtrip_");
+  const fs::path copy = dir.Path() / "velmora.dat";
   db->Save(copy.string());
   tEDIFact again;
   again.Load(copy.string());
-  fs::remove(copy);
   ASSERT_EQ(again.Releases.Count(), db->Releases.Count());
   for (int i = 0; i < again.Releases.Count(); ++i) {
     EXPECT_EQ(Dump(*again.Releases[i]), before[static_cast<std::size_t>(i)]) << again.Releases[i]->Name;
@@ -207,7 +206,8 @@ TEST_F(DataFile, SaveThenLoadGivesTheSameDefinitions) {
 TEST_F(DataFile, ReleasesReadOnDemandAreTheSame) {
   std::vector<std::string> before;
   for (const auto& r : db->Releases) before.push_back(Dump(*r));
-  fs::path copy = fs::temp_directory_path() / ("velmora_starts_" + std::to_string(::getpid()) + ".dat");
+  const velmora::test::TempDir dir("velmora_starts_");
+  const fs::path copy = dir.Path() / "velmora.dat";
   std::vector<std::uint64_t> starts;
   db->Save(copy.string(), &starts);
   std::ifstream in(copy, std::ios::binary);
@@ -217,7 +217,6 @@ TEST_F(DataFile, ReleasesReadOnDemandAreTheSame) {
 
   tEDIFact whole;
   whole.Load(copy.string());
-  fs::remove(copy);
   ASSERT_EQ(whole.Releases.Count(), db->Releases.Count());
   for (int i = 0; i < whole.Releases.Count(); ++i)
     EXPECT_EQ(Dump(*whole.Releases[i]), before[static_cast<std::size_t>(i)]) << i;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include "dircompile/release_builder.h"
 #include "edifact/edifact.h"
 #include "edifact/text_table.h"
+#include "support/temp_dir.h"
 #include "test_support.h"
 
 using namespace velmora::edifact;
@@ -21,8 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file in this process's own temporary folder.
 fs::path TempPath(const std::string& name) {
-  return fs::temp_directory_path() / ("velmora_test_" + std::to_string(::getpid()) + "_" + name);
+  return velmora::test::ProcessTempDir().Path() / name;
 }
 
 void ExpectLoadError(const std::string& raw, const std::string& text) {

@@ -18,6 +18,7 @@
 #include "folder/table_export.h"
 #include "folder/table_query.h"
 #include "message/ebcdic_converter.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace velmora::folder;
@@ -29,23 +30,15 @@ namespace {
 
 class tTempDir {
  public:
-  tTempDir() {
-    fPath =
-        fs::temp_directory_path() / ("velmora-folder-" + std::to_string(::getpid()) + "-" + std::to_string(++fCount));
-    fs::remove_all(fPath);
-    fs::create_directories(fPath);
-  }
-  ~tTempDir() { fs::remove_all(fPath); }
-  const fs::path& Path() const { return fPath; }
+  const fs::path& Path() const { return fDir.Path(); }
   fs::path Write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = fPath / name;
+    const fs::path p = Path() / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
 
  private:
-  fs::path fPath;
-  static inline int fCount = 0;
+  velmora::test::TempDir fDir{"velmora_folder_"};
 };
 
 velmora::edifact::tEDIFact& Database() {

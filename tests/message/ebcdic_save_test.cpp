@@ -11,10 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
+#include "support/temp_dir.h"
 
 using namespace velmora::message;
 namespace fs = std::filesystem;
@@ -77,9 +76,8 @@ TEST(EBCDICSave, CharactersBeyondTheTableAreRefusedNamingTheFirst) {
 // A refused save leaves the file as it was and the edit pending, so that the user can save
 // in another encoding.
 TEST(EBCDICSave, RefusedSaveKeepsTheFileAndTheEdit) {
-  const fs::path dir = fs::temp_directory_path() / ("velmora_ebcdic_save_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path file = dir / "orders.ebc";
+  const velmora::test::TempDir dir("velmora_ebcdic_save_");
+  const fs::path file = dir.Path() / "orders.ebc";
   const std::string bytes = tEBCDICConverter::FromASCII("UNB+UNOB:1+S+R+240101:1200+1'NAD+BY+++X'UNZ+1+1'");
   std::ofstream(file, std::ios::binary) << bytes;
   auto ic = Parsed(bytes, ediEnc_EBCDIC);
@@ -90,5 +88,4 @@ TEST(EBCDICSave, RefusedSaveKeepsTheFileAndTheEdit) {
   ic->Encoding_Save = ediEnc_UTF8;
   ic->SaveToFile(file.string());
   EXPECT_EQ(FileBytes(file), "UNB+UNOB:1+S+R+240101:1200+1'NAD+BY+++M\xC3\xBCller'UNZ+1+1'");
-  fs::remove_all(dir);
 }

@@ -19,6 +19,7 @@
 #include "message/interchange.h"
 #include "support/data_file_suite.h"
 #include "support/findings.h"
+#include "support/temp_dir.h"
 
 using namespace velmora::message;
 using velmora::test::Findings;
@@ -135,15 +136,13 @@ TEST_F(Examples, EveryFileCutShortSaysItIsCutOff) {
 TEST(ExamplesArchive, HoldsExactlyTheFilesOfTheFolder) {
   const auto zip = velmora::EmbeddedExamplesZip();
   ASSERT_FALSE(zip.empty());
-  const fs::path temp =
-      fs::temp_directory_path() /
-      ("velmora_examples_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".zip");
+  const velmora::test::TempDir dir("velmora_examples_");
+  const fs::path temp = dir.Path() / "examples.zip";
   {
     std::ofstream out(temp, std::ios::binary);
     out.write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
   }
   const auto entries = velmora::dircompile::ReadZip(temp);
-  fs::remove(temp);
 
   std::map<std::string, std::string> inArchive;
   for (const auto& e : entries) EXPECT_TRUE(inArchive.emplace(e.Name, e.Bytes).second) << "twice: " << e.Name;

@@ -10,12 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "message/ebcdic_converter.h"
 #include "message/interchange.h"
 #include "message/utf8_scan.h"
 #include "support/sample_path.h"
+#include "support/temp_dir.h"
 
 using namespace velmora::message;
 namespace fs = std::filesystem;
@@ -236,13 +235,11 @@ TEST(SaveRoundTrip, Layouts) {
 }
 
 TEST(SaveRoundTrip, TheLayoutSavedWithBecomesTheFiles) {
-  const fs::path dir = fs::temp_directory_path() / ("velmora_layout_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const velmora::test::TempDir dir("velmora_layout_");
   auto ic = Parsed("UNB+UNOC:3'\r\nUNZ+1'\r\n");
-  ic->SaveToFile((dir / "one.edi").string(), slOneLine);
-  EXPECT_EQ(FileBytes(dir / "one.edi"), "UNB+UNOC:3'UNZ+1'\r\n");
+  ic->SaveToFile(dir.File("one.edi"), slOneLine);
+  EXPECT_EQ(FileBytes(dir.Path() / "one.edi"), "UNB+UNOC:3'UNZ+1'\r\n");
   EXPECT_EQ(ic->SaveToString(), "UNB+UNOC:3'UNZ+1'\r\n");
-  fs::remove_all(dir);
 }
 
 TEST(SaveRoundTrip, EncodingAsRead) {

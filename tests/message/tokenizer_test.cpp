@@ -6,14 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "edifact/text_codec.h"
 #include "message/ebcdic_converter.h"
 #include "message/edi_parser.h"
 #include "message/piecewise_check.h"
 #include "message/text_row.h"
 #include "message/una.h"
+#include "support/temp_dir.h"
 
 using namespace velmora::message;
 namespace fs = std::filesystem;
@@ -384,15 +383,14 @@ TEST(EBCDIC, StreamsFilesAndLineListsConvertAlike) {
   tEBCDICConverter::FromASCII(in2, out2);
   EXPECT_EQ(out2.str(), tEBCDICConverter::FromASCII(bytes));
 
-  const fs::path dir = fs::temp_directory_path() / ("velmora_ebcdic_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const velmora::test::TempDir temp("velmora_ebcdic_");
+  const fs::path& dir = temp.Path();
   { std::ofstream(dir / "a.txt", std::ios::binary) << "UNB+1'"; }
   tEBCDICConverter::FromASCII((dir / "a.txt").string(), (dir / "a.ebc").string());
   tEBCDICConverter::ToASCII((dir / "a.ebc").string(), (dir / "b.txt").string());
   std::ifstream back(dir / "b.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "UNB+1'");
   EXPECT_THROW(tEBCDICConverter::ToASCII((dir / "missing").string(), (dir / "x").string()), std::runtime_error);
-  fs::remove_all(dir);
 
   std::vector<std::string> lines = {tEBCDICConverter::FromASCII("511AB"), "\xF1\xF2"};
   tEBCDICConverter::ToASCII(lines);

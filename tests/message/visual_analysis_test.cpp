@@ -6,6 +6,7 @@
 #include "message/cloned_message.h"
 #include "message/interchange.h"
 #include "support/interchange_suite.h"
+#include "support/temp_dir.h"
 
 using namespace velmora::message;
 using velmora::test::Replaced;
@@ -181,10 +182,9 @@ TEST_F(VisualAnalysis, UpdateRowAndUndo) {
   // Saving clears the history.
   ic->UpdateRow(5, old);
   ASSERT_EQ(ic->Changes->Count(), 1);
-  const std::string path = ::testing::TempDir() + "/velmora_update_row.edi";
-  ic->SaveToFile(path);
+  const velmora::test::TempDir dir("velmora_update_row_");
+  ic->SaveToFile(dir.File("saved.edi"));
   EXPECT_EQ(ic->Changes->Count(), 0);
-  std::remove(path.c_str());
 }
 
 TEST(TextRows, ListHelpers) {

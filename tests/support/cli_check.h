@@ -14,6 +14,7 @@
 
 #include "check_command.h"
 #include "embedded_data.h"
+#include "support/temp_dir.h"
 
 namespace velmora::test {
 
@@ -32,10 +33,10 @@ class tEmbeddedDatabaseSuite : public tBase {
   static inline edifact::tEDIFact* db = nullptr;
 };
 
-// A file of its own for a fixture: prefix, the process and name in the temporary folder.
+// A file of its own for a fixture, prefix and name, in the process's temporary folder (removed
+// when the process ends).
 inline std::filesystem::path WriteFixture(const std::string& prefix, const std::string& name, const std::string& text) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "_" + name + ".edi");
+  const std::filesystem::path file = ProcessTempDir().Path() / (prefix + name + ".edi");
   std::ofstream out(file, std::ios::binary);
   out << text;
   return file;
