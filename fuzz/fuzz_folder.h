@@ -1,6 +1,6 @@
 #pragma once
 
-// A folder of the fuzz run's own under the system's temporary folder, made once per process
+// A folder of the fuzz run's own (in shared memory, else the temporary folder), made once per process
 // and emptied before each input, so that what a target writes and reads stays inside it.
 
 #include <unistd.h>
@@ -15,8 +15,15 @@ namespace velmora::fuzz {
 
 class tFuzzFolder {
  public:
+  // In shared memory where the system has it (a file written and read for every input
+  // costs a disk's file system much of the run), else in the temporary folder.
   explicit tFuzzFolder(const char* name) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+    std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) std::abort();
     fRoot = pattern;
   }
