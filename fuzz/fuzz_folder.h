@@ -19,10 +19,9 @@ class tFuzzFolder {
   // costs a disk's file system much of the run), else in the temporary folder.
   explicit tFuzzFolder(const char* name) {
     std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-            ? std::filesystem::path("/dev/shm")
-            : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
     std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) std::abort();
     fRoot = pattern;
