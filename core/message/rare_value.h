@@ -47,8 +47,9 @@ class tRare {
   void clear() { fValue.reset(); }
   auto begin() const { return Value().begin(); }
   auto end() const { return Value().end(); }
-  auto begin() { return Edit().begin(); }
-  auto end() { return Edit().end(); }
+  // Changing values in place makes nothing: an empty one gives an empty range.
+  auto begin() { return fValue ? fValue->begin() : typename T::iterator{}; }
+  auto end() { return fValue ? fValue->end() : typename T::iterator{}; }
   decltype(auto) operator[](std::size_t i) const { return Value()[i]; }
   decltype(auto) operator[](std::size_t i) { return (*fValue)[i]; }
   decltype(auto) front() const { return Value().front(); }
