@@ -145,9 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++i;
     } else if (a == "--json" || a == "--sarif") {
       json = true;
-    } else if (a == "-h" || a == "--help" || a == "--version" || a.starts_with("--json=") ||
-               a.starts_with("--sarif=")) {
-      help = true;  // no report, or one whose form the value chooses
+    } else if ((a.starts_with("-h") && !a.starts_with("--")) || a == "--help" || a == "--version" ||
+               a.starts_with("--json=") || a.starts_with("--sarif=")) {
+      // No report ("-h" followed by more is the short option with others joined to it), or
+      // one whose form the value chooses.
+      help = true;
     } else if (command.empty() && !a.starts_with("-")) {
       command = a;
     }

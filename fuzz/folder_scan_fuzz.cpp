@@ -1,9 +1,10 @@
 // libFuzzer target: the folder tables over a folder made from the input. The input is pieces
 // cut by scissors lines: the first holds the scan's mask, content filter and flags ("s" also
-// reads sub-folders, a digit limits the files to that many), a line each; each further piece
-// is a file, its first line the path below the folder (at most three names deep), the rest
-// its bytes. Read and tabled on one thread and on three, and tabled from files read in windows
-// of messages, the files and the tables must be the same, byte for byte.
+// reads sub-folders, a digit limits the files to that many, "w" reads the files in windows of
+// messages), a line each; each further piece is a file, its first line the path below the
+// folder (at most three names deep), the rest its bytes. Read and tabled on one thread, then
+// on three or (with "w") from files read in windows, the files and the tables must be the same,
+// byte for byte. (Both second ways for every input would cost a third more for each.)
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,7 @@ constexpr std::size_t kMaxFiles = 12;
 
 struct tScan {
   std::string Mask = "*", Content;
-  bool Sub = false;
+  bool Sub = false, Windowed = false;
   int Max = 0;
 };
 
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::getline(head, flags);
     if (scan.Mask.empty()) scan.Mask = "*";
     scan.Sub = flags.find('s') != std::string::npos;
+    scan.Windowed = flags.find('w') != std::string::npos;
     for (char c : flags)
       if (c >= '0' && c <= '9') scan.Max = c - '0';
   }
@@ -111,11 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return Tables(cache);
   };
   try {
-    std::string files1, files3, filesWindowed;
+    std::string files1, files2;
     const std::string one = tabled(1, false, files1);
-    const std::string two = tabled(3, false, files3);
-    if (files1 != files3 || one != two) __builtin_trap();
-    if (tabled(1, true, filesWindowed) != one) __builtin_trap();
+    const std::string two = scan.Windowed ? tabled(1, true, files2) : tabled(3, false, files2);
+    if (files1 != files2 || one != two) __builtin_trap();
   } catch (const std::exception&) {
   }
   return 0;

@@ -1,7 +1,8 @@
 // libFuzzer target: VDA fixed records (input that does not begin with a digit gets the head
 // of a delivery instruction record), parsed, validated against the VDA release with the row
-// analysis, one record edited and undone, and saved. Each transmission is one message that
-// begins with a header record; the records of no transmission are in no message.
+// analysis, and saved; an input of odd length also has one record edited and undone (each
+// validates the transmission again: for every input, they would take two thirds of the run). Each transmission is one
+// message that begins with a header record; the records of no transmission are in no message.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,10 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)r->VisInfo.CardinalityStr();
       (void)r->MessageSelector();
     }
-    if (ic.Rows.Count() > 0) {
+    if (ic.Rows.Count() > 0 && size % 2) {
       ic.UpdateRow(0, "51102" + std::string(123, ' '));
-      ic.Undo();
-      ic.Validate();
+      ic.Undo();  // both validate the edited message again
     }
     (void)ic.Errors();
     (void)ic.SaveToString();

@@ -14,6 +14,20 @@ namespace {
 
 constexpr std::size_t kInflateInput = 256 * 1024;
 
+// Reads n values into out (resized to n): in steps that start small and double with what has
+// been read, so that a damaged length fails at the end of the data before it is allocated.
+template <typename tContainer>
+void ReadInSteps(tTaggedReader& reader, tContainer& out, std::size_t n) {
+  constexpr std::size_t kFirstStep = 64 * 1024 / sizeof(out[0]);
+  out.clear();
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t k = std::min(n - done, std::max(kFirstStep, done));
+    out.resize(done + k);
+    reader.ReadRaw(out.data() + done, k * sizeof(out[0]));
+    done += k;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- inflate
@@ -73,7 +87,8 @@ tTaggedReader::tTaggedReader(tByteSource& src) : tTaggedReader(src, kBufferSize)
 tTaggedReader::tTaggedReader(tByteSource& src, std::size_t bufferSize)
     : fSrc(src),
       fSize(std::max<std::size_t>(bufferSize, 16)),
-      fBuf(std::make_unique_for_overwrite<std::uint8_t[]>(fSize)) {}
+      fCapacity(std::min<std::size_t>(fSize, 64 * 1024)),
+      fBuf(std::make_unique_for_overwrite<std::uint8_t[]>(fCapacity)) {}
 
 void tTaggedReader::Fail(const std::string& what) const {
   throw tReaderError(what + " (offset " + std::to_string(Position()) + ")");
@@ -82,7 +97,11 @@ void tTaggedReader::Fail(const std::string& what) const {
 void tTaggedReader::Fill() {
   fConsumed += fLen;
   fPos = 0;
-  fLen = fSrc.Read(fBuf.get(), fSize);
+  if (fConsumed > 0 && fCapacity < fSize) {
+    fCapacity = std::min(fSize, fCapacity * 4);
+    fBuf = std::make_unique_for_overwrite<std::uint8_t[]>(fCapacity);
+  }
+  fLen = fSrc.Read(fBuf.get(), fCapacity);
   if (fLen == 0) Fail("Unexpected end of the data file");
 }
 
@@ -135,12 +154,7 @@ std::string tTaggedReader::ReadString() {
       }
       if (n > 0x40000000u) Fail("String length out of range");
       std::string raw;
-      for (std::size_t done = 0; done < n;) {
-        std::size_t k = std::min<std::size_t>(n - done, kBufferSize);
-        raw.resize(done + k);
-        ReadRaw(raw.data() + done, k);
-        done += k;
-      }
+      ReadInSteps(*this, raw, n);
       // 8-bit characters: Latin-1.
       s.reserve(n);
       for (char c : raw) AppendUtf8(s, static_cast<std::uint8_t>(c));
@@ -150,12 +164,7 @@ std::string tTaggedReader::ReadString() {
       ReadRaw(&n, 4);
       if (n > 0x10000000u) Fail("String length out of range");
       std::vector<char16_t> w;
-      for (std::size_t done = 0; done < n;) {
-        std::size_t k = std::min<std::size_t>(n - done, kBufferSize / 2);
-        w.resize(done + k);
-        ReadRaw(w.data() + done, k * 2);
-        done += k;
-      }
+      ReadInSteps(*this, w, n);
       s.reserve(n);
       for (std::size_t i = 0; i < w.size(); ++i) {
         char32_t cp = w[i];
@@ -170,13 +179,7 @@ std::string tTaggedReader::ReadString() {
     case vtUtf8String: {
       ReadRaw(&n, 4);
       if (n > 0x40000000u) Fail("String length out of range");
-      // In steps, so that a damaged length fails at the end of the data before it is all allocated.
-      for (std::size_t done = 0; done < n;) {
-        std::size_t k = std::min<std::size_t>(n - done, kBufferSize);
-        s.resize(done + k);
-        ReadRaw(s.data() + done, k);
-        done += k;
-      }
+      ReadInSteps(*this, s, n);
       return s;
     }
     default:

@@ -126,7 +126,9 @@ class tTaggedReader {
   [[noreturn]] void Fail(const std::string& what) const;
 
   tByteSource& fSrc;
-  std::size_t fSize;
+  std::size_t fSize;      // the most the buffer grows to
+  std::size_t fCapacity;  // what it holds now: it starts small and grows with each fill, so that a
+                          // short stream does not cost megabytes
   // Left uninitialised: only the bytes a Read filled are looked at, and zeroing megabytes for
   // a short stream costs more than reading it.
   std::unique_ptr<std::uint8_t[]> fBuf;

@@ -763,17 +763,24 @@ void tClonedSegmentDefinition::SetTextUNA(std::string_view text) {
 
 void tClonedSegmentDefinition::SetTextVDA(std::string_view text) {
   ClearValues();
+  // Columns are characters; in a record of one byte a character (most are) they are bytes.
+  const std::size_t length = utf8::CharCount(text);
+  const bool oneByteEach = length == text.size();
   for (auto& e : Entries) {
     if (!e.ClonedElement) continue;
     auto& el = *e.ClonedElement;
     std::string_view value;
-    if (el.Element && el.Element->Min() >= 1 && el.Element->Max() > 0)
-      value = CharRange(text, static_cast<std::size_t>(el.Element->Min()), static_cast<std::size_t>(el.Element->Max()));
+    if (el.Element && el.Element->Min() >= 1 && el.Element->Max() > 0) {
+      const auto from = static_cast<std::size_t>(el.Element->Min());
+      const auto count = static_cast<std::size_t>(el.Element->Max());
+      value = !oneByteEach         ? CharRange(text, from, count)
+              : from > text.size() ? std::string_view()
+                                   : text.substr(from - 1, count);
+    }
     if (!el.SetAndValidateTextVDA(value)) Valid = false;
   }
   // A field written longer than its columns pushes the record past its length.
   if (Rules.Classic) return;
-  const std::size_t length = utf8::CharCount(text);
   if (length > kVDARecordLength)
     AddSegmentFinding(codes::kTooLong,
                       "Record too long: " + std::to_string(length) + " characters instead of " +

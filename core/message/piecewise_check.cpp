@@ -421,6 +421,7 @@ tInterchange& tPiecewiseRun::InterchangeOf(int thread) {
     ic->Encoding_Load = fCheck.Encoding_Load;
     ic->IsEBCDIC = fProbe.IsEBCDIC;
     ic->WindowRows = fCheck.WindowRows;
+    ic->Shapes = fCheck.Shapes;
     fPrepared[t] = 1;
   }
   return *ic;

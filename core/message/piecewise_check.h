@@ -74,6 +74,9 @@ class tPiecewiseCheck {
   // Borrowed; when set, the run validates on its interchanges and leaves them there for the
   // next run (they must have been made for the same database). Otherwise the run makes its own.
   tCheckWorkspace* Workspace = nullptr;
+  // Borrowed, when set: where the interchanges of the run take their tree shapes from (see
+  // tInterchange::Shapes); it must outlive them (those of a workspace too).
+  tShapeCache* Shapes = nullptr;
   // When set, Run checks the file on its threads without calling back, then reads it once more
   // on the calling thread: onPass(pieces) once and every window in file order, its rows holding
   // the envelope findings of the whole file that name them, for a caller that writes the rows

@@ -69,6 +69,26 @@ TEST(TaggedStream, StringForms) {
   EXPECT_EQ(r.ReadString(), "C");
 }
 
+TEST(TaggedStream, LongStringsOfEveryFormReadWhole) {
+  // Longer than the reader's first buffer and its first steps: read across many of both.
+  const std::uint32_t n = 300001;
+  auto length = [](std::uint32_t k) { return std::string(reinterpret_cast<const char*>(&k), 4); };
+  std::string latin1(n, '\xE4'), utf16, utf8Expected, latin1Expected;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    utf16 += i % 2 ? std::string("\xAC\x20", 2) : std::string("A\0", 2);
+    utf8Expected += i % 2 ? "\xE2\x82\xAC" : "A";
+    latin1Expected += "\xC3\xA4";
+  }
+  const std::string utf8(n, 'u');
+  const std::string in = "\x0C" + length(n) + latin1 + "\x12" + length(n) + utf16 + "\x14" + length(n) + utf8;
+  tStringSource src(in);
+  tTaggedReader r(src);
+  EXPECT_EQ(r.ReadString(), latin1Expected);
+  EXPECT_EQ(r.ReadString(), utf8Expected);
+  EXPECT_EQ(r.ReadString(), utf8);
+  EXPECT_EQ(r.Position(), in.size());
+}
+
 TEST(TaggedStream, BooleansAndReaderErrors) {
   tStringSource src(std::string("\x09\x08\x07", 3));
   tTaggedReader r(src);
@@ -89,6 +109,10 @@ TEST(TaggedStream, BooleansAndReaderErrors) {
       {"\x04\x01\x02", true, "Unexpected end"},
       {"\x02\x05", false, "String expected"},
       {"\x14\x09\0\0\0abc", false, "Unexpected end"},
+      {std::string("\x14\0\0\0\x30"
+                   "abc",
+                   8),
+       false, "Unexpected end"},  // 800 MB announced, 3 bytes there
   };
   for (const auto& c : errors) {
     tStringSource s(c.bytes);
