@@ -1,6 +1,8 @@
 // Detail tables: one record per repetition of a chosen segment group inside each message
 // record, with the values of the repeating segment, its siblings, the segments of enclosing
-// groups (pre) and of nested groups (post).
+// groups (pre) and of nested groups (post). A record begins with the group's first segment
+// (or with each repetition of a chosen segment); a segment that repeats inside one repetition
+// fills numbered columns of the same record ("…/PIA", "…/PIA#2"), never a record of its own.
 
 #include <algorithm>
 #include <set>
@@ -119,6 +121,7 @@ void tTabrix_Messages_Details::AppendBlock(tRefDetailStruct& s, std::unique_ptr<
   if (block->fSelector.empty())
     for (const auto& r : fRef_Mains)
       if (r->fME == block->fME) attach(r.get());
+  block->fIndex = static_cast<int>(s.fItems.size());
   s.fItems.push_back(std::move(block));
 }
 
@@ -233,33 +236,72 @@ void tTabrix_Messages_Details::AttachDetailCompositeGroups() {
       if (b->fRefMain) s->AddCompositeGroups(b->fRefMain->fRefCompositeGroups);
 }
 
+tRefDetailField* tTabrix_Messages_Details::DetailBlockOf(tRefDetailStruct& s, const tMessageDigest& m,
+                                                         const tDigestRow& row, const edifact::tMessageEntry* e,
+                                                         bool hasRecord, bool& begins) const {
+  tRefDetailField* b = s.Exists(e, std::string(m.Selector(row)), row.Loop);
+  // Rows before the repeating segment are kept for the records that follow; the repeating
+  // segment begins a record, and so does any other row of the message before the first one.
+  begins = b && b->fKind != rdk_Pre && (b->fKind == rdk_Current || !hasRecord);
+  return b;
+}
+
+void tTabrix_Messages_Details::CountDetailOccurrences() {
+  for (const auto& s : fRefDetails)
+    for (const auto& b : s->fItems) b->fOccurrences = 1;
+  if (fRefDetails.empty()) return;
+  for (tTabrix_Message* rec : fList) {
+    const tMessageDigest& m = *rec->msg();
+    for (const auto& s : fRefDetails) s->fRowsInRecord.assign(s->fItems.size(), -1);  // -1: no record yet
+    for (std::size_t i = 0; i < m.MessageRows && i < rec->fRowRefs.size(); ++i) {
+      const tRefMain* ref = rec->fRowRefs[i];
+      const tDigestRow& row = m.Rows[i];
+      if (!ref || ref->fRefDetails.empty() || !ref->fME || !m.SegmentOf(row)) continue;
+      for (tRefDetailStruct* s : ref->fRefDetails) {
+        bool begins = false;
+        tRefDetailField* b = DetailBlockOf(*s, m, row, ref->fME, s->fRowsInRecord[0] >= 0, begins);
+        if (!b || b->fKind == rdk_Pre) continue;
+        if (begins) s->fRowsInRecord.assign(s->fItems.size(), 0);
+        int& n = s->fRowsInRecord[static_cast<std::size_t>(b->fIndex)];
+        b->fOccurrences = std::max(b->fOccurrences, ++n);
+      }
+    }
+  }
+}
+
 void tTabrix_Messages_Details::CreateDetailFields() {
+  CountDetailOccurrences();
   for (const auto& sp : fRefDetails) {
     tRefDetailStruct& s = *sp;
     tabrix::TTabrixFieldInfoList& fields = *s.fFieldInfos;
     s.fSectionInfo.fSectionDeltas.clear();
-    for (std::size_t i = 0; i < s.fItems.size(); ++i) {
-      tRefDetailField& b = *s.fItems[i];
+    std::int32_t section = 0;
+    for (const auto& bp : s.fItems) {
+      tRefDetailField& b = *bp;
       b.fIdxInFields = fields.Count();
-      s.fSectionInfo.fSectionDeltas.push_back(fields.Count());
-      const auto section = static_cast<std::int32_t>(i);
-      auto add = [&](const std::string& name, const std::string& alias) {
-        fields.Add(std::make_unique<TTabrixFieldInfo>(UniqueFieldName(fields, name), TTabrixFieldTypes::aString, false,
-                                                      false, 0, section, 0, 0, 2, alias));
-      };
-      for (const edifact::tSegmentEntry& se : b.fME->Segment->Entries) {
-        if (se.Composite) {
-          const std::string code = se.Composite->Code();
-          for (const edifact::tCompositeElement& ce : se.Composite->Components)
-            if (ce.Element) add(b.fPath + "/" + code + "/" + ce.Element->NoStr(), code + "." + ce.Element->Name());
-        } else if (se.Element) {
-          add(b.fPath + "/" + se.Element->NoStr(), se.Element->Name());
+      b.fOccurrenceStarts.clear();
+      for (int k = 1; k <= b.fOccurrences; ++k, ++section) {
+        const std::string path = k == 1 ? b.fPath : b.fPath + "#" + std::to_string(k);
+        b.fOccurrenceStarts.push_back(fields.Count());
+        s.fSectionInfo.fSectionDeltas.push_back(fields.Count());
+        auto add = [&](const std::string& name, const std::string& alias) {
+          fields.Add(std::make_unique<TTabrixFieldInfo>(UniqueFieldName(fields, name), TTabrixFieldTypes::aString,
+                                                        false, false, 0, section, 0, 0, 2, alias));
+        };
+        for (const edifact::tSegmentEntry& se : b.fME->Segment->Entries) {
+          if (se.Composite) {
+            const std::string code = se.Composite->Code();
+            for (const edifact::tCompositeElement& ce : se.Composite->Components)
+              if (ce.Element) add(path + "/" + code + "/" + ce.Element->NoStr(), code + "." + ce.Element->Name());
+          } else if (se.Element) {
+            add(path + "/" + se.Element->NoStr(), se.Element->Name());
+          }
         }
+        fields.SetSectionName(section, path);
       }
-      fields.SetSectionName(section, b.fPath);
     }
+    s.fBlockSections = section;
     AddDetailGroupFields(s);
-    s.fIdxLastRef = -1;
   }
 }
 
@@ -288,7 +330,7 @@ void tTabrix_Messages_Details::AddDetailGroupFields(tRefDetailStruct& s) {
 void tTabrix_Messages_Details::FillDetailGroupValues(tRefDetailStruct& s, tMsgRec& rec, const tMessageDigest& msg,
                                                      const tDigestRow& row) {
   if (s.fGroupFields.empty()) return;
-  std::int32_t section = static_cast<std::int32_t>(s.fItems.size());
+  std::int32_t section = s.fBlockSections;
   for (const tRefCompositeGroup* g : s.fRefCompositeGroups) {
     const tpar_CompositeGroup& par = *g->fPar_CompositeGroup;
     if (par.fTyp == cgtHead || !par.fCD || g->fDistinctValues.empty()) continue;
@@ -321,7 +363,7 @@ void tTabrix_Messages_Details::MarkFiltered() {
 void tTabrix_Messages_Details::StartRecord(tTabrix_Message&) {
   // A message without an enclosing segment must not show the previous message's values.
   for (const auto& s : fRefDetails) {
-    s->fIdxLastRef = -1;
+    s->fRowsInRecord.assign(s->fItems.size(), 0);
     for (const auto& b : s->fItems) b->fCurrentRef = nullptr;
   }
 }
@@ -330,34 +372,35 @@ void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, const tDigestRo
   if (ref->fRefDetails.empty() || !ref->fME) return;
   const edifact::tMessageEntry* e = ref->fME;
   const tMessageDigest& m = *rec.msg();
-  const std::string selector(m.Selector(row));
   for (tRefDetailStruct* s : ref->fRefDetails) {
-    tRefDetailField* b = s->Exists(e, selector, row.Loop);
+    tMsgRecList& list = *rec.fDetails[static_cast<std::size_t>(s->fidx)];
+    bool begins = false;
+    tRefDetailField* b = DetailBlockOf(*s, m, row, e, list.Count() > 0, begins);
     if (!b) continue;
     if (b->fKind == rdk_Pre) {
       b->fCurrentRef = &row;
       continue;
     }
-    tMsgRecList& list = *rec.fDetails[static_cast<std::size_t>(s->fidx)];
-    const bool continues = s->fIdxLastRef != -1 && b->fIdxInFields >= s->fIdxLastRef && list.Count() > 0;
-    if (!continues) {
+    if (begins) {
       auto* r = new tMsgRec(&s->fSectionInfo);
       r->fMaster = &rec;
       r->ResetValues(static_cast<std::size_t>(s->fFieldInfos->Count()));
       r->SetSource(m.Values);
       list.Add(r);
+      s->fRowsInRecord.assign(s->fItems.size(), 0);
       for (const auto& pre : s->fItems)
-        if (pre->fCurrentRef) FillDetailValues(*s, *pre, *r, m, *pre->fCurrentRef);
+        if (pre->fCurrentRef) FillDetailValues(*s, *pre, 1, *r, m, *pre->fCurrentRef);
     }
-    FillDetailValues(*s, *b, *list.Last(), m, row);
+    const int occurrence = ++s->fRowsInRecord[static_cast<std::size_t>(b->fIndex)];
+    FillDetailValues(*s, *b, occurrence, *list.Last(), m, row);
   }
 }
 
-void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, tMsgRec& rec,
-                                                const tMessageDigest& msg, const tDigestRow& row) {
+void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, int occurrence,
+                                                tMsgRec& rec, const tMessageDigest& msg, const tDigestRow& row) {
   const edifact::tSegmentDefinition* sd = msg.SegmentOf(row);
-  if (!sd) return;
-  const std::size_t start = static_cast<std::size_t>(b.fIdxInFields);
+  if (!sd || occurrence < 1 || occurrence > static_cast<int>(b.fOccurrenceStarts.size())) return;
+  const auto start = static_cast<std::size_t>(b.fOccurrenceStarts[static_cast<std::size_t>(occurrence - 1)]);
   const tSlotLayout::tSlots& slots = fSlots.Of(sd);
   for (const tDigestValue& v : msg.ValuesOf(row)) {
     const std::size_t pos = start + v.Slot;
@@ -374,10 +417,6 @@ void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefD
     else
       rec.PutValue(pos, t);
   }
-  // Where the next block's values would go: the values of the row end at its last slot, or at
-  // the record's end.
-  s.fIdxLastRef =
-      static_cast<int>(start < rec.ValueCount() ? std::min<std::size_t>(start + slots.Count, rec.ValueCount()) : start);
   FillDetailGroupValues(s, rec, msg, row);
 }
 

@@ -342,7 +342,12 @@ class tRefDetailField {
  public:
   std::string fPath;
   const edifact::tMessageEntry* fME = nullptr;
-  int fIdxInFields = 0;
+  int fIdxInFields = 0;  // the first column of its first occurrence
+  // The most rows one detail record has for the block; its k-th row in a record fills the
+  // columns of occurrence k (sections "path", "path#2", …), which start at fOccurrenceStarts[k-1].
+  int fOccurrences = 1;
+  std::vector<int> fOccurrenceStarts;
+  int fIndex = 0;  // in its structure's fItems
   std::string fSelector;
   int fInstance = 0;
   const tDigestRow* fCurrentRef = nullptr;  // of the record's message
@@ -364,7 +369,9 @@ class tRefDetailStruct {
   int fidx = 0;
   tMsgRecSectionInfo fSectionInfo;
   std::unique_ptr<tabrix::TTabrixFieldInfoList> fFieldInfos;
-  int fIdxLastRef = -1;
+  int fBlockSections = 0;  // the sections of the blocks' occurrences; the groups' follow
+  // While a message's records are filled: the rows each block has had in the record at hand.
+  std::vector<int> fRowsInRecord;
   std::vector<tRefCompositeGroup*> fRefCompositeGroups;
   // The columns of the groups of type cgtDetail and cgtAll, after the blocks' columns: by
   // (group, component, qualifier value), the column's position.
@@ -473,13 +480,18 @@ class tTabrix_Messages_Details : public tTabrix_Messages_CompositeGroup {
   std::vector<const edifact::tMessageEntry*> ChildrenOf(const edifact::tMessageEntry* group) const;
   const edifact::tMessageDefinition* Definition() const;
   void CreateDetailLists();
+  // Each block's fOccurrences, from going through the rows as FillDetails does.
+  void CountDetailOccurrences();
+  // The block of a row in structure s, and whether the row begins a new detail record.
+  tRefDetailField* DetailBlockOf(tRefDetailStruct& s, const tMessageDigest& m, const tDigestRow& row,
+                                 const edifact::tMessageEntry* e, bool hasRecord, bool& begins) const;
   void AttachDetailCompositeGroups();
   void CreateDetailFields();
   void MarkFiltered() override;
   void StartRecord(tTabrix_Message& rec) override;
   void FillDetails(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref) override;
-  void FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, tMsgRec& rec, const tMessageDigest& msg,
-                        const tDigestRow& row);
+  void FillDetailValues(tRefDetailStruct& s, const tRefDetailField& b, int occurrence, tMsgRec& rec,
+                        const tMessageDigest& msg, const tDigestRow& row);
   void AddDetailGroupFields(tRefDetailStruct& s);
   void FillDetailGroupValues(tRefDetailStruct& s, tMsgRec& rec, const tMessageDigest& msg, const tDigestRow& row);
 
