@@ -275,18 +275,20 @@ void tTabrix_Messages_Details::CreateDetailFields() {
     tRefDetailStruct& s = *sp;
     tabrix::TTabrixFieldInfoList& fields = *s.fFieldInfos;
     s.fSectionInfo.fSectionDeltas.clear();
-    std::int32_t section = 0;
+    tDetailRec::SetFieldInfo(fields);  // section 0, not stored in the records
+    const std::int32_t keyFields = s.fKeyFields = fields.Count();
+    std::int32_t section = 0;  // of the stored values; the fields' section is one more
     for (const auto& bp : s.fItems) {
       tRefDetailField& b = *bp;
-      b.fIdxInFields = fields.Count();
+      b.fIdxInFields = fields.Count() - keyFields;
       b.fOccurrenceStarts.clear();
       for (int k = 1; k <= b.fOccurrences; ++k, ++section) {
         const std::string path = k == 1 ? b.fPath : b.fPath + "#" + std::to_string(k);
-        b.fOccurrenceStarts.push_back(fields.Count());
-        s.fSectionInfo.fSectionDeltas.push_back(fields.Count());
+        b.fOccurrenceStarts.push_back(fields.Count() - keyFields);
+        s.fSectionInfo.fSectionDeltas.push_back(fields.Count() - keyFields);
         auto add = [&](const std::string& name, const std::string& alias) {
           fields.Add(std::make_unique<TTabrixFieldInfo>(UniqueFieldName(fields, name), TTabrixFieldTypes::aString,
-                                                        false, false, 0, section, 0, 0, 2, alias));
+                                                        false, false, 0, section + 1, 0, 0, 2, alias));
         };
         for (const edifact::tSegmentEntry& se : b.fME->Segment->Entries) {
           if (se.Composite) {
@@ -297,7 +299,7 @@ void tTabrix_Messages_Details::CreateDetailFields() {
             add(path + "/" + se.Element->NoStr(), se.Element->Name());
           }
         }
-        fields.SetSectionName(section, path);
+        fields.SetSectionName(section + 1, path);
       }
     }
     s.fBlockSections = section;
@@ -312,13 +314,15 @@ void tTabrix_Messages_Details::AddDetailGroupFields(tRefDetailStruct& s) {
   for (const tRefCompositeGroup* g : s.fRefCompositeGroups) {
     const tpar_CompositeGroup& par = *g->fPar_CompositeGroup;
     if (par.fTyp == cgtHead || !par.fCD || g->fDistinctValues.empty()) continue;
-    const auto section = static_cast<std::int32_t>(s.fSectionInfo.fSectionDeltas.size());
-    s.fSectionInfo.fSectionDeltas.push_back(fields.Count());
+    // Stored sections and positions leave out the key fields of section 0.
+    const std::int32_t keyFields = s.fKeyFields;
+    const auto section = static_cast<std::int32_t>(s.fSectionInfo.fSectionDeltas.size()) + 1;
+    s.fSectionInfo.fSectionDeltas.push_back(fields.Count() - keyFields);
     const std::string code = par.fCD->Code();
     for (const std::string& v : g->fDistinctValues)
       for (const edifact::tCompositeElement& ce : par.fCD->Components) {
         if (&ce == par.fSelector_CE || !ce.Element) continue;
-        s.fGroupFields[{g, &ce, v}] = fields.Count() - s.fSectionInfo.fSectionDeltas.back();
+        s.fGroupFields[{g, &ce, v}] = fields.Count() - keyFields - s.fSectionInfo.fSectionDeltas.back();
         fields.Add(std::make_unique<TTabrixFieldInfo>(
             UniqueFieldName(fields, "g_" + code + "[" + v + "]_" + ce.Element->NoStr()), TTabrixFieldTypes::aString,
             false, false, 0, section));
@@ -342,7 +346,7 @@ void tTabrix_Messages_Details::FillDetailGroupValues(tRefDetailStruct& s, tMsgRe
                          if (it == s.fGroupFields.end()) return;
                          const std::size_t pos = first + static_cast<std::size_t>(it->second);
                          if (pos >= rec.ValueCount()) return;
-                         (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
+                         (*s.fFieldInfos)[static_cast<std::int32_t>(pos) + s.fKeyFields]->SetDefaultVisible(true);
                          rec.PutValue(pos, v);
                        });
   }
@@ -382,9 +386,9 @@ void tTabrix_Messages_Details::FillDetails(tTabrix_Message& rec, const tDigestRo
       continue;
     }
     if (begins) {
-      auto* r = new tMsgRec(&s->fSectionInfo);
+      auto* r = new tDetailRec(&s->fSectionInfo);
       r->fMaster = &rec;
-      r->ResetValues(static_cast<std::size_t>(s->fFieldInfos->Count()));
+      r->ResetValues(static_cast<std::size_t>(s->fFieldInfos->Count() - s->fKeyFields));
       r->SetSource(m.Values);
       list.Add(r);
       s->fRowsInRecord.assign(s->fItems.size(), 0);
@@ -411,7 +415,7 @@ void tTabrix_Messages_Details::FillDetailValues(tRefDetailStruct& s, const tRefD
       t = a == std::string_view::npos ? std::string_view() : t.substr(a, t.find_last_not_of(' ') - a + 1);
     }
     if (t.empty()) continue;
-    (*s.fFieldInfos)[static_cast<std::int32_t>(pos)]->SetDefaultVisible(true);
+    (*s.fFieldInfos)[static_cast<std::int32_t>(pos) + s.fKeyFields]->SetDefaultVisible(true);
     if (t.size() == v.Text.size())
       rec.PutValue(pos, v);
     else

@@ -1,8 +1,10 @@
 #include "folder/message_digest.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "edifact/composite_definition.h"
+#include "edifact/element_definition.h"
 #include "edifact/message_definition.h"
 #include "edifact/segment_definition.h"
 #include "message/cloned_message.h"
@@ -180,7 +182,49 @@ void tMessageDigester::AddEnvelope(tMessageDigest& d) const {
   };
   append(fUNB.get(), d.UNB);
   append(fUNZ.get(), d.UNZ);
+  if (d.UNB >= 0) d.InterchangeRef = d.ElementValue(d.Rows[static_cast<std::size_t>(d.UNB)], 20);
 }
+
+std::string_view tMessageDigest::ElementValue(const tDigestRow& r, int no) const {
+  const edifact::tSegmentDefinition* sd = SegmentOf(r);
+  if (!sd) return {};
+  std::uint32_t slot = 0;
+  for (const edifact::tSegmentEntry& se : sd->Entries) {
+    if (se.Composite) {
+      slot += static_cast<std::uint32_t>(se.Composite->Components.size());
+      continue;
+    }
+    if (se.Element && se.Element->No() == no) {
+      for (const tDigestValue& v : ValuesOf(r))
+        if (v.Slot == slot) return v.Text;
+      return {};
+    }
+    ++slot;
+  }
+  return {};
+}
+
+namespace {
+
+// The verdict of message m and its errors: those of its rows and of the message itself; the
+// first is the first in row order (the message's own before its rows' at the same row).
+void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
+  d.Valid = m.Valid;
+  d.Errors = 0;
+  const message::tFinding* first = nullptr;
+  int firstRow = 0;
+  auto consider = [&](const message::tFinding& f, int row) {
+    if (f.Severity != message::tSeverity::Error) return;
+    ++d.Errors;
+    if (!first || row < firstRow) first = &f, firstRow = row;
+  };
+  for (const message::tFinding& f : m.Findings) consider(f, f.Row < 0 ? INT32_MAX : f.Row);
+  for (const message::tTextRow* row : m.Rows)
+    for (const message::tFinding& f : row->Findings) consider(f, row->InterchangeIdx);
+  if (first) d.FirstError = first->Position.empty() ? first->Text : first->Position + ": " + first->Text;
+}
+
+}  // namespace
 
 std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage& m) {
   ClearScratch();
@@ -225,6 +269,12 @@ std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage
   d->Definition = m.ClonedMessageDefinition->MessageDefinition;
   d->IsVDA = m.Interchange && m.Interchange->IsVDA;
   d->MessageRows = messageRows;
+  d->Index = m.MsgIndex + 1;
+  if (m.UNH && m.UNH->MessageIdx >= 0 && static_cast<std::size_t>(m.UNH->MessageIdx) < count) {
+    const std::int32_t at = fIndex[static_cast<std::size_t>(m.UNH->MessageIdx)];
+    if (at >= 0) d->MessageRef = d->ElementValue(d->Rows[static_cast<std::size_t>(at)], 62);
+  }
+  TakeVerdict(m, *d);
   return d;
 }
 

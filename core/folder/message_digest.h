@@ -139,6 +139,15 @@ class tMessageDigest {
   std::size_t MessageRows = 0;  // the first MessageRows of Rows are the message's
   int UNB = -1;                 // index in Rows, or -1
   int UNZ = -1;
+  // What every record of the message carries, so that records can be joined back to their
+  // file and message and broken messages filtered: the interchange's and the message's
+  // reference (UNB 0020, UNH 0062), the message's place in its file (from 1), its verdict,
+  // its errors and the first of them ("LIN[2]/C212/7140: text").
+  std::string InterchangeRef, MessageRef;
+  int Index = 0;
+  bool Valid = true;
+  int Errors = 0;
+  std::string FirstError;
   std::vector<tDigestNode> Nodes;
   std::vector<std::uint32_t> NodeRows;                       // indices in Rows, node after node
   std::string Values;                                        // the values of the rows (see tDigestValues)
@@ -148,6 +157,8 @@ class tMessageDigest {
   const edifact::tSegmentDefinition* SegmentOf(const tDigestRow& r) const {
     return r.Segment == tDigestRow::kNoSegment ? nullptr : Segments[r.Segment];
   }
+  // The value of the simple data element numbered no (0020) in row r; empty when it has none.
+  std::string_view ElementValue(const tDigestRow& r, int no) const;
   std::string_view Selector(const tDigestRow& r) const {
     return std::string_view(Text).substr(r.SelectorStart, r.SelectorLength);
   }

@@ -222,18 +222,64 @@ tabrix::tTabrixListBase* tMsgRec::GetDetail(std::int16_t i) const {
                                                                  : nullptr;
 }
 
+namespace {
+
+// The fields after Description in a message record's section "Message", and the same first
+// in a detail record's: the keys that join a record to its file and message, and the verdict.
+enum tKeyField { kfInterchangeRef, kfMessageRef, kfMessageIndex, kfValid, kfErrors, kfFirstError, kfCount };
+constexpr const char* kKeyFieldNames[kfCount] = {"InterchangeRef", "MessageRef", "MessageIndex",
+                                                 "Valid",          "Errors",     "FirstError"};
+
+void AddKeyFields(tabrix::TTabrixFieldInfoList& fields, std::int32_t section, bool visible) {
+  for (const char* name : kKeyFieldNames)
+    fields.Add(std::make_unique<TTabrixFieldInfo>(name, TTabrixFieldTypes::aString, visible, false, 0, section));
+}
+
+// Key field k of message m; nullopt for a number (read through KeyValue).
+std::optional<std::string_view> KeyText(const tMessageDigest& m, int k) {
+  switch (k) {
+    case kfInterchangeRef:
+      return m.InterchangeRef;
+    case kfMessageRef:
+      return m.MessageRef;
+    case kfFirstError:
+      return m.FirstError;
+    default:
+      return std::nullopt;
+  }
+}
+
+tVariant KeyValue(const tMessageDigest* m, int k) {
+  if (!m || k < 0 || k >= kfCount) return tVariant::Null();
+  if (const auto text = KeyText(*m, k)) return text->empty() ? tVariant::Null() : tVariant(std::string(*text));
+  switch (k) {
+    case kfMessageIndex:
+      return tVariant(std::to_string(m->Index));
+    case kfValid:
+      return tVariant(std::string(m->Valid ? "1" : "0"));
+    default:
+      return tVariant(std::to_string(m->Errors));
+  }
+}
+
+}  // namespace
+
 void tTabrix_Message::SetFieldInfo(tabrix::TTabrixFieldInfoList& aFieldInfo, std::int32_t aSection,
                                    const std::string& aPraefix) {
   tFileEntry::SetFieldInfo(aFieldInfo, aSection, "");
   aFieldInfo.Add(std::make_unique<TTabrixFieldInfo>(aPraefix + "Description", TTabrixFieldTypes::aString, aSection == 0,
                                                     false, 0, aSection + 1));
+  AddKeyFields(aFieldInfo, aSection + 1, aSection == 0);
   aFieldInfo.SetSectionName(aSection + 1, "Message");
 }
 
 tVariant tTabrix_Message::GetValue(std::int64_t idx) const {
   const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
   if (c.Section == 0) return fFE ? fFE->GetValue(idx) : tVariant::Null();
-  if (c.Section == 1) return c.Field == 0 && fMessage ? tVariant(fDescription) : tVariant::Null();
+  if (c.Section == 1) {
+    if (!fMessage) return tVariant::Null();
+    return c.Field == 0 ? tVariant(fDescription) : KeyValue(fMessage, c.Field - 1);
+  }
   const auto v = ValueOf(c.Section - 2, c.Field);
   return v ? tVariant(std::string(*v)) : tVariant::Null();
 }
@@ -241,9 +287,49 @@ tVariant tTabrix_Message::GetValue(std::int64_t idx) const {
 bool tTabrix_Message::GetValueView(std::int64_t idx, tabrix::tCellView& out) const {
   const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
   if (c.Section == 0) return false;
-  const std::optional<std::string_view> v =
-      c.Section == 1 ? (c.Field == 0 && fMessage ? std::optional<std::string_view>(fDescription) : std::nullopt)
-                     : ValueOf(c.Section - 2, c.Field);
+  std::optional<std::string_view> v;
+  if (c.Section == 1) {
+    if (fMessage && c.Field == 0) {
+      v = fDescription;
+    } else if (fMessage) {
+      v = KeyText(*fMessage, c.Field - 1);
+      if (!v) return false;  // a number: made by GetValue
+      if (v->empty()) v.reset();
+    }
+  } else {
+    v = ValueOf(c.Section - 2, c.Field);
+  }
+  if (v)
+    out.SetString(*v);
+  else
+    out.SetNull();
+  return true;
+}
+
+void tDetailRec::SetFieldInfo(tabrix::TTabrixFieldInfoList& fields) {
+  fields.Add(std::make_unique<TTabrixFieldInfo>("Path", TTabrixFieldTypes::aString, false, false, 0, 0));
+  AddKeyFields(fields, 0, false);
+  // Shown as the blocks' columns are (which are made visible once filled), ahead of them.
+  for (std::int32_t i = 0; i < fields.Count(); ++i) fields[i]->SetDefaultVisible(true);
+  fields.SetSectionName(0, "Message");
+}
+
+tVariant tDetailRec::GetValue(std::int64_t idx) const {
+  const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
+  const auto* master = static_cast<const tTabrix_Message*>(fMaster);
+  if (c.Section == 0) {
+    if (!master) return tVariant::Null();
+    if (c.Field == 0) return master->fe() ? master->fe()->GetValue(tFileEntry::fiPath) : tVariant::Null();
+    return KeyValue(master->msg(), c.Field - 1);
+  }
+  const auto v = ValueOf(c.Section - 1, c.Field);
+  return v ? tVariant(std::string(*v)) : tVariant::Null();
+}
+
+bool tDetailRec::GetValueView(std::int64_t idx, tabrix::tCellView& out) const {
+  const tabrix::rCol c = tabrix::rCol::OfIdx(idx);
+  if (c.Section == 0) return false;
+  const auto v = ValueOf(c.Section - 1, c.Field);
   if (v)
     out.SetString(*v);
   else
@@ -674,6 +760,9 @@ void tEDIFACTCache::ParseFiles(int threads) {
           ic->RowLinesInMessages = false;
           ic->Shapes = &shapes;
           ic->ValueChecks = message::tInterchange::vcNever;  // the tables read values, not findings
+          // A record's verdict is its message's own: the interchange's envelope (a UNZ
+          // missing at the end of the file) is no error of every message in it.
+          ic->CheckWholeEnvelope = false;
           if (Job) ic->Job = &steps;
         }
         ic->Filename = fe->PathFilename();

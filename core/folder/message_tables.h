@@ -197,9 +197,21 @@ class tMsgRecList : public tabrix::tTabrixObjectList<tMsgRec> {
   tabrix::TTabrixFieldInfoList* fBorrowedFieldInfo;
 };
 
+// A record of a detail table: section 0 ("Message") the path of its file and the keys and
+// verdict of its message (those of fMaster), then the blocks' values.
+class tDetailRec : public tMsgRec {
+ public:
+  using tMsgRec::tMsgRec;
+  // Appends section 0 to a detail table's fields.
+  static void SetFieldInfo(tabrix::TTabrixFieldInfoList& fields);
+  tabrix::tVariant GetValue(std::int64_t idx) const override;
+  bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
+};
+
 class tRefMain;
 
-// One message: section 0 its file, section 1 its description, then the generic values.
+// One message: section 0 its file, section 1 its description, its references, place and
+// verdict, then the generic values.
 class tTabrix_Message : public tMsgRec {
  public:
   tTabrix_Message() = default;
@@ -370,6 +382,7 @@ class tRefDetailStruct {
   tMsgRecSectionInfo fSectionInfo;
   std::unique_ptr<tabrix::TTabrixFieldInfoList> fFieldInfos;
   int fBlockSections = 0;  // the sections of the blocks' occurrences; the groups' follow
+  int fKeyFields = 0;      // the fields of section 0 (tDetailRec), before those of the values
   // While a message's records are filled: the rows each block has had in the record at hand.
   std::vector<int> fRowsInRecord;
   std::vector<tRefCompositeGroup*> fRefCompositeGroups;

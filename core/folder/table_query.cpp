@@ -27,17 +27,7 @@ tTableView::tTableView(tTableView&&) noexcept = default;
 tTableView& tTableView::operator=(tTableView&&) noexcept = default;
 
 tabrix::tTableOutput tTableView::Output() const {
-  tabrix::tTableOutput t = tabrix::ListOutput(fName, *fShown, fAllColumns || Grouped());
-  if (fDetails && !Grouped()) {
-    t.Columns.insert(t.Columns.begin(), "Path");
-    const tMsgRecList* details = fDetails.get();
-    t.Cell = [details, cell = std::move(t.Cell)](std::int64_t row, std::size_t column) {
-      if (column > 0) return cell(row, column - 1);
-      const auto* master = static_cast<const tTabrix_Message*>(details->GetItem(row)->fMaster);
-      return master && master->fe() ? tabrix::VariantToText(master->fe()->GetValue(tFileEntry::fiPath)) : std::string();
-    };
-  }
-  return t;
+  return tabrix::ListOutput(fName, *fShown, fAllColumns || Grouped());
 }
 
 bool tTableQuery::Selects(const tTabrix_Messages& table) const {

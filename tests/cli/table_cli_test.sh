@@ -50,6 +50,21 @@ diff "$fixture/orders.expected.csv" "$dir/orders.csv"
 (cd "$fixture" && "$cli" table . --type "INVOIC D.96A" --detail Detail/SG25 --pre all --post all \
   --sort 'd_/Header/BGM/1004,d_/Detail/SG25/LIN/1082' --format csv) >"$dir/lines.csv"
 diff "$fixture/invoic_lines.expected.csv" "$dir/lines.csv"
+# Line items with repeated segments (two PIA and two QTY in one item) are one record each, the
+# repeats in numbered columns; every record carries its file, references, place and verdict
+# (the second message's segment count is wrong). In CSV and in JSON Lines alike.
+items="$(cd "$(dirname "$0")/../folder/fixture_items" && pwd)"
+(cd "$items" && "$cli" table . --type "ORDERS D.96A" --detail Detail/SG25 --format csv) >"$dir/items.csv"
+diff "$items/items_lines.expected.csv" "$dir/items.csv"
+(cd "$items" && "$cli" table . --type "ORDERS D.96A" --detail Detail/SG25 --format jsonl) | python3 -c '
+import csv, json, sys
+expected = list(csv.reader(open(sys.argv[1], newline="")))
+records = [json.loads(line) for line in sys.stdin]
+assert len(records) == len(expected) - 1, (len(records), len(expected))
+for row, record in zip(expected[1:], records):
+    cells = {k: v for k, v in zip(expected[0], row) if v}
+    record = {k: v for k, v in record.items() if v not in ("", None) and k != "Table"}
+    assert cells == record, (cells, record)' "$items/items_lines.expected.csv"
 # Several tables in one JSON Lines stream: each object names its table first.
 "$cli" table "$fixture" --format jsonl | python3 -c '
 import json, sys
