@@ -222,6 +222,16 @@ void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
   for (const message::tTextRow* row : m.Rows)
     for (const message::tFinding& f : row->Findings) consider(f, row->InterchangeIdx);
   if (first) d.FirstError = first->Position.empty() ? first->Text : first->Position + ": " + first->Text;
+  if (m.UNH) d.Header = m.UNH->Text;
+  if (d.Description.empty()) {
+    for (const message::tFinding& f : m.Findings)
+      if (f.Code == message::codes::kReleaseUnknown || f.Code == message::codes::kMessageUnknown ||
+          f.Code == message::codes::kHeaderMissing) {
+        d.Unrecognised = f.Text;
+        break;
+      }
+    if (d.Unrecognised.empty()) d.Unrecognised = m.UNH ? "message type or release not found" : "no message header";
+  }
 }
 
 }  // namespace
@@ -270,9 +280,20 @@ std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage
   d->IsVDA = m.Interchange && m.Interchange->IsVDA;
   d->MessageRows = messageRows;
   d->Index = m.MsgIndex + 1;
-  if (m.UNH && m.UNH->MessageIdx >= 0 && static_cast<std::size_t>(m.UNH->MessageIdx) < count) {
-    const std::int32_t at = fIndex[static_cast<std::size_t>(m.UNH->MessageIdx)];
-    if (at >= 0) d->MessageRef = d->ElementValue(d->Rows[static_cast<std::size_t>(at)], 62);
+  if (m.UNH && m.UNH->Segment) {
+    // Read from the header itself: a message of no known type has no rows in the digest.
+    auto& copy = fValues[m.UNH->Segment];
+    if (!copy) {
+      copy = std::make_unique<message::tClonedSegmentDefinition>(m.UNH->Segment, m.UNH);
+      copy->WithLookupText = false;
+    }
+    copy->MessageRow = m.UNH;
+    copy->FillValues();
+    for (const message::tClonedSegmentEntry& e : copy->Entries)
+      if (e.ClonedElement && e.ClonedElement->Element && e.ClonedElement->Element->No() == 62) {
+        d->MessageRef = e.ClonedElement->Text;
+        break;
+      }
   }
   TakeVerdict(m, *d);
   return d;

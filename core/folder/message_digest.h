@@ -148,6 +148,9 @@ class tMessageDigest {
   bool Valid = true;
   int Errors = 0;
   std::string FirstError;
+  // The message header as read (without its terminator), and for a message whose type or
+  // release is not in the directories, why it could not be read as one.
+  std::string Header, Unrecognised;
   std::vector<tDigestNode> Nodes;
   std::vector<std::uint32_t> NodeRows;                       // indices in Rows, node after node
   std::string Values;                                        // the values of the rows (see tDigestValues)

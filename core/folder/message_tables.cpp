@@ -11,6 +11,7 @@
 #include "message/file_batch.h"
 #include "message/interchange.h"
 #include "message/message.h"
+#include "message/piecewise_check.h"
 
 namespace velmora::folder {
 
@@ -226,13 +227,24 @@ namespace {
 
 // The fields after Description in a message record's section "Message", and the same first
 // in a detail record's: the keys that join a record to its file and message, and the verdict.
-enum tKeyField { kfInterchangeRef, kfMessageRef, kfMessageIndex, kfValid, kfErrors, kfFirstError, kfCount };
-constexpr const char* kKeyFieldNames[kfCount] = {"InterchangeRef", "MessageRef", "MessageIndex",
-                                                 "Valid",          "Errors",     "FirstError"};
+enum tKeyField {
+  kfInterchangeRef,
+  kfMessageRef,
+  kfMessageIndex,
+  kfValid,
+  kfErrors,
+  kfFirstError,
+  kfHeader,        // shown in the table of unrecognised messages only
+  kfUnrecognised,  // the same
+  kfCount
+};
+constexpr const char* kKeyFieldNames[kfCount] = {"InterchangeRef", "MessageRef", "MessageIndex", "Valid",
+                                                 "Errors",         "FirstError", "UNH",          "Reason"};
 
 void AddKeyFields(tabrix::TTabrixFieldInfoList& fields, std::int32_t section, bool visible) {
-  for (const char* name : kKeyFieldNames)
-    fields.Add(std::make_unique<TTabrixFieldInfo>(name, TTabrixFieldTypes::aString, visible, false, 0, section));
+  for (int k = 0; k < kfCount; ++k)
+    fields.Add(std::make_unique<TTabrixFieldInfo>(kKeyFieldNames[k], TTabrixFieldTypes::aString,
+                                                  visible && k < kfHeader, false, 0, section));
 }
 
 // Key field k of message m; nullopt for a number (read through KeyValue).
@@ -244,6 +256,10 @@ std::optional<std::string_view> KeyText(const tMessageDigest& m, int k) {
       return m.MessageRef;
     case kfFirstError:
       return m.FirstError;
+    case kfHeader:
+      return m.Header;
+    case kfUnrecognised:
+      return m.Unrecognised;
     default:
       return std::nullopt;
   }
@@ -310,7 +326,7 @@ void tDetailRec::SetFieldInfo(tabrix::TTabrixFieldInfoList& fields) {
   fields.Add(std::make_unique<TTabrixFieldInfo>("Path", TTabrixFieldTypes::aString, false, false, 0, 0));
   AddKeyFields(fields, 0, false);
   // Shown as the blocks' columns are (which are made visible once filled), ahead of them.
-  for (std::int32_t i = 0; i < fields.Count(); ++i) fields[i]->SetDefaultVisible(true);
+  for (std::int32_t i = 0; i <= kfFirstError + 1; ++i) fields[i]->SetDefaultVisible(true);
   fields.SetSectionName(0, "Message");
 }
 
@@ -653,6 +669,9 @@ void tTabrix_Messages_Main::CreateTabrixFields() {
   tabrix::TTabrixFieldInfoList& fi = *FieldInfo();
   fi.ClearData();
   tTabrix_Message::SetFieldInfo(fi, 0, "");
+  if (fParameter.fMessageType == kUnrecognisedTable)
+    for (const char* name : {"UNH", "Reason"})
+      if (TTabrixFieldInfo* f = fi.ByName(name, true)) f->SetDefaultVisible(true);
   const int threshold = static_cast<int>(Count() / 3) * 2;
   std::vector<const tMsgField*> ordered;
   for (const auto& f : fMasterFields) ordered.push_back(f.get());
@@ -759,57 +778,70 @@ void tEDIFACTCache::ParseFiles(int threads) {
           ic = std::make_unique<message::tInterchange>(fEdiFact, std::string());
           ic->RowLinesInMessages = false;
           ic->Shapes = &shapes;
-          ic->ValueChecks = message::tInterchange::vcNever;  // the tables read values, not findings
-          // A record's verdict is its message's own: the interchange's envelope (a UNZ
-          // missing at the end of the file) is no error of every message in it.
-          ic->CheckWholeEnvelope = false;
+          // Values are checked as the check command checks them: a record's verdict is the same.
+          ic->ValueChecks = message::tInterchange::vcWhenSegmentsFound;
           if (Job) ic->Job = &steps;
         }
         ic->Filename = fe->PathFilename();
         tMessageDigester& digester = digesters[static_cast<std::size_t>(worker)];
         digester.ForgetEnvelope();
-        auto digestMessages = [&] {
-          digester.TakeEnvelope(*ic);
-          for (const auto& g : ic->Groups)
+        auto digestMessages = [&](const message::tInterchange& from) {
+          digester.TakeEnvelope(from);
+          for (const auto& g : from.Groups)
             for (const auto& m : g->Messages) {
               if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
               digests[i].push_back(digester.Digest(*m));
             }
         };
         const std::string text = fe->Text();
-        // A large file is read in windows of messages, each digested and dropped: whole, its
-        // rows and trees would take many times its size.
-        const bool windowed = text.size() >= WindowedBytes;
-        ic->OnWindow = nullptr;
-        if (windowed)
-          ic->OnWindow = [&] {
-            ic->Validate();
-            digestMessages();
-          };
-        bool read = false;
         try {
-          ic->ParseDecoded(text);
-          if (!windowed) ic->Validate();
-          read = true;
+          if (text.size() >= WindowedBytes) {
+            // A large file is read in windows of messages, each digested and dropped: whole,
+            // its rows and trees would take many times its size. It is checked first, so that
+            // each window's rows hold the findings about the envelope of the whole file, as
+            // when it is read whole.
+            message::tPiecewiseCheck check(fEdiFact, fe->PathFilename());
+            check.Threads = 1;
+            check.Encoding_Load = message::ediEnc_UTF8;  // the cache's text is decoded already
+            check.InOrder = true;
+            check.RowLinesInMessages = false;
+            check.Shapes = &shapes;
+            if (Job) check.Job = &steps;
+            check.Run(
+                text,
+                [&](int) {
+                  digests[i].clear();
+                  digester.ForgetEnvelope();
+                },
+                [&](int, const message::tPiecewiseCheck::tPiece&, const message::tInterchange& window) {
+                  digestMessages(window);
+                });
+          } else {
+            ic->ParseDecoded(text);
+            ic->Validate();
+            digestMessages(*ic);
+          }
         } catch (const edifact::tJobStopped&) {
-          ic->OnWindow = nullptr;
           throw;
         } catch (const std::exception&) {
           // A file that does not parse keeps what was read of it: only its messages are used.
+          if (text.size() < WindowedBytes) {
+            digests[i].clear();
+            digestMessages(*ic);
+          }
         }
-        ic->OnWindow = nullptr;
-        if (!windowed || !read) digestMessages();
         for (auto& d : digests[i]) digester.AddEnvelope(*d);
         if (freeLinesEach) std::vector<std::string>().swap(fe->Data());
       },
       [&](std::size_t i) {
         tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
         for (auto& d : digests[i]) {
-          tMsgGroup*& group = byIdent[d->Description];
+          const std::string& ident = d->Description.empty() ? kUnrecognisedTable : d->Description;
+          tMsgGroup*& group = byIdent[ident];
           if (!group) {
             fMsgGroupList.push_back(std::make_unique<tMsgGroup>());
             group = fMsgGroupList.back().get();
-            group->Ident = d->Description;
+            group->Ident = ident;
           }
           group->Messages.push_back(d.get());
           group->Files.push_back(fe);

@@ -520,8 +520,12 @@ class tTabrix_Messages : public tTabrix_Messages_Details {
 
 // ---- the cache of parsed files
 
+// The table of the messages whose type or release is not in the directories: their file,
+// place, header and why (its records have no columns of segments).
+constexpr const char* kUnrecognisedTable = "Unrecognised";
+
 struct tMsgGroup {
-  std::string Ident;  // the messages' description ("ORDERS D.96A")
+  std::string Ident;  // the messages' description ("ORDERS D.96A"), or kUnrecognisedTable
   std::vector<const tMessageDigest*> Messages;
   std::vector<tFileEntry*> Files;  // the file of each message
 };

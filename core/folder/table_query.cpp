@@ -33,6 +33,9 @@ tabrix::tTableOutput tTableView::Output() const {
 bool tTableQuery::Selects(const tTabrix_Messages& table) const {
   const std::string& ident = table.Parameter().fMessageType;
   if (ident.empty()) return false;
+  // Unrecognised messages have no segment groups: a detail leaves them out (the count of them
+  // is told apart).
+  if (ident == kUnrecognisedTable) return Type == ident || (Type.empty() && Detail.empty());
   return Type.empty() || ident == Type || ident.rfind(Type + " ", 0) == 0;
 }
 
