@@ -55,13 +55,15 @@ tRefDetailStruct::~tRefDetailStruct() = default;
 
 tRefDetailField* tRefDetailStruct::Exists(const edifact::tMessageEntry* aME, const std::string& aSelector,
                                           int aInstance) const {
+  // The block of that selector; else one without selector, which takes the rows of every one.
+  tRefDetailField* any = nullptr;
   for (const auto& b : fItems) {
     if (b->fME != aME) continue;
-    if (!b->fSelector.empty() && !aSelector.empty() && b->fSelector != aSelector) continue;
     if (b->fInstance != 0 && b->fInstance != aInstance) continue;
-    return b.get();
+    if (b->fSelector == aSelector) return b.get();
+    if (b->fSelector.empty() && !any) any = b.get();
   }
-  return nullptr;
+  return any;
 }
 
 std::unique_ptr<tRefDetailField> tRefDetailStruct::createNew(const edifact::tMessageEntry* aMe,
@@ -187,7 +189,9 @@ void tTabrix_Messages_Details::AddCurrentFields(tRefDetailStruct& s) {
     if (c->Max >= 2 && !vda)
       for (const auto& r : fRef_Mains)
         if (r->fME == c) bySelector.push_back(r.get());  // in selector order
-    if (bySelector.size() > 1) {
+    // Told apart by their qualifiers whenever the table has any, so that a column's name does
+    // not depend on which other qualifiers the table's messages hold.
+    if (bySelector.size() > 1 || (bySelector.size() == 1 && !bySelector.front()->fSelector.empty())) {
       for (tRefMain* r : bySelector) AppendBlock(s, s.createNew(c, r->fSelector, 0, kind), r);
     } else {
       AppendBlock(s, s.createNew(c, "", 0, kind), ref);
@@ -286,19 +290,10 @@ void tTabrix_Messages_Details::CreateDetailFields() {
         const std::string path = k == 1 ? b.fPath : b.fPath + "#" + std::to_string(k);
         b.fOccurrenceStarts.push_back(fields.Count() - keyFields);
         s.fSectionInfo.fSectionDeltas.push_back(fields.Count() - keyFields);
-        auto add = [&](const std::string& name, const std::string& alias) {
-          fields.Add(std::make_unique<TTabrixFieldInfo>(UniqueFieldName(fields, name), TTabrixFieldTypes::aString,
-                                                        false, false, 0, section + 1, 0, 0, 2, alias));
-        };
-        for (const edifact::tSegmentEntry& se : b.fME->Segment->Entries) {
-          if (se.Composite) {
-            const std::string code = se.Composite->Code();
-            for (const edifact::tCompositeElement& ce : se.Composite->Components)
-              if (ce.Element) add(path + "/" + code + "/" + ce.Element->NoStr(), code + "." + ce.Element->Name());
-          } else if (se.Element) {
-            add(path + "/" + se.Element->NoStr(), se.Element->Name());
-          }
-        }
+        for (const tElementColumn& c : ElementColumns(b.fME->Segment))
+          fields.Add(std::make_unique<TTabrixFieldInfo>(UniqueFieldName(fields, path + "/" + c.Name),
+                                                        TTabrixFieldTypes::aString, false, false, 0, section + 1, 0, 0,
+                                                        2, c.Alias));
         fields.SetSectionName(section + 1, path);
       }
     }

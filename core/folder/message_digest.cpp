@@ -75,9 +75,46 @@ std::uint16_t tMessageDigester::SegmentIndex(const edifact::tSegmentDefinition* 
   return static_cast<std::uint16_t>(fSegments.size() - 1);
 }
 
+namespace {
+
+// Whether a row's selection (its first value) is a coded qualifier: the segment's first data
+// element, or the first component of its first composite, has code lists.
+bool CodedSelection(const message::tTextRow& row) {
+  if (!row.Segment || row.Segment->Entries.empty()) return false;
+  const edifact::tSegmentEntry& first = row.Segment->Entries.front();
+  const edifact::tElementDefinition* e =
+      first.Composite ? (first.Composite->Components.empty() ? nullptr : first.Composite->Components.front().Element)
+                      : first.Element;
+  return e && e->HasCodeLists();
+}
+
+}  // namespace
+
+std::string tMessageDigester::TableSelector(const message::tTextRow& row) {
+  const edifact::tMessageEntry* me = row.ClonedMessageEntry ? row.ClonedMessageEntry->ME : nullptr;
+  if (!me) return {};
+  const edifact::tMessageEntry* group = me->Parent();
+  const bool trigger = group && me->Index == group->Index + 1;
+  std::string own = (trigger || me->Max > 1) && CodedSelection(row) ? row.VisInfo.Selection.str() : std::string();
+  if (trigger) {
+    // The group's iteration begins: the rows after it in the iteration take its qualifier.
+    auto it = std::find_if(fTriggers.begin(), fTriggers.end(), [group](const auto& t) { return t.first == group; });
+    if (it == fTriggers.end()) it = fTriggers.emplace(fTriggers.end(), group, std::string());
+    it->second = own;
+  }
+  std::string selector;
+  for (const edifact::tMessageEntry* g = trigger ? group->Parent() : group; g; g = g->Parent()) {
+    const auto it = std::find_if(fTriggers.begin(), fTriggers.end(), [g](const auto& t) { return t.first == g; });
+    if (it == fTriggers.end() || it->second.empty()) continue;
+    selector.insert(0, selector.empty() ? it->second : it->second + ",");
+  }
+  if (!own.empty()) selector += (selector.empty() ? "" : ",") + own;
+  return selector;
+}
+
 void tMessageDigester::AddRow(message::tTextRow* row) {
   tDigestRow& r = fRows.emplace_back();
-  const std::string selector = row->MessageSelector();
+  const std::string selector = TableSelector(*row);
   r.SelectorStart = static_cast<std::uint32_t>(fText.size());
   r.SelectorLength = static_cast<std::uint32_t>(selector.size());
   fText += selector;
@@ -238,6 +275,7 @@ void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
 
 std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage& m) {
   ClearScratch();
+  fTriggers.clear();
 
   // The rows of the nodes that have a segment entry, in the message's row order.
   const std::size_t count = static_cast<std::size_t>(m.Rows.Count());

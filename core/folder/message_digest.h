@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmora::edifact {
@@ -228,6 +229,15 @@ class tMessageDigester {
   // The scratch made into a digest of its own.
   std::unique_ptr<tMessageDigest> Assemble();
   void AddRow(message::tTextRow* row);
+  // What tells a row's columns apart from those of other rows of its entry: the coded
+  // qualifiers of the groups' first segments the row is in (NAD+MS for the COM of that
+  // party's contact) and its own, when its entry repeats or begins a group and its first value
+  // is coded ("PIA[5]"; nothing for LIN, whose first value is the line number). The same
+  // data gets the same name in every message, whatever else the message holds. Rows come in
+  // message order.
+  std::string TableSelector(const message::tTextRow& row);
+  // The qualifier of the iteration at hand of each group met in the message.
+  std::vector<std::pair<const edifact::tMessageEntry*, std::string>> fTriggers;
   std::uint16_t SegmentIndex(const edifact::tSegmentDefinition* sd);
 
   std::unordered_map<const edifact::tSegmentDefinition*, std::unique_ptr<message::tClonedSegmentDefinition>> fValues;

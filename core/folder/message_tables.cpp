@@ -491,6 +491,7 @@ void tTabrix_Messages_Main::CollectRefMains() {
     r->fMax.fCurrent += 1;
     r->fMax.fMaxRowsMessage += 1;
     r->fMax.fMaxRowsInstance += 1;
+    r->fMax.fBlocks = 1;
   };
   const tMessageDigest* m0 = First()->msg();
   const tDigestRow* unb = m0->UNB >= 0 ? &m0->Rows[static_cast<std::size_t>(m0->UNB)] : nullptr;
@@ -509,6 +510,7 @@ void tTabrix_Messages_Main::CollectRefMains() {
     const tMessageDigest* m = rec->msg();
     rec->fDescription = m->Description;
     rec->fRowRefs.assign(m->MessageRows, nullptr);
+    rec->fRowOccurrences.assign(m->MessageRows, 0);
     for (tRefMain* r : touched) r->fMax.ResetMessage();
     touched.clear();
     // The nodes with rows, in the order matching made them.
@@ -523,7 +525,9 @@ void tTabrix_Messages_Main::CollectRefMains() {
         ref->fMax.fCurrent += 1;
         ref->fMax.fSelectors.push_back(selector);
         ref->fMax.fMaxRowsInstance = std::max(ref->fMax.fMaxRowsInstance, static_cast<int>(node.PerLoop));
+        ref->fMax.fBlocks = std::max(ref->fMax.fBlocks, ref->fMax.fCurrent);
         rec->fRowRefs[i] = ref;
+        rec->fRowOccurrences[i] = static_cast<std::uint32_t>(ref->fMax.fCurrent);
         last = ref;
       }
       CheckDuplicateEntry(*rec, last, node.ME);
@@ -558,7 +562,9 @@ void tTabrix_Messages_Main::DeleteInvalidMessages() {
 }
 
 void tTabrix_Messages_Main::MarkFiltered() {
-  for (const auto& r : fRef_Mains) r->fFiltered = r->fMax.fMaxRowsInstance > fParameter.fMaxInstances;
+  // Every reference gets its columns: a message with more rows for it than the others gets
+  // more blocks, and no record loses a value for another record's sake.
+  for (const auto& r : fRef_Mains) r->fFiltered = false;
 }
 
 void tTabrix_Messages_Main::CreateMasterFields() {
@@ -572,36 +578,50 @@ void tTabrix_Messages_Main::CreateMasterFields() {
   MarkFiltered();
   for (const tRefMain* r : refs) {
     if (r->fFiltered || !r->Segment()) continue;
-    for (int k = 1; k <= r->fMax.fMaxRowsInstance; ++k)
-      AddSegmentFields(r->Segment(), k >= 2 ? r->fPath + "_" + std::to_string(k) : r->fPath);
+    for (int k = 1; k <= r->fMax.fBlocks; ++k) AddSegmentFields(r->Segment(), BlockPath(r->fPath, k));
   }
 }
 
-void tTabrix_Messages_Main::AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath) {
-  auto add = [&](const edifact::tSegmentEntry& se, const edifact::tCompositeElement* ce, std::string fieldPath,
-                 std::string alias) {
-    auto f = std::make_unique<tMsgField>();
-    f->fPath = blockPath;
-    f->fSegPath = blockPath;
-    f->fSE = &se;
-    f->fCE = ce;
-    f->fFieldPath = std::move(fieldPath);
-    f->fInstance = fMasterFields.CountSameFieldPath(*f);
-    f->fNameAndInstancePath = f->fFieldPath;
-    if (f->fInstance > 0) f->fNameAndInstancePath += "_" + std::to_string(f->fInstance + 1);
-    f->fAlias = std::move(alias);
-    fMasterFields.Add(std::move(f));
+std::string BlockPath(const std::string& path, int occurrence) {
+  return occurrence >= 2 ? path + "#" + std::to_string(occurrence) : path;
+}
+
+std::vector<tElementColumn> ElementColumns(const edifact::tSegmentDefinition* sd) {
+  std::vector<tElementColumn> out;
+  std::map<std::string, int> seen;  // how often a name was given in the segment, or in the composite
+  auto numbered = [](std::map<std::string, int>& count, const std::string& name) {
+    const int n = ++count[name];
+    return n >= 2 ? name + "#" + std::to_string(n) : name;
   };
   for (const edifact::tSegmentEntry& se : sd->Entries) {
     if (se.Composite) {
       const std::string code = se.Composite->Code();
+      const std::string composite = numbered(seen, code);
+      std::map<std::string, int> components;
       for (const edifact::tCompositeElement& ce : se.Composite->Components) {
         if (!ce.Element) continue;
-        add(se, &ce, blockPath + "/" + code + "/" + ce.Element->NoStr(), code + "." + ce.Element->Name());
+        out.push_back(
+            {&se, &ce, composite + "/" + numbered(components, ce.Element->NoStr()), code + "." + ce.Element->Name()});
       }
     } else if (se.Element) {
-      add(se, nullptr, blockPath + "/" + se.Element->NoStr(), se.Element->Name());
+      out.push_back({&se, nullptr, numbered(seen, se.Element->NoStr()), se.Element->Name()});
     }
+  }
+  return out;
+}
+
+void tTabrix_Messages_Main::AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath) {
+  for (tElementColumn& c : ElementColumns(sd)) {
+    auto f = std::make_unique<tMsgField>();
+    f->fPath = blockPath;
+    f->fSegPath = blockPath;
+    f->fSE = c.SE;
+    f->fCE = c.CE;
+    f->fFieldPath = blockPath + "/" + c.Name;
+    f->fInstance = fMasterFields.CountSameFieldPath(*f);
+    f->fNameAndInstancePath = f->fFieldPath;  // unique: repeated names are numbered
+    f->fAlias = std::move(c.Alias);
+    fMasterFields.Add(std::move(f));
   }
 }
 
@@ -616,12 +636,17 @@ void tTabrix_Messages_Main::FillValues() {
     rec->SetSource(m->Values);
     rec->ReserveValues(cells, bytes);
     for (std::size_t i = 0; i < m->MessageRows; ++i)
-      if (tRefMain* ref = rec->fRowRefs[i]) FillRow(*rec, m->Rows[i], ref);
+      if (tRefMain* ref = rec->fRowRefs[i]) {
+        fOccurrence = static_cast<int>(rec->fRowOccurrences[i]);
+        FillRow(*rec, m->Rows[i], ref);
+      }
+    fOccurrence = 1;
     if (fHeaderRef && m->UNB >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(m->UNB)], fHeaderRef);
     if (fTrailerRef && m->UNZ >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(m->UNZ)], fTrailerRef);
     cells = rec->FilledCount();
     bytes = rec->FilledBytes();
     std::vector<tRefMain*>().swap(rec->fRowRefs);  // needed no more
+    std::vector<std::uint32_t>().swap(rec->fRowOccurrences);
   }
   fSlotFields.clear();
 }
@@ -630,7 +655,7 @@ const std::vector<tMsgField*>& tTabrix_Messages_Main::FieldsOfSlots(const tRefMa
                                                                     const edifact::tSegmentDefinition* sd) {
   auto [it, added] = fSlotFields.try_emplace({ref, k, sd});
   if (added) {
-    const std::string block = k > 1 ? ref->fPath + "_" + std::to_string(k) : ref->fPath;
+    const std::string block = BlockPath(ref->fPath, k);
     std::vector<tMsgField*>& fields = it->second;
     fields.assign(fSlots.Of(sd).Count, nullptr);
     std::size_t slot = 0;
@@ -656,7 +681,7 @@ void tTabrix_Messages_Main::FillRow(tTabrix_Message& rec, const tDigestRow& row,
 void tTabrix_Messages_Main::FillMainValues(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref) {
   const tMessageDigest& m = *rec.msg();
   const edifact::tSegmentDefinition* sd = m.SegmentOf(row);
-  const std::vector<tMsgField*>& fields = FieldsOfSlots(ref, row.Loop, sd);
+  const std::vector<tMsgField*>& fields = FieldsOfSlots(ref, fOccurrence, sd);
   for (const tDigestValue& v : m.ValuesOf(row)) {
     tMsgField* f = fields[v.Slot];
     if (!f) continue;

@@ -230,8 +230,10 @@ class tTabrix_Message : public tMsgRec {
   const tMessageDigest* fMessage = nullptr;  // borrowed from the cache
   tFileEntry* fFE = nullptr;                 // borrowed from the cache
   bool fInvalid = false;
-  // The segment reference of each of the message's rows in its digest, while the table is computed.
+  // The segment reference of each of the message's rows in its digest, and which of the
+  // reference's rows in the message it is (from 1), while the table is computed.
   std::vector<tRefMain*> fRowRefs;
+  std::vector<std::uint32_t> fRowOccurrences;
 
  private:
   std::string fDescription;  // the message's description, kept for views
@@ -244,6 +246,8 @@ class tMaxRows {
  public:
   int fMaxRowsMessage = 0;
   int fMaxRowsInstance = 0;
+  // Most rows one message has for the reference, over every message: its column blocks.
+  int fBlocks = 0;
   const tMessageDigest* fRefMessage = nullptr;
   int fMessagesWithMultipleRows = 0;
   int fCurrent = 0;
@@ -339,6 +343,19 @@ class tMsgFields {
   std::vector<std::unique_ptr<tMsgField>> fItems;
   std::vector<tMsgField*> fSorted;
 };
+
+// The path of the occurrence-th block of a reference's columns: "…/PIA", "…/PIA#2".
+std::string BlockPath(const std::string& path, int occurrence);
+
+// The columns of one segment's values in element order, with their names below the block
+// ("C212/7140", "1082"): a composite, simple element or component whose name is given twice
+// at its place gets "#2" (the second C059 of a segment: "C059#2/3042").
+struct tElementColumn {
+  const edifact::tSegmentEntry* SE;
+  const edifact::tCompositeElement* CE;  // nullptr for a simple data element
+  std::string Name, Alias;
+};
+std::vector<tElementColumn> ElementColumns(const edifact::tSegmentDefinition* sd);
 
 // ---- composite groups and detail structures
 
@@ -447,6 +464,7 @@ class tTabrix_Messages_Main : public tTabrix_Messages_Base {
   const std::vector<tMsgField*>& FieldsOfSlots(const tRefMain* ref, int k, const edifact::tSegmentDefinition* sd);
 
   tSlotLayout fSlots;
+  int fOccurrence = 1;  // while FillRow runs: which of its reference's rows in the message the row is
   tRefMains fRef_Mains;
   tRefMain* fHeaderRef = nullptr;   // borrowed from fRef_Mains
   tRefMain* fTrailerRef = nullptr;  // borrowed from fRef_Mains

@@ -29,7 +29,7 @@ assert len(rows) == 5 == len(objs), (len(rows), len(objs))
 assert rows == objs, "CSV and JSON Lines differ"
 names = sorted(r["Filename"] for r in rows)
 assert "new\nline.edi" in names and 'quote"and,comma.edi' in names, names
-texts = sorted(r["m_/Header/FTX/C108/4440"] for r in rows)
+texts = sorted(r["m_/Header/FTX[AAI]/C108/4440"] for r in rows)
 assert "comma, and 'quote'" in texts, texts
 db = sqlite3.connect(f"{d}/t.db")
 (count,) = db.execute('SELECT count(*) FROM "ORDERS D.96A"').fetchone()

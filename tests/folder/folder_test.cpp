@@ -324,27 +324,30 @@ class MessageTables : public ::testing::Test {
   tTempDir fDir;
 };
 
-TEST_F(MessageTables, ColumnsVisibilityAndFilteredSegments) {
+TEST_F(MessageTables, ColumnsVisibilityAndEveryRepetition) {
   tEDIFACTCache cache;
-  cache.Parameter().fMaxInstances = 3;  // three DTM a message get their blocks
   Build(cache);
   ASSERT_EQ(cache.TabrixGroupList().size(), 1u);
   const tTabrix_Messages& t = *TableOf(cache, "ORDERS D.96A");
   EXPECT_EQ(t.Count(), 10);
-  // Threshold (10 div 3) × 2 = 6: seven values are shown, six are not.
-  // DTM+2 is the second DTM of its message, DTM+63 the third: their values are in those blocks.
-  const auto* in7 = Field(t, "m_/Header/DTM[2]_2/C507/2380");
-  const auto* in6 = Field(t, "m_/Header/DTM[63]_3/C507/2380");
+  // Threshold (10 div 3) × 2 = 6: seven values are shown, six are not. A date is named by its
+  // coded qualifier, whatever other dates come before it in its message.
+  const auto* in7 = Field(t, "m_/Header/DTM[2]/C507/2380");
+  const auto* in6 = Field(t, "m_/Header/DTM[63]/C507/2380");
   ASSERT_TRUE(in7 && in6);
   EXPECT_TRUE(in7->DefaultVisible());
   EXPECT_FALSE(in6->DefaultVisible());
-  // Four FTX in one repetition with at most three blocks: no FTX columns at all.
-  for (const auto* f : *t.FieldInfo()) EXPECT_EQ(f->DisplayName().find("/FTX"), std::string::npos) << f->DisplayName();
-  // The line items are told apart by their number (the LIN selector).
-  EXPECT_TRUE(Field(t, "m_/Detail/SG25/LIN[1]/1082"));
-  EXPECT_TRUE(Field(t, "m_/Detail/SG25/LIN[2]/1082"));
+  // Four FTX in one message, three more than any other has: four blocks, none lost (the
+  // others' records are not touched by it).
+  for (const char* name : {"m_/Header/FTX[AAI]/C108/4440", "m_/Header/FTX[AAI]#4/C108/4440"})
+    EXPECT_TRUE(Field(t, name)) << name;
+  EXPECT_FALSE(Field(t, "m_/Header/FTX[AAI]#5/C108/4440"));
+  // The line items are numbered by their place in the message: a line number is data, no name.
+  EXPECT_TRUE(Field(t, "m_/Detail/SG25/LIN/1082"));
+  EXPECT_FALSE(Field(t, "m_/Detail/SG25/LIN[1]/1082"));
   // Values by record: the description, a value of the second line.
-  const auto* lin2 = Field(t, "m_/Detail/SG25/LIN[2]/C212/7140");
+  const auto* lin2 = Field(t, "m_/Detail/SG25/LIN#2/C212/7140");
+  ASSERT_TRUE(lin2);
   int withSecond = 0;
   for (std::int64_t r = 0; r < t.Count(); ++r) {
     EXPECT_EQ(t.GetValue(r, Field(t, "Description")->Col().ToIdx()).AsString(), "ORDERS D.96A");
@@ -352,6 +355,12 @@ TEST_F(MessageTables, ColumnsVisibilityAndFilteredSegments) {
     if (v.IsString() && v.AsString() == "4000000000116") ++withSecond;
   }
   EXPECT_EQ(withSecond, 9);
+  const auto* fourth = Field(t, "m_/Header/FTX[AAI]#4/C108/4440");
+  int withFourth = 0;
+  for (std::int64_t r = 0; r < t.Count(); ++r)
+    withFourth +=
+        t.GetValue(r, fourth->Col().ToIdx()).IsString() && t.GetValue(r, fourth->Col().ToIdx()).AsString() == "four";
+  EXPECT_EQ(withFourth, 1);
 }
 
 TEST_F(MessageTables, RepeatedEntryLeavesTheMessageOutWithAWarning) {
