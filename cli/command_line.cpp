@@ -201,7 +201,7 @@ CLI::App* AddTable(CLI::App& app, tCommandLine& c) {
   AddOptional(*table, "--post", t.Post, "the message's columns after the detail in each detail record; default: none",
               "none|first|all");
   AddOptional(*table, "--max-instances", t.MaxInstances,
-              "columns for at most N repetitions of a segment or group; default: 2", "N");
+              "accepted for older scripts: every repetition of a segment now gets its columns (…#2)", "N");
   table->add_option("--filter", t.Filter, "only the records for which this expression of the table language holds")
       ->type_name("EXPR");
   table
