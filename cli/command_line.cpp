@@ -12,6 +12,7 @@
 #include "check_command.h"
 #include "directory_commands.h"
 #include "embedded_data.h"
+#include "english_text.h"
 #include "rows_command.h"
 #include "table_command.h"
 
@@ -182,6 +183,8 @@ CLI::App* AddTable(CLI::App& app, tCommandLine& c) {
   CLI::App* table = app.add_subcommand("table", "the messages of a folder as tables");
   table->add_option("DIR", t.Dir, "the folder to read (or --files-from -)")->type_name("");
   AddOptional(*table, "--files-from", t.FilesFrom, "read the paths of the files, one a line, from standard input", "-");
+  table->add_flag("-0,--null", t.NulSeparated,
+                  "the list of --files-from - is separated by NUL bytes, as find -print0 writes it");
   table->add_option("--mask", t.Mask, "the files of the folder to read, by name; default: *")->type_name("M");
   table->add_flag("--sub", t.Sub, "also read the folders in the folder");
   AddOptional(*table, "--since", t.Since, "only files changed since then (local time)", "YYYY-MM-DD[THH:MM[:SS]]");
@@ -216,16 +219,19 @@ CLI::App* AddTable(CLI::App& app, tCommandLine& c) {
       ->type_name("FIELD:FUNCTION,...");
   AddOptional(*table, "--columns", t.Columns,
               "visible: the columns holding a value; all: every column; "
-              "default: visible",
+              "default: visible for csv and tsv, all for jsonl (sqlite always has all)",
               "visible|all");
   AddOptional(*table, "--format", t.Format,
-              "csv, tsv, jsonl (one JSON object a record) or sqlite (needs --out); default: csv",
+              "csv, tsv, jsonl (one JSON object a record, empty values left out) or sqlite (needs --out: "
+              "tables messages and cells, see the README); default: csv",
               "csv|tsv|jsonl|sqlite");
   table
       ->add_option("--out", t.Out,
-                   "write this file instead of standard output; several tables go to one file each "
-                   "(t.ORDERS_D.96A.csv for --out t.csv), all of them replaced or none")
+                   "write files instead of standard output: one per table, named after it "
+                   "(t.ORDERS_D.96A.csv for --out t.csv), all of them replaced or none; "
+                   "for sqlite, the one database")
       ->type_name("FILE");
+  table->add_flag("--append", t.Append, "add the tables to the SQLite database of --out instead of replacing it");
   AddOptional(*table, "--threads", t.Threads, "read and parse on N threads; default: 0, one per processor", "N");
   AddOptional(*table, "--max-size", t.MaxSize, "files of more than MB megabytes are not read; default: 100", "MB");
   table->footer(Wrap("One table per message type, one record per message (--detail: one per repetition of the "
@@ -233,9 +239,10 @@ CLI::App* AddTable(CLI::App& app, tCommandLine& c) {
                      "Several tables in one JSON Lines stream name theirs in a first member \"Table\".",
                      kHelpWidth) +
                 "\n\n" +
-                Wrap("Exit codes: 0 done, 2 a bad argument, a missing folder, a file that could not be read, a "
-                     "filter that does not parse or standard output that could not be written. Errors are one "
-                     "line on stderr: \"velmora-cli table: TEXT\".",
+                Wrap("Exit codes: 0 done; 1 a table skipped, as it lacks the detail or a field named (the "
+                     "others are written); 2 a bad argument, a missing folder, a file that could not be read, a "
+                     "filter that does not parse, every table skipped or output that could not be written. "
+                     "Errors and warnings are one line each on stderr: \"velmora-cli table: TEXT\".",
                      kHelpWidth));
   return table;
 }
@@ -328,7 +335,7 @@ int RunDirectoryCommand(const std::string& cmd, const tCommandLine& c, const tCh
       db.Load(c.DataFile);
     }
   } catch (const std::exception& e) {
-    err << "velmora-cli: " << e.what() << "\n";
+    err << "velmora-cli: " << EnglishText(e.what()) << "\n";
     return 2;
   }
 
@@ -343,7 +350,7 @@ int RunDirectoryCommand(const std::string& cmd, const tCommandLine& c, const tCh
       PrintDefinition(db, args[0], args[1], c.Release, out);
     }
   } catch (const std::exception& e) {
-    err << "velmora-cli: " << e.what() << "\n";
+    err << "velmora-cli: " << EnglishText(e.what()) << "\n";
     return 2;
   }
   return 0;

@@ -11,6 +11,7 @@
 
 #include "edifact/edifact.h"
 #include "embedded_data.h"
+#include "english_text.h"
 #include "folder/message_tables.h"
 #include "folder/table_export.h"
 #include "folder/table_query.h"
@@ -35,6 +36,8 @@ struct tTableOptions {
   int MaxInstances = 2;
   std::string Format = "csv";
   std::string Out;
+  bool NulSeparated = false;
+  bool Append = false;
   int Threads = 0;
   int MaxSizeMB = 100;
 };
@@ -147,15 +150,18 @@ tTableOptions ParseOptions(const tTableArguments& a) {
       o.Query.Aggregates.emplace_back(item.substr(0, colon), ToFunction(item.substr(colon + 1)));
     }
   }
-  if (a.Columns) {
-    if (*a.Columns != "visible" && *a.Columns != "all")
-      throw tArgumentError("--columns wants visible or all, not \"" + *a.Columns + "\"");
-    o.Query.AllColumns = *a.Columns == "all";
-  }
   if (a.Format) {
     o.Format = *a.Format;
     if (o.Format != "csv" && o.Format != "tsv" && o.Format != "jsonl" && o.Format != "sqlite")
       throw tArgumentError("--format wants csv, tsv, jsonl or sqlite, not \"" + o.Format + "\"");
+  }
+  // JSON Lines and SQLite leave empty cells out, so every column costs only what it holds:
+  // all of them by default (SQLite always), so that records of different runs agree.
+  o.Query.AllColumns = o.Format == "jsonl" || o.Format == "sqlite";
+  if (a.Columns) {
+    if (*a.Columns != "visible" && *a.Columns != "all")
+      throw tArgumentError("--columns wants visible or all, not \"" + *a.Columns + "\"");
+    if (o.Format != "sqlite") o.Query.AllColumns = *a.Columns == "all";
   }
   o.Out = a.Out;
   if (a.MaxSize) o.MaxSizeMB = ToInt("--max-size", *a.MaxSize);
@@ -165,8 +171,12 @@ tTableOptions ParseOptions(const tTableArguments& a) {
       throw tArgumentError("--files-from reads the list from standard input only: --files-from -");
     o.FilesFromStdin = true;
   }
+  o.NulSeparated = a.NulSeparated;
+  o.Append = a.Append;
   if (o.Dir.empty() == !o.FilesFromStdin) throw tArgumentError("table wants a folder or --files-from -");
+  if (o.NulSeparated && !o.FilesFromStdin) throw tArgumentError("-0 is for the list of --files-from -");
   if (o.Format == "sqlite" && o.Out.empty()) throw tArgumentError("--format sqlite wants --out FILE");
+  if (o.Append && o.Format != "sqlite") throw tArgumentError("--append wants --format sqlite");
   if (!o.Query.Aggregates.empty() && o.Query.Group.empty()) throw tArgumentError("--agg wants --group");
   return o;
 }
@@ -216,8 +226,10 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
     };
     if (o.FilesFromStdin) {
       std::vector<std::string> paths;
-      for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+      // A NUL-separated list (find -print0) takes any name; a line per name takes names
+      // without line breaks, and a CR before the break is no part of the name.
+      for (std::string line; std::getline(in, line, o.NulSeparated ? '\0' : '\n');) {
+        if (!o.NulSeparated && !line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) paths.push_back(line);
       }
       cache.ScanFiles(paths, o.Since, o.Content, o.Max);
@@ -235,17 +247,26 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
     cache.CreateMessages(&db, o.Threads);
     progress.Done();
 
+    // A table that lacks the detail or a field the query names (another release's table)
+    // is skipped with a warning; the others are written.
     std::vector<folder::tTableView> views;
+    int tablesSkipped = 0;
     for (const auto& table : cache.TabrixGroupList()) {
       if (!o.Query.Selects(*table)) continue;
       try {
         views.push_back(o.Query.Apply(*table));
       } catch (const folder::tTableQueryError& e) {
         if (e.Part == folder::tTableQueryError::qpFilter)
-          throw tArgumentError("--filter \"" + o.Query.Filter + "\": " + e.what());
-        throw tArgumentError(e.what());
+          throw tArgumentError("--filter \"" + o.Query.Filter + "\": " + EnglishText(e.what()));
+        err << "velmora-cli table: " << table->Parameter().fMessageType << ": " << e.what() << "; table skipped\n";
+        ++tablesSkipped;
+        continue;
       }
       if (!table->FilterWarnings().empty()) err << table->FilterWarnings();
+    }
+    if (views.empty() && tablesSkipped) {
+      err << "velmora-cli table: every table skipped, nothing written\n";
+      return 2;
     }
     if (views.empty()) {
       err << "velmora-cli table: no messages" << (o.Query.Type.empty() ? "" : " of type " + o.Query.Type) << " found\n";
@@ -254,19 +275,17 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
     std::vector<tabrix::tTableOutput> outputs;
     for (const auto& view : views) outputs.push_back(view.Output());
     if (o.Format == "sqlite")
-      folder::WriteSqlite(outputs, o.Out);
+      folder::WriteSqlite(outputs, o.Out, o.Append);
     else if (o.Out.empty())
       tabrix::WriteTables(outputs, TextFormat(o.Format), out);
     else
       folder::WriteTablesToFile(outputs, TextFormat(o.Format), o.Out);
-  } catch (const tArgumentError& e) {
-    err << "velmora-cli table: " << e.what() << "\n";
-    return 2;
+    if (skipped) return 2;
+    return tablesSkipped ? 1 : 0;
   } catch (const std::exception& e) {
-    err << "velmora-cli table: " << e.what() << "\n";
+    err << "velmora-cli table: " << EnglishText(e.what()) << "\n";
     return 2;
   }
-  return skipped ? 2 : 0;
 }
 
 // The options, or the exit code of options that do not parse.

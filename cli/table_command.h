@@ -17,12 +17,16 @@ struct tTableArguments {
   std::optional<std::string> FilesFrom, Since, Max, Pre, Post, MaxInstances, Group, Columns, Format, Threads, MaxSize;
   std::string Dir, Mask = "*", Content, Type, Detail, Filter, Out;
   bool Sub = false;
+  bool NulSeparated = false;  // -0: the list of --files-from - is separated by NUL bytes
+  bool Append = false;        // --append: add to the SQLite database of --out
   std::vector<std::string> CompositeGroups, Sort, Aggregates;  // each given, in order
 };
 
 // Runs `table`; dataFile: the directory data to use instead of the built-in one (empty for
-// that). Returns the exit code: 0, or 2 for a bad argument, a missing folder, a file that
-// could not be read or an expression that does not parse, each told in one line on err.
+// that). Returns the exit code: 0; 1 when a table was skipped (a detail or field it lacks,
+// told in a warning on err) and the others were written; 2 for a bad argument, a missing
+// folder, a file that could not be read, an expression that does not parse, every table
+// skipped or output that could not be written, each told in one line on err.
 int RunTable(const tTableArguments& args, const std::string& dataFile, std::istream& in, std::ostream& out,
              std::ostream& err);
 // The same on a database loaded already (borrowed; its releases may be read on demand).

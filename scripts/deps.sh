@@ -1,7 +1,8 @@
-# Installs the Debian packages the build needs when any is missing. Sourced by the scripts.
+# Installs the Debian packages the build and its tests need when any is missing. Sourced by the scripts.
 velmora_install_deps() {
   velmora_install_packages cmake ninja-build g++ pkg-config zlib1g-dev libzip-dev libgtest-dev libbenchmark-dev \
-    qt6-base-dev qt6-translations-l10n libgl-dev clang-format libsqlite3-dev sqlite3 libcli11-dev
+    qt6-base-dev qt6-translations-l10n libgl-dev clang-format libsqlite3-dev sqlite3 libcli11-dev \
+    parallel
 }
 
 # Installs those of the named Debian packages that are missing.

@@ -3,6 +3,7 @@
 #include "folder/file_cache.h"
 #include "folder/message_tables.h"
 #include "tabrix/field_info.h"
+#include "tabrix/filter_parser.h"
 #include "tabrix/group_list.h"
 #include "tabrix/variant.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 tabrix::TTabrixFieldInfo* FieldNamed(tabrix::tTabrixListBase& list, const std::string& name) {
   tabrix::TTabrixFieldInfo* f = list.FieldInfo()->ByName(name, false);
-  if (!f) throw tTableQueryError(tTableQueryError::qpField, "no field \"" + name + "\" in the table");
+  if (!f) throw tTableQueryError(tTableQueryError::qpField, "no field \"" + name + "\"");
   return f;
 }
 
@@ -49,10 +50,13 @@ tTableView tTableQuery::Apply(tTabrix_Messages& table) const {
     for (int i = 0; i < table.RefDetailCount(); ++i)
       if (table.RefDetail(i).Path() == Detail) index = i;
     if (index < 0) {
+      // The first few, enough to see how the paths are written (a large message has hundreds).
+      constexpr std::size_t kNamed = 12;
+      const std::vector<std::string>& paths = table.AvailableDetailPath();
       std::string offered;
-      for (const std::string& path : table.AvailableDetailPath()) offered += (offered.empty() ? "" : ", ") + path;
-      throw tTableQueryError(tTableQueryError::qpDetail,
-                             "no detail \"" + Detail + "\" in " + view.fName + " (there are: " + offered + ")");
+      for (std::size_t i = 0; i < paths.size() && i < kNamed; ++i) offered += (i ? ", " : "") + paths[i];
+      if (paths.size() > kNamed) offered += " and " + std::to_string(paths.size() - kNamed) + " more";
+      throw tTableQueryError(tTableQueryError::qpDetail, "no detail \"" + Detail + "\" (there are: " + offered + ")");
     }
     const tRefDetailStruct& s = table.RefDetail(index);
     view.fDetails = std::make_unique<tMsgRecList>(&s.fSectionInfo, s.fFieldInfos.get());
@@ -63,6 +67,20 @@ tTableView tTableQuery::Apply(tTabrix_Messages& table) const {
     list = view.fDetails.get();
   }
   if (!Filter.empty()) {
+    // A filter that parses but names a field this table lacks (another release's, another
+    // detail's) is the table's problem, not the filter's.
+    tabrix::tParser syntax;
+    try {
+      syntax.Parse(Filter);
+    } catch (const std::exception& e) {
+      throw tTableQueryError(tTableQueryError::qpFilter, e.what());
+    }
+    for (const auto& s : syntax.Symbole()) {
+      if (s->Typ() != tabrix::tSymbolTyp::sVariable) continue;
+      const std::string name = tabrix::VariantToText(s->Val().Wert);
+      if (!list->FieldInfo() || !list->FieldInfo()->ByName(name, true))
+        throw tTableQueryError(tTableQueryError::qpField, "no field \"" + name + "\"");
+    }
     try {
       list->SetFilter(Filter);
     } catch (const std::exception& e) {

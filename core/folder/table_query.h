@@ -24,8 +24,9 @@ namespace velmora::folder {
 class tMsgRecList;
 class tTabrix_Messages;
 
-// A query that does not fit its table. The text names what is missing ("no field \"X\" in the
-// table"), or for a filter, the filter language's own message.
+// A query that does not fit its table. qpDetail and qpField name what the table lacks ("no
+// field \"X\"", also for a field a filter names), so that other tables may still fit; qpFilter
+// is a filter that does not parse or cannot be evaluated, with the filter language's message.
 struct tTableQueryError : std::runtime_error {
   enum tPart : std::uint8_t { qpDetail, qpFilter, qpField };
   tTableQueryError(tPart part, const std::string& text) : std::runtime_error(text), Part(part) {}
@@ -92,8 +93,9 @@ struct tTableQuery {
   // The query on the table: the detail records gathered, then filtered, sorted and grouped.
   // The filter and sort order are set on the list (and its field infos, which the table's
   // detail shares), as a grid showing it would set them. Raises tTableQueryError in that
-  // order: an unknown detail (naming those there are), a filter that does not parse, an
-  // unknown field.
+  // order: an unknown detail (naming those there are), a filter that does not parse, a field
+  // the filter names that the list lacks, a filter that cannot be evaluated, another unknown
+  // field.
   tTableView Apply(tTabrix_Messages& table) const;
 };
 

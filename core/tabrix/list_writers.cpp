@@ -105,10 +105,14 @@ void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable) {
   for (std::int64_t r = 0; r < t.Rows; ++r) {
     line = '{';
     line += table;
+    bool first = !withTable;
     for (std::size_t c = 0; c < t.Columns.size(); ++c) {
-      if (c || withTable) line += ',';
+      const std::string v = t.Cell(r, c);
+      if (v.empty()) continue;
+      if (!first) line += ',';
+      first = false;
       line += keys[c];
-      edifact::AppendJsonQuoted(line, t.Cell(r, c));
+      edifact::AppendJsonQuoted(line, v);
     }
     line += "}\n";
     out << line;

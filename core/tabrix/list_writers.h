@@ -34,9 +34,11 @@ enum class tTextFormat : std::uint8_t { tfCsv, tfTsv, tfJsonLines };
 void WriteCsv(const tTableOutput& t, std::ostream& out);
 // Tab-separated: tabs, line breaks and backslashes in values written as \t, \n, \r and \\.
 void WriteTsv(const tTableOutput& t, std::ostream& out);
-// One JSON object per row, the column names as keys in column order (edifact::AppendJsonQuoted);
-// with withTable, a first member "Table" names the table, so that several tables can share one
-// stream.
+// One JSON object per row, the column names as keys in column order (edifact::AppendJsonQuoted),
+// each with its text; an empty cell has no member. Records are complete on their own, so that
+// the records of runs over parts of a folder, whose tables have columns of their own, join by
+// putting the lines together. With withTable, a first member "Table" names the table, so that
+// several tables can share one stream.
 void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable = false);
 // One table in the format; withTable: one of several in one JSON Lines stream.
 void WriteTable(const tTableOutput& t, tTextFormat format, std::ostream& out, bool withTable = false);

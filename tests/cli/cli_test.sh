@@ -230,13 +230,14 @@ releases|
 show|KIND KEY --release
 check|FILE --json --sarif --encoding --rules --no-structure --no-envelope --max-size
 rows|FILE --encoding --max-size
-table|DIR --files-from --mask --sub --since --content --max --type --composite-groups --detail --pre --post --max-instances --filter --sort --group --agg --columns --format --out --threads --max-size
+table|DIR --files-from --mask --sub --since --content --max --type --composite-groups --detail --pre --post --max-instances --filter --sort --group --agg --columns --format --out --append --threads --max-size --null
 TABLE
 
 # Output that cannot be written fails every command with one line, whatever it found: a CI
 # step must never pass on a report that was lost.
 for args in "releases" "show segment BGM --release D.01B" "--help" "check $out/bad.edi" "check --json $out/ok.edi" \
-            "check --sarif $out/ok.edi" "rows $out/rows.edi" "table $out/folder"; do
+            "check --sarif $out/ok.edi" "rows $out/rows.edi" "table $out/folder" "table --format tsv $out/folder" \
+            "table --format jsonl $out/folder"; do
   # shellcheck disable=SC2086
   "$cli" $args >/dev/full 2>"$out/e"; rc=$?
   [ "$(cat "$out/e")" = "velmora-cli: cannot write standard output: No space left on device" ]; c=$?

@@ -26,16 +26,23 @@ d = sys.argv[1]
 rows = list(csv.DictReader(open(f"{d}/t.csv", newline="", encoding="utf-8")))
 objs = [json.loads(l) for l in open(f"{d}/t.jsonl", encoding="utf-8")]
 assert len(rows) == 5 == len(objs), (len(rows), len(objs))
-assert rows == objs, "CSV and JSON Lines differ"
+# JSON Lines leaves out what is empty.
+assert [{k: v for k, v in r.items() if v} for r in rows] == objs, "CSV and JSON Lines differ"
 names = sorted(r["Filename"] for r in rows)
 assert "new\nline.edi" in names and 'quote"and,comma.edi' in names, names
 texts = sorted(r["m_/Header/FTX[AAI]/C108/4440"] for r in rows)
 assert "comma, and 'quote'" in texts, texts
+# SQLite: a row per record in messages, a row per non-empty cell in cells, the same values.
 db = sqlite3.connect(f"{d}/t.db")
-(count,) = db.execute('SELECT count(*) FROM "ORDERS D.96A"').fetchone()
-assert count == 5, count
-got = sorted(r[0] for r in db.execute('SELECT "m_/Header/BGM/1004" FROM "ORDERS D.96A"'))
-assert got == ["PO1", "PO2", "PO3", "PO4", "PO5"], got
+got = sorted(db.execute("SELECT table_name, file, type, release, detail FROM messages"))
+assert got == sorted(("ORDERS D.96A", r["Path"], "ORDERS", "D.96A", None) for r in rows), got
+cells = {}
+for file, column, value in db.execute("SELECT file, column, value FROM messages JOIN cells ON message_id = id"):
+    cells.setdefault(file, {})[column] = value
+assert cells == {o["Path"]: o for o in objs}, "SQLite and JSON Lines differ"
+(size,) = db.execute("SELECT max(number) FROM cells WHERE column = 'Filesize'").fetchone()
+assert size == max(float(r["Filesize"]) for r in rows) and isinstance(size, float), size
+assert db.execute("SELECT count(*) FROM cells WHERE column = 'Filename' AND number IS NOT NULL").fetchone() == (0,)
 PY
 
 # Our fixture folder against its hand-checked tables: the orders (without the file date, which
@@ -73,9 +80,12 @@ assert all(next(iter(o)) == "Table" for o in objs), objs[0]
 assert {o["Table"] for o in objs} == {"ORDERS D.96A", "INVOIC D.96A"}, {o["Table"] for o in objs}
 assert all(o["Description"] == o["Table"] for o in objs)'
 
-# A file list on standard input reads the same as the folder.
+# A file list on standard input reads the same as the folder: a name a line, or with -0 any name
+# (a line break in one too) after a NUL byte.
 find "$dir/in" -name '*.edi' ! -name '*line*' | "$cli" table --files-from - --format csv --columns all >"$dir/list.csv"
 [ "$(grep -c PO "$dir/list.csv")" -ge 4 ]
+"$cli" table "$dir/in" --format jsonl | sort >"$dir/folder.jsonl"
+find "$dir/in" -name '*.edi' -print0 | "$cli" table --files-from - -0 --format jsonl | sort | cmp - "$dir/folder.jsonl"
 
 # Filter, sort and grouping.
 "$cli" table "$dir/in" --filter 'm_/Header/BGM/1004 >= "PO4"' --sort 'm_/Header/BGM/1004:desc' --format tsv \
@@ -92,12 +102,20 @@ expect_2() {  # expect_2 TEXT COMMAND...
   "$@" >/dev/null 2>"$dir/err" || rc=$?
   [ "$rc" = 2 ] || { echo "exit $rc, not 2: $*"; exit 1; }
   grep -qF -- "$text" "$dir/err" || { echo "no \"$text\" in:"; cat "$dir/err"; exit 1; }
+  ! grep -qE 'nicht|erwartet|ltig|Feld ' "$dir/err" || { echo "German in:"; cat "$dir/err"; exit 1; }
 }
 expect_2 "Folder not found" "$cli" table "$dir/missing"
-expect_2 "--filter" "$cli" table "$dir/in" --filter 'Description = '
+expect_2 'velmora-cli table: --filter "Description = ": field or quoted text expected' \
+  "$cli" table "$dir/in" --filter 'Description = '
+expect_2 'velmora-cli table: --filter "Description = (": field or quoted text expected' \
+  "$cli" table "$dir/in" --filter 'Description = ('
+expect_2 'velmora-cli table: --filter "Filedate > "soon"": "soon" is no date' \
+  "$cli" table "$dir/in" --filter 'Filedate > "soon"'
 expect_2 "--format sqlite wants --out" "$cli" table "$dir/in" --format sqlite
+expect_2 "--append wants --format sqlite" "$cli" table "$dir/in" --append --out "$dir/x.csv"
+expect_2 "-0 is for the list of --files-from -" "$cli" table "$dir/in" -0
 expect_2 "unknown option --nope" "$cli" table "$dir/in" --nope
-expect_2 "no detail" "$cli" table "$dir/in" --detail SG99
+expect_2 "velmora-cli table: every table skipped, nothing written" "$cli" table "$dir/in" --detail SG99
 expect_2 'wants head, detail or all after "C186:"' "$cli" table "$dir/in" --composite-groups C186:lines
 printf '%s\n' "$dir/in/plain.edi" "$dir/in/gone.edi" | expect_2 "skipped $dir/in/gone.edi" "$cli" table --files-from -
 # A device named in a list is read up to the limit, not until memory runs out.
@@ -105,12 +123,54 @@ printf '%s\n' /dev/zero "$dir/in/plain.edi" |
   expect_2 "skipped /dev/zero: Cannot read /dev/zero: more than the 1 MB a file may have here" \
     timeout 20 "$cli" table --files-from - --max-size 1
 # A failed write leaves no file behind and says so.
-expect_2 "Cannot create $dir/no/such/folder/t.csv" "$cli" table "$dir/in" --out "$dir/no/such/folder/t.csv"
+expect_2 "Cannot create $dir/no/such/folder/t.ORDERS_D.96A.csv" "$cli" table "$dir/in" --out "$dir/no/such/folder/t.csv"
+
+# A table that lacks a field or detail the query names is skipped with a warning, the others
+# are written, and the exit code is 1: here the invoices have no FTX.
+mkdir "$dir/mixed"
+cp "$dir/in/plain.edi" "$dir/in/with space.edi" "$(dirname "$0")/../folder/fixture/invoice_5001.edi" "$dir/mixed/"
+rc=0
+"$cli" table "$dir/mixed" --filter 'm_/Header/FTX/C108/4440 LIKE "semi*"' --format jsonl >"$dir/m.jsonl" \
+  2>"$dir/err" || rc=$?
+[ "$rc" = 1 ] && [ "$(cat "$dir/err")" = 'velmora-cli table: INVOIC D.96A: no field "m_/Header/FTX/C108/4440"; table skipped' ] &&
+  [ "$(wc -l <"$dir/m.jsonl")" = 1 ] && grep -q '"Filename":"with space.edi"' "$dir/m.jsonl" ||
+  { echo "skipped table: exit $rc"; cat "$dir/err" "$dir/m.jsonl"; exit 1; }
+rc=0
+"$cli" table "$dir/mixed" --detail Header/SG1 --out "$dir/m.csv" 2>"$dir/err" || rc=$?
+[ "$rc" = 1 ] && grep -q '^velmora-cli table: ORDERS D.96A: no detail "Header/SG1" (there are: .*); table skipped$' "$dir/err" &&
+  [ "$(grep -c . "$dir/err")" = 1 ] && [ -s "$dir/m.INVOIC_D.96A_Header_SG1.csv" ] && [ ! -e "$dir/m.ORDERS_D.96A_Header_SG1.csv" ] ||
+  { echo "skipped detail table: exit $rc"; cat "$dir/err"; ls "$dir"; exit 1; }
+
+# SQLite: numbers as REAL beside their text; --append adds records (ids going on), without it
+# the database is replaced; an append that fails half way (the file size limit standing in for
+# a full disk) rolls back and leaves the database as it was.
+"$cli" table "$fixture" --format sqlite --out "$dir/a.db"
+"$cli" table "$fixture" --type ORDERS --format sqlite --out "$dir/a.db" --append
+python3 - "$dir/a.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+per_table = dict(db.execute("SELECT table_name, count(*) FROM messages GROUP BY table_name"))
+assert per_table == {"ORDERS D.96A": 6, "INVOIC D.96A": 3}, per_table
+assert db.execute("SELECT count(DISTINCT id), max(id) FROM messages").fetchone() == (9, 9)
+# Numbers compare as numbers, texts stay as written.
+rows = db.execute("SELECT value, number FROM cells WHERE column LIKE '%/QTY/C186/6060' ORDER BY number").fetchall()
+assert rows and all(isinstance(n, float) and float(v) == n for v, n in rows), rows
+assert db.execute("SELECT count(*) FROM cells WHERE number IS NULL AND column LIKE '%/BGM/1004'").fetchone()[0] == 9
+PY
+cp "$dir/a.db" "$dir/a.before"
+rc=0
+(trap '' XFSZ && ulimit -f "$(($(stat -c %s "$dir/a.db") / 1024 + 4))" &&
+  exec "$cli" table "$dir/in" --format sqlite --out "$dir/a.db" --append) 2>"$dir/err" || rc=$?
+[ "$rc" = 2 ] && cmp -s "$dir/a.db" "$dir/a.before" && [ ! -e "$dir/a.db-journal" ] ||
+  { echo "append on a full disk: exit $rc"; cat "$dir/err"; exit 1; }
+"$cli" table "$fixture" --type INVOIC --format sqlite --out "$dir/a.db"
+[ "$(sqlite3 "$dir/a.db" 'SELECT group_concat(DISTINCT type) FROM messages')" = INVOIC ]
 
 # --out writes the file a link names and keeps its mode (and as root its owner and group),
 # writes a FIFO or a device straight, and refuses what is neither: each case in a folder of
 # its own, given as: name | what is there | --out | exit code | what must hold after. Nothing
-# else in the folder is replaced, and no temporary file stays.
+# else in the folder is replaced, and no temporary file stays. Files carry the table's name
+# (l.csv: l.ORDERS_D.96A.csv), also when there is one table only.
 "$cli" table "$fixture" --type ORDERS --sort Filename >"$dir/expected.csv"
 same() { cmp -s "$dir/expected.csv" "$1"; }
 # The devices are the case's own (a null device made as root, else a link to /dev/null, which
@@ -119,13 +179,13 @@ same() { cmp -s "$dir/expected.csv" "$1"; }
 owner=0:0 device='ln -s /dev/null null'
 [ "$(id -u)" = 0 ] && owner=65534:65534 device='mknod null c 1 3'
 cases=(
-  'link to a private file | echo old >t.csv; chmod 600 t.csv; ln -s t.csv l.csv | l.csv | 0 |
-     [ -L l.csv ] && same t.csv && [ "$(stat -c %a t.csv)" = 600 ]'
-  'links into another folder | mkdir d; echo old >d/t.csv; ln -s d/t.csv l1; ln -s l1 l2 | l2 | 0 |
-     [ -L l1 ] && [ -L l2 ] && same d/t.csv'
-  'dangling link | ln -s new.csv l.csv | l.csv | 0 | [ -L l.csv ] && same new.csv'
-  'owner, group and mode | echo old >t.csv; chmod 640 t.csv; chown $owner t.csv | t.csv | 0 |
-     same t.csv && [ "$(stat -c %a:%u:%g t.csv)" = 640:$owner ]'
+  'link to a private file | echo old >t.csv; chmod 600 t.csv; ln -s t.csv l.ORDERS_D.96A.csv | l.csv | 0 |
+     [ -L l.ORDERS_D.96A.csv ] && same t.csv && [ "$(stat -c %a t.csv)" = 600 ] && [ ! -e l.csv ]'
+  'links into another folder | mkdir d; echo old >d/t.csv; ln -s d/t.csv l1; ln -s l1 l2.ORDERS_D.96A | l2 | 0 |
+     [ -L l1 ] && [ -L l2.ORDERS_D.96A ] && same d/t.csv'
+  'dangling link | ln -s new.csv l.ORDERS_D.96A.csv | l.csv | 0 | [ -L l.ORDERS_D.96A.csv ] && same new.csv'
+  'owner, group and mode | echo old >t.ORDERS_D.96A.csv; chmod 640 t.ORDERS_D.96A.csv; chown $owner t.ORDERS_D.96A.csv |
+     t.csv | 0 | same t.ORDERS_D.96A.csv && [ "$(stat -c %a:%u:%g t.ORDERS_D.96A.csv)" = 640:$owner ]'
   'FIFO | mkfifo p; timeout 20 cat p >got & | p | 0 | wait; [ -p p ] && same got'
   'link to a FIFO | mkfifo p; ln -s p l; timeout 20 cat p >got & | l | 0 | wait; [ -p p ] && [ -L l ] && same got'
   'character device | $device | null | 0 | [ -c null ]'
@@ -144,6 +204,13 @@ for row in "${cases[@]}"; do
   ) || { echo "--out case failed: $name"; ls -la "$dir/case"; cat "$dir/case/err"; exit 1; }
   rm -rf "$dir/case"
 done
+# A full device at --out: exit 2 naming it, in every format (SQLite refuses a device).
+for format in csv tsv jsonl sqlite; do
+  text="velmora-cli table: Cannot write /dev/full: No space left on device"
+  [ "$format" = sqlite ] && text="velmora-cli table: /dev/full is not a regular file"
+  expect_2 "$text" "$cli" table "$fixture" --format "$format" --out /dev/full
+done
+
 # A link to standard output (as /dev/stdout is) writes what standard output is: a pipe, or a
 # file written on where the shell stands.
 ln -s /proc/self/fd/1 "$dir/stdout"

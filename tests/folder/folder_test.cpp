@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -501,10 +502,11 @@ TEST_F(MessageTables, QueryErrorsNameWhatIsMissing) {
     std::string Text;  // the start of the message
   } cases[] = {
       {[](tTableQuery& q) { q.Detail = "SG99", q.Filter = "("; }, tTableQueryError::qpDetail,
-       "no detail \"SG99\" in ORDERS D.96A (there are: "},
+       "no detail \"SG99\" (there are: "},
       {[](tTableQuery& q) { q.Filter = "Description = "; }, tTableQueryError::qpFilter, ""},
       {[](tTableQuery& q) { q.Filter = "Description = \"x\"", q.Sort = {{"Nothing"}}; }, tTableQueryError::qpField,
-       "no field \"Nothing\" in the table"},
+       "no field \"Nothing\""},
+      {[](tTableQuery& q) { q.Filter = "Nothing = \"x\""; }, tTableQueryError::qpField, "no field \"Nothing\""},
       {[](tTableQuery& q) { q.Group = {"Nothing"}; }, tTableQueryError::qpField, "no field \"Nothing\""},
       {[](tTableQuery& q) {
          q.Group = {"Description"}, q.Aggregates = {{"Nothing", velmora::tabrix::TTabrixGroupFunction::afSum}};
@@ -556,6 +558,36 @@ TEST(MessageTablesOnSamples, ParallelSequentialAndWindowedGiveTheSameTables) {
   EXPECT_EQ(tables1, tables4);
   EXPECT_EQ(records1, records4);
   EXPECT_EQ(std::get<0>(tables(4, true)), one);
+}
+
+}  // namespace
+
+namespace {
+
+// What the SQLite tables hold as a number beside the text: numeric data elements as EDIFACT
+// writes them, either decimal mark, and nothing a text merely starts with.
+TEST(TableExport, CellNumberTakesEdifactNumbersOnly) {
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {"3000", 3000},   {"8", 8},
+      {"-12.5", -12.5}, {"12,5", 12.5},
+      {".5", 0.5},      {"-,25", -0.25},
+      {"7.", 7},        {"0915", 915},
+      {"", {}},         {"-", {}},
+      {".", {}},        {"1.2.3", {}},
+      {"1,234.5", {}},  {"1e5", {}},
+      {"+1", {}},       {" 1", {}},
+      {"1 ", {}},       {"0x10", {}},
+      {"inf", {}},      {"nan", {}},
+      {"PO-1001", {}},  {"4012345000009", 4012345000009.0},
+  };
+  for (const auto& [text, expected] : cases) {
+    double n = -1;
+    const bool numeric = velmora::folder::CellNumber(text, n);
+    EXPECT_EQ(numeric, expected.has_value()) << '"' << text << '"';
+    if (numeric && expected) {
+      EXPECT_EQ(n, *expected) << '"' << text << '"';
+    }
+  }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(ListWriters, CsvQuotesOnlyWhatNeedsIt) {
   WriteTsv(t, tsv);
   WriteJsonLines(t, jsonl);
   EXPECT_EQ(tsv.str(), "a\tb,c\nplain\tx\"y\nline\\nbreak\t\n");
-  EXPECT_EQ(jsonl.str(), "{\"a\":\"plain\",\"b,c\":\"x\\\"y\"}\n{\"a\":\"line\\nbreak\",\"b,c\":\"\"}\n");
+  // An empty cell has no member in JSON Lines.
+  EXPECT_EQ(jsonl.str(), "{\"a\":\"plain\",\"b,c\":\"x\\\"y\"}\n{\"a\":\"line\\nbreak\"}\n");
 }
 
 // Several tables in one stream: each named in a line before it, or in each JSON object; a stray
@@ -37,14 +38,16 @@ TEST(ListWriters, SeveralTablesInOneStream) {
     t.Cell = [cell](std::int64_t, std::size_t) { return cell; };
     return t;
   };
-  const std::vector<tTableOutput> tables = {table("ORDERS D.96A", "1"), table("INVOIC D.96A", "M\xFCller")};
+  const std::vector<tTableOutput> tables = {table("ORDERS D.96A", "1"), table("INVOIC D.96A", "M\xFCller"),
+                                            table("DESADV D.96A", "")};
   std::ostringstream csv, jsonl, one;
   WriteTables(tables, tTextFormat::tfCsv, csv);
   WriteTables(tables, tTextFormat::tfJsonLines, jsonl);
   WriteTables({tables[0]}, tTextFormat::tfTsv, one);
-  EXPECT_EQ(csv.str(), "# ORDERS D.96A\na\r\n1\r\n\n# INVOIC D.96A\na\r\nM\xFCller\r\n");
+  EXPECT_EQ(csv.str(), "# ORDERS D.96A\na\r\n1\r\n\n# INVOIC D.96A\na\r\nM\xFCller\r\n\n# DESADV D.96A\na\r\n\r\n");
   EXPECT_EQ(jsonl.str(),
-            "{\"Table\":\"ORDERS D.96A\",\"a\":\"1\"}\n{\"Table\":\"INVOIC D.96A\",\"a\":\"M\\u00fcller\"}\n");
+            "{\"Table\":\"ORDERS D.96A\",\"a\":\"1\"}\n{\"Table\":\"INVOIC D.96A\",\"a\":\"M\\u00fcller\"}\n"
+            "{\"Table\":\"DESADV D.96A\"}\n");
   EXPECT_EQ(one.str(), "a\n1\n");
 }
 
