@@ -63,6 +63,7 @@ diff "$fixture/invoic_lines.expected.csv" "$dir/lines.csv"
 items="$(cd "$(dirname "$0")/../folder/fixture_items" && pwd)"
 (cd "$items" && "$cli" table . --type "ORDERS D.96A" --detail Detail/SG25 --format csv) >"$dir/items.csv"
 diff "$items/items_lines.expected.csv" "$dir/items.csv"
+(cd "$items" && "$cli" table . --type "ORDERS D.96A" --detail Detail/SG25 --columns all --format csv) >"$dir/items_all.csv"
 (cd "$items" && "$cli" table . --type "ORDERS D.96A" --detail Detail/SG25 --format jsonl) | python3 -c '
 import csv, json, sys
 expected = list(csv.reader(open(sys.argv[1], newline="")))
@@ -71,7 +72,8 @@ assert len(records) == len(expected) - 1, (len(records), len(expected))
 for row, record in zip(expected[1:], records):
     cells = {k: v for k, v in zip(expected[0], row) if v}
     record = {k: v for k, v in record.items() if v not in ("", None) and k != "Table"}
-    assert cells == record, (cells, record)' "$items/items_lines.expected.csv"
+    assert cells == record, (cells, record)' "$dir/items_all.csv"
+grep -q "UNH+1+ORDERS:D:96A:UN" "$dir/items_all.csv"  # the header is a column, hidden by default
 # Several tables in one JSON Lines stream: each object names its table first.
 "$cli" table "$fixture" --format jsonl | python3 -c '
 import json, sys
@@ -130,9 +132,9 @@ expect_2 "Cannot create $dir/no/such/folder/t.ORDERS_D.96A.csv" "$cli" table "$d
 mkdir "$dir/mixed"
 cp "$dir/in/plain.edi" "$dir/in/with space.edi" "$(dirname "$0")/../folder/fixture/invoice_5001.edi" "$dir/mixed/"
 rc=0
-"$cli" table "$dir/mixed" --filter 'm_/Header/FTX/C108/4440 LIKE "semi*"' --format jsonl >"$dir/m.jsonl" \
+"$cli" table "$dir/mixed" --filter 'm_/Header/FTX[AAI]/C108/4440 LIKE "semi*"' --format jsonl >"$dir/m.jsonl" \
   2>"$dir/err" || rc=$?
-[ "$rc" = 1 ] && [ "$(cat "$dir/err")" = 'velmora-cli table: INVOIC D.96A: no field "m_/Header/FTX/C108/4440"; table skipped' ] &&
+[ "$rc" = 1 ] && [ "$(cat "$dir/err")" = 'velmora-cli table: INVOIC D.96A: no field "m_/Header/FTX[AAI]/C108/4440"; table skipped' ] &&
   [ "$(wc -l <"$dir/m.jsonl")" = 1 ] && grep -q '"Filename":"with space.edi"' "$dir/m.jsonl" ||
   { echo "skipped table: exit $rc"; cat "$dir/err" "$dir/m.jsonl"; exit 1; }
 rc=0
@@ -153,7 +155,7 @@ per_table = dict(db.execute("SELECT table_name, count(*) FROM messages GROUP BY 
 assert per_table == {"ORDERS D.96A": 6, "INVOIC D.96A": 3}, per_table
 assert db.execute("SELECT count(DISTINCT id), max(id) FROM messages").fetchone() == (9, 9)
 # Numbers compare as numbers, texts stay as written.
-rows = db.execute("SELECT value, number FROM cells WHERE column LIKE '%/QTY/C186/6060' ORDER BY number").fetchall()
+rows = db.execute("SELECT value, number FROM cells WHERE column LIKE '%/QTY[21]/C186/6060' ORDER BY number").fetchall()
 assert rows and all(isinstance(n, float) and float(v) == n for v, n in rows), rows
 assert db.execute("SELECT count(*) FROM cells WHERE number IS NULL AND column LIKE '%/BGM/1004'").fetchone()[0] == 9
 PY
