@@ -480,9 +480,9 @@ class tFolderWalk {
   };
 
   void Skipped(tSkippedPath s) {
-    if (!fOnSkipped) throw tFolderError(s.Text());
-    fOnSkipped(s);
     Skips.push_back(std::move(s));
+    if (!fOnSkipped) throw tFolderError(Skips.back().Text());
+    fOnSkipped(Skips.back());
   }
 
   void Enter(const std::string& path, tId id, std::vector<tId> above) {
@@ -652,7 +652,8 @@ std::unique_ptr<tFileEntry> tCache::ReadListed(const tListed& listed) const {
     if (!regular) break;
     struct stat after {};
     if (::fstat(fd, &after) != 0) throw SkipErrno(path, errno);
-    if (SameStat(st, after) && bytes.size() == size) break;
+    // Not the bytes read against the size: a file of /proc says 0 and holds more.
+    if (SameStat(st, after)) break;
     if (attempt == 1) throw Skip(path, tSkippedPath::swChanged, "changed while it was read, twice");
   }
   auto entry = std::make_unique<tFileEntry>();
