@@ -1,8 +1,8 @@
 // The folder scan: what it reads, what it skips and why, and how it shows a path that is not
 // UTF-8.
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,7 +43,8 @@ TEST(ShownPath, EveryByteComesBack) {
   for (int a = 0; a < 256; ++a) {
     const char ca = static_cast<char>(a);
     ExpectRoundTrip(std::string(1, ca), __LINE__);
-    ExpectRoundTrip("\xC3\xA4" + std::string(1, ca) + "\xE2\x82\xAC" + std::string(1, ca) + "\xF0\x9F\x98\x80", __LINE__);
+    ExpectRoundTrip("\xC3\xA4" + std::string(1, ca) + "\xE2\x82\xAC" + std::string(1, ca) + "\xF0\x9F\x98\x80",
+                    __LINE__);
     for (int b = 0; b < 256; ++b) {
       const std::string pair{ca, static_cast<char>(b)};
       if (PathFromShown(ShownPath(pair)) != pair) ExpectRoundTrip(pair, __LINE__);
@@ -58,15 +59,15 @@ TEST(ShownPath, EscapesWhatIsNoPrintableCharacter) {
       {"/in/orders.edi", "/in/orders.edi"},
       {"/in/M\xC3\xBCller \xE2\x82\xAC.edi", "/in/M\xC3\xBCller \xE2\x82\xAC.edi"},  // UTF-8 as it is
       {"n\xFF.edi", "n\\xFF.edi"},
-      {"latin\xE9.edi", "latin\\xE9.edi"},               // CP1252, not guessed
-      {"a\\b", "a\\\\b"},                                // a backslash doubled
-      {"a\\xFF", "a\\\\xFF"},                            // so a name that looks escaped is not
+      {"latin\xE9.edi", "latin\\xE9.edi"},                  // CP1252, not guessed
+      {"a\\b", "a\\\\b"},                                   // a backslash doubled
+      {"a\\xFF", "a\\\\xFF"},                               // so a name that looks escaped is not
       {"new\nline\t\x1B[2J", "new\\x0Aline\\x09\\x1B[2J"},  // control characters, an escape sequence
       {"del\x7F", "del\\x7F"},
-      {"c1\xC2\x9B", "c1\\xC2\\x9B"},                    // a C1 control: both of its bytes
-      {"\xC0\xAF", "\\xC0\\xAF"},                        // an overlong "/"
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},               // a surrogate
-      {"\xE2\x82", "\\xE2\\x82"},                        // a character cut short
+      {"c1\xC2\x9B", "c1\\xC2\\x9B"},       // a C1 control: both of its bytes
+      {"\xC0\xAF", "\\xC0\\xAF"},           // an overlong "/"
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+      {"\xE2\x82", "\\xE2\\x82"},           // a character cut short
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShownPath(c.path), c.shown);
@@ -121,10 +122,10 @@ TEST(FolderScan, SkipsEachKindOnceAndSaysWhy) {
   cache.ScanDirectory(root, "*.edi", true, 0, "", 0);
   using W = tSkippedPath;
   const std::vector<tSkip> expected = {
-      {"alias.edi", false, W::swSameFile},    {"big.edi", false, W::swTooLarge},
+      {"alias.edi", false, W::swSameFile},        {"big.edi", false, W::swTooLarge},
       {"dangling.edi", false, W::swDanglingLink}, {"hard.edi", false, W::swSameFile},
-      {"linked", true, W::swSameFolder},      {"pipe.edi", false, W::swNotRegular},
-      {"self.edi", false, W::swLinkLoop},     {"sub/loop", true, W::swLinkLoop},
+      {"linked", true, W::swSameFolder},          {"pipe.edi", false, W::swNotRegular},
+      {"self.edi", false, W::swLinkLoop},         {"sub/loop", true, W::swLinkLoop},
   };
   EXPECT_EQ(Relative(cache.Skipped(), root), expected);
   EXPECT_EQ(Relative(told, root), expected);
@@ -155,10 +156,10 @@ TEST(FolderScan, SkipsEachKindOnceAndSaysWhy) {
   // link to a file below is read under its own name.
   cache.ScanDirectory(root, "*.edi", false, 0, "", 0);
   EXPECT_EQ(Relative(cache.Skipped(), root), (std::vector<tSkip>{{"big.edi", false, W::swTooLarge},
-                                                                  {"dangling.edi", false, W::swDanglingLink},
-                                                                  {"hard.edi", false, W::swSameFile},
-                                                                  {"pipe.edi", false, W::swNotRegular},
-                                                                  {"self.edi", false, W::swLinkLoop}}));
+                                                                 {"dangling.edi", false, W::swDanglingLink},
+                                                                 {"hard.edi", false, W::swSameFile},
+                                                                 {"pipe.edi", false, W::swNotRegular},
+                                                                 {"self.edi", false, W::swLinkLoop}}));
   EXPECT_EQ(ReadNames(cache, root), (std::vector<std::string>{"alias.edi", "exact.edi", "good.edi", "n\xFF.edi"}));
 
   // Without OnSkipped the first skip ends the scan, saying what it was.
@@ -220,8 +221,8 @@ TEST(FolderScan, WhatCannotBeReadIsNamed) {
         cache.OnSkipped = [](const tSkippedPath&) {};
         cache.ScanDirectory(root, "*", true, 0, "", 0);
         using W = tSkippedPath;
-        if (Relative(cache.Skipped(), root) !=
-            std::vector<tSkip>{{"closed", true, W::swPermissionDenied}, {"open/private.edi", false, W::swPermissionDenied}})
+        if (Relative(cache.Skipped(), root) != std::vector<tSkip>{{"closed", true, W::swPermissionDenied},
+                                                                  {"open/private.edi", false, W::swPermissionDenied}})
           return "skipped: " + std::to_string(cache.Skipped().size());
         if (ReadNames(cache, root) != std::vector<std::string>{"open/b.edi"}) return "read the wrong files";
         if (cache.Skipped().front().Text() != "folder " + root + "/closed: permission denied")
