@@ -513,7 +513,7 @@ class tFolderWalk {
         }
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        const std::string full = path + "/" + name;
+        const std::string full = path + (path.back() == '/' ? "" : "/") + name;  // "in/" as given
         unsigned char type = e->d_type;
         struct stat st {};
         if (type == DT_UNKNOWN) {

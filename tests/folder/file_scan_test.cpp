@@ -153,8 +153,9 @@ TEST(FolderScan, SkipsEachKindOnceAndSaysWhy) {
   }
 
   // Without sub-folders the links to folders and the folders are no part of the scan, and a
-  // link to a file below is read under its own name.
-  cache.ScanDirectory(root, "*.edi", false, 0, "", 0);
+  // link to a file below is read under its own name. (A folder given with a slash at its end
+  // makes the same paths.)
+  cache.ScanDirectory(root + "/", "*.edi", false, 0, "", 0);
   EXPECT_EQ(Relative(cache.Skipped(), root), (std::vector<tSkip>{{"big.edi", false, W::swTooLarge},
                                                                  {"dangling.edi", false, W::swDanglingLink},
                                                                  {"hard.edi", false, W::swSameFile},
