@@ -15,6 +15,7 @@
 #include "folder/message_tables.h"
 #include "folder/table_export.h"
 #include "folder/table_query.h"
+#include "scan_report.h"
 #include "tabrix/date_time.h"
 
 namespace velmora::cli {
@@ -210,20 +211,15 @@ tabrix::tTextFormat TextFormat(const std::string& format) {
 // The table of options o on db, which loading (when valid) is still loading.
 int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>& loading, std::istream& in,
                std::ostream& out, std::ostream& err) {
-  int skipped = 0;
+  folder::tEDIFACTCache cache;
   try {
-    folder::tEDIFACTCache cache;
     tProgress progress(err);
     cache.MaxFileSize = static_cast<std::uint64_t>(o.MaxSizeMB) * 1000000;
     cache.Threads = o.Threads;
     cache.KeepFileData = false;
     cache.OnScanUpdate = [&](int at, int of) { progress.Show("reading", at, of); };
     cache.OnParseUpdate = [&](int at, int of) { progress.Show("parsing", at, of); };
-    cache.OnSkipped = [&](const std::string& path, const std::string& error) {
-      progress.Done();
-      err << "velmora-cli table: skipped " << path << ": " << error << "\n";
-      ++skipped;
-    };
+    ReportSkipped(cache, err, [&] { progress.Done(); });
     if (o.FilesFromStdin) {
       std::vector<std::string> paths;
       // A NUL-separated list (find -print0) takes any name; a line per name takes names
@@ -270,7 +266,7 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
     }
     if (views.empty()) {
       err << "velmora-cli table: no messages" << (o.Query.Type.empty() ? "" : " of type " + o.Query.Type) << " found\n";
-      return skipped ? 2 : 0;
+      return ExitCodeAfterScan(cache, 0);
     }
     std::vector<tabrix::tTableOutput> outputs;
     for (const auto& view : views) outputs.push_back(view.Output());
@@ -280,8 +276,7 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
       tabrix::WriteTables(outputs, TextFormat(o.Format), out);
     else
       folder::WriteTablesToFile(outputs, TextFormat(o.Format), o.Out);
-    if (skipped) return 2;
-    return tablesSkipped ? 1 : 0;
+    return ExitCodeAfterScan(cache, tablesSkipped ? 1 : 0);
   } catch (const std::exception& e) {
     err << "velmora-cli table: " << EnglishText(e.what()) << "\n";
     return 2;

@@ -23,10 +23,10 @@ struct tTableArguments {
 };
 
 // Runs `table`; dataFile: the directory data to use instead of the built-in one (empty for
-// that). Returns the exit code: 0; 1 when a table was skipped (a detail or field it lacks,
-// told in a warning on err) and the others were written; 2 for a bad argument, a missing
-// folder, a file that could not be read, an expression that does not parse, every table
-// skipped or output that could not be written, each told in one line on err.
+// that). Returns the exit code: 0; 1 when the scan skipped a file or folder, or a table was
+// skipped (a detail or field it lacks), each told in a line on err, and the rest was written;
+// 2 for a bad argument, a folder that is missing or cannot be read, an expression that does
+// not parse, every table skipped or output that cannot be written, each told in one line on err.
 int RunTable(const tTableArguments& args, const std::string& dataFile, std::istream& in, std::ostream& out,
              std::ostream& err);
 // The same on a database loaded already (borrowed; its releases may be read on demand).

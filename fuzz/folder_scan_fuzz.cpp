@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tEDIFACTCache cache;
     cache.Threads = threads;
     if (windowed) cache.WindowedBytes = 0;
-    cache.OnSkipped = [](const std::string&, const std::string&) {};
+    cache.OnSkipped = [](const velmora::folder::tSkippedPath&) {};
     cache.ScanDirectory(root, scan.Mask, scan.Sub, 0, scan.Content, scan.Max);
     files = Files(cache, root);
     cache.CreateMessages(db, threads);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +79,30 @@ class tFileEntries : public tabrix::tTabrixObjectList<tFileEntry> {
   std::string ClassName() const override { return "tFileEntries"; }
 };
 
+// A file or folder the scan did not read, and why. Path holds the bytes the system names it by
+// (for opening it again); Reason is English and shows any path in it as ShownPath does.
+struct tSkippedPath {
+  enum tWhy {
+    swPermissionDenied,
+    swTooLarge,      // larger than tCache::MaxFileSize, or grew past it while it was read
+    swNotRegular,    // a FIFO, socket or device found in a folder (named in a list, it is read)
+    swUnreadable,    // the system's error, in Reason
+    swVanished,      // listed, then gone before it was read
+    swChanged,       // changed each time it was read
+    swLinkLoop,      // a symbolic link that leads back to itself or to a folder above it
+    swDanglingLink,  // a symbolic link to nothing
+    swSameFile,      // reached before under another name (a link, a hard link): read there
+    swSameFolder,    // a link to a folder read before under another name
+  };
+  std::string Path;
+  bool IsFolder = false;
+  tWhy Why = swUnreadable;
+  std::string Reason;
+
+  // "PATH: REASON", or "folder PATH: REASON", the path shown as ShownPath does.
+  std::string Text() const;
+};
+
 // A failure of the file cache, with the platform's text.
 class tFolderError : public std::runtime_error {
  public:
@@ -91,10 +117,21 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // The local time of a file's modification time, in days since 1899-12-30.
 double FileTimeToDateTime(std::int64_t secondsSinceEpoch, std::int64_t nanoseconds);
 
+// A path as a table or a message shows it: file names on Linux are any bytes but "/" and NUL,
+// a table's text is UTF-8. Bytes that are part of a well-formed UTF-8 sequence of a printable
+// character stand as they are; every other byte (one of no such sequence, a control character
+// of C0 or C1, DEL) becomes \xHH (two upper-case hex digits), and a backslash becomes two, so
+// that PathFromShown gives the bytes back and a name can never start a new line or a
+// terminal's escape sequence.
+std::string ShownPath(std::string_view path);
+// The bytes of a path ShownPath showed; nullopt for a text it cannot have made (a backslash
+// before anything but a backslash or xHH).
+std::optional<std::string> PathFromShown(std::string_view shown);
+
 // (files read so far, files listed)
 using tCacheOnScanUpdate = std::function<void(int atFile, int ofFiles)>;
-// A file the scan could not read, with the platform's text; the scan goes on.
-using tCacheOnSkipped = std::function<void(const std::string& path, const std::string& error)>;
+// A file or folder the scan skips, when it skips it; the scan goes on.
+using tCacheOnSkipped = std::function<void(const tSkippedPath& skipped)>;
 
 class tCache {
  public:
@@ -111,23 +148,32 @@ class tCache {
   // Reads the files of aDirectory (and its sub-folders with aSub) whose names match aMask,
   // changed after aLastWriteTime (0: any time), holding aContent (empty: any), at most max
   // of them (0: no limit). Files are taken in path order. Progress goes to OnScanUpdate for
-  // every tenth file read and (N, N) at the end. A file that cannot be read ends the scan
-  // with tFolderError, the entries read so far kept, unless OnSkipped is set: then it is
-  // reported there and the scan goes on. A folder that is missing raises tFolderError.
-  // The entries held before stay until the scan is done (or fails), then give way to the new
-  // ones; a scan that Job stops throws edifact::tJobStopped and leaves them and the filters as
-  // they were.
+  // every tenth file read and (N, N) at the end.
+  // Only regular files are read. A symbolic link is followed: to a file, which is read once
+  // however many names lead to it (so is a file with several hard links); to a folder (with
+  // aSub), which is read once too, and not at all when it is one the link stands in (a loop).
+  // Whatever matches the mask (and with aSub every folder) but is not read is skipped, with
+  // its reason (tSkippedPath): a FIFO or device, a dangling link or link loop, a file too
+  // large, one that cannot be opened or read, that vanished or kept changing while it was
+  // read, a sub-folder that cannot be listed. A skip ends the scan with tFolderError, the
+  // entries read so far kept, unless OnSkipped is set: then it is reported there (as it is
+  // found: the folder's while listing, the files' in path order) and the scan goes on.
+  // A top folder that is missing, no folder or cannot be listed raises tFolderError naming it.
+  // The entries and skips held before stay until the scan is done (or fails), then give way
+  // to the new ones; a scan that Job stops throws edifact::tJobStopped and leaves them and the
+  // filters as they were.
   void ScanDirectory(const std::string& aDirectory, const std::string& aMask, bool aSub, double aLastWriteTime,
                      const std::string& aContent, int max);
-  // The same over a list of paths instead of a folder's listing.
+  // The same over a list of paths instead of a folder's listing; a path that names no regular
+  // file (a device, a FIFO) is read too, up to MaxFileSize, as its user named it.
   void ScanFiles(const std::vector<std::string>& paths, double aLastWriteTime, const std::string& aContent, int max);
   // Inserts at the place that keeps the list's order; the cache owns the entry from here on.
   void Add(tFileEntry* aFileEntry);
 
   tCacheOnScanUpdate OnScanUpdate;
   tCacheOnSkipped OnSkipped;
-  // Files larger than this many bytes are not read but fail as unreadable ones do (0: any
-  // size): a file is held in memory many times over once parsed.
+  // Files larger than this many bytes are not read but skipped (0: any size): a file is held
+  // in memory many times over once parsed. A file of exactly this size is read.
   std::uint64_t MaxFileSize = 0;
   // Threads that read files at the same time (0: one per processor the process may run on).
   int Threads = 0;
@@ -138,15 +184,22 @@ class tCache {
   double FilterWriteTime() const { return fFilterWriteTime; }
   const std::string& FilterContent() const { return fFilterContent; }
   int FilterMax() const { return fFilterMax; }
+  // What the last scan skipped, by path; empty when it skipped nothing.
+  const std::vector<tSkippedPath>& Skipped() const { return fSkipped; }
 
  private:
+  struct tListed;
   // Reads one listed file into a new entry when it passes the filters; nullptr otherwise.
-  std::unique_ptr<tFileEntry> ReadListed(const std::string& path);
+  // Throws tSkippedPath for a file that is skipped.
+  std::unique_ptr<tFileEntry> ReadListed(const tListed& listed) const;
+  void ScanListed(const std::vector<tListed>& listed, std::vector<tSkippedPath> skipped, double aLastWriteTime,
+                  const std::string& aContent, int max);
 
   std::unique_ptr<tFileEntries> fFileEntries;  // owned, with its entries
   double fFilterWriteTime = 0;
   std::string fFilterContent;
   int fFilterMax = 0;
+  std::vector<tSkippedPath> fSkipped;
 };
 
 }  // namespace velmora::folder

@@ -29,7 +29,8 @@ assert len(rows) == 5 == len(objs), (len(rows), len(objs))
 # JSON Lines leaves out what is empty.
 assert [{k: v for k, v in r.items() if v} for r in rows] == objs, "CSV and JSON Lines differ"
 names = sorted(r["Filename"] for r in rows)
-assert "new\nline.edi" in names and 'quote"and,comma.edi' in names, names
+# A name is shown as the cache shows it: control characters and bytes of no UTF-8 escaped.
+assert "new\\x0Aline.edi" in names and 'quote"and,comma.edi' in names and "latin\\xE9.edi" in names, names
 texts = sorted(r["m_/Header/FTX[AAI]/C108/4440"] for r in rows)
 assert "comma, and 'quote'" in texts, texts
 # SQLite: a row per record in messages, a row per non-empty cell in cells, the same values.
@@ -92,20 +93,21 @@ find "$dir/in" -name '*.edi' -print0 | "$cli" table --files-from - -0 --format j
 # Filter, sort and grouping.
 "$cli" table "$dir/in" --filter 'm_/Header/BGM/1004 >= "PO4"' --sort 'm_/Header/BGM/1004:desc' --format tsv \
   --columns all | cut -f2 >"$dir/f.tsv"
-[ "$(sed -n 2p "$dir/f.tsv")" = "latin$(printf '\xc3\xa9').edi" ] || { cat "$dir/f.tsv"; exit 1; }
+[ "$(sed -n 2p "$dir/f.tsv")" = 'latin\\xE9.edi' ] || { cat "$dir/f.tsv"; exit 1; }  # TSV doubles the backslash
 [ "$(wc -l <"$dir/f.tsv")" = 3 ]
 "$cli" table "$dir/in" --group 'Description' --agg 'm_/Header/BGM/1004:count' --format csv >"$dir/g.csv"
 grep -q '^ORDERS D.96A,5' "$dir/g.csv" || { cat "$dir/g.csv"; exit 1; }
 
-# Bad input: exit 2 and one line that names the problem.
-expect_2() {  # expect_2 TEXT COMMAND...
-  local text="$1" rc=0
-  shift
+# Bad input: exit 2 and one line that names the problem; a file skipped: exit 1.
+expect_code() {  # expect_code CODE TEXT COMMAND...
+  local code="$1" text="$2" rc=0
+  shift 2
   "$@" >/dev/null 2>"$dir/err" || rc=$?
-  [ "$rc" = 2 ] || { echo "exit $rc, not 2: $*"; exit 1; }
+  [ "$rc" = "$code" ] || { echo "exit $rc, not $code: $*"; cat "$dir/err"; exit 1; }
   grep -qF -- "$text" "$dir/err" || { echo "no \"$text\" in:"; cat "$dir/err"; exit 1; }
   ! grep -qE 'nicht|erwartet|ltig|Feld ' "$dir/err" || { echo "German in:"; cat "$dir/err"; exit 1; }
 }
+expect_2() { expect_code 2 "$@"; }
 expect_2 "Folder not found" "$cli" table "$dir/missing"
 expect_2 'velmora-cli table: --filter "Description = ": field or quoted text expected' \
   "$cli" table "$dir/in" --filter 'Description = '
@@ -119,10 +121,11 @@ expect_2 "-0 is for the list of --files-from -" "$cli" table "$dir/in" -0
 expect_2 "unknown option --nope" "$cli" table "$dir/in" --nope
 expect_2 "velmora-cli table: every table skipped, nothing written" "$cli" table "$dir/in" --detail SG99
 expect_2 'wants head, detail or all after "C186:"' "$cli" table "$dir/in" --composite-groups C186:lines
-printf '%s\n' "$dir/in/plain.edi" "$dir/in/gone.edi" | expect_2 "skipped $dir/in/gone.edi" "$cli" table --files-from -
+printf '%s\n' "$dir/in/plain.edi" "$dir/in/gone.edi" |
+  expect_code 1 "skipped $dir/in/gone.edi: no such file" "$cli" table --files-from -
 # A device named in a list is read up to the limit, not until memory runs out.
 printf '%s\n' /dev/zero "$dir/in/plain.edi" |
-  expect_2 "skipped /dev/zero: Cannot read /dev/zero: more than the 1 MB a file may have here" \
+  expect_code 1 "skipped /dev/zero: more than the 1000000 bytes a file may have here" \
     timeout 20 "$cli" table --files-from - --max-size 1
 # A failed write leaves no file behind and says so.
 expect_2 "Cannot create $dir/no/such/folder/t.ORDERS_D.96A.csv" "$cli" table "$dir/in" --out "$dir/no/such/folder/t.csv"
@@ -251,18 +254,80 @@ grep -q "^velmora-cli table: SQLite: " "$dir/err" || { cat "$dir/err"; exit 1; }
 (cd "$dir/runs" && "$cli" table "$dir/many" --out t.csv)
 [ "$(grep -c ORDERS "$dir/runs/t.ORDERS_D.96A.csv")" = 8 ] && grep -q INV-5003 "$dir/runs/t.INVOIC_D.96A.csv"
 
-# Hostile folders: a link loop, a file too large to hold, something that is no file; the
-# other files are tabled, each problem is named, and the run ends.
-mkdir -p "$dir/hostile/sub"
+# Hostile folders: every kind of thing a scan does not read is named on a line of its own,
+# the other files are tabled and the run exits 1. A link to a file is read once, under the
+# name no link leads to; a link to a folder of the tree is not read twice; a link loop ends.
+mkdir -p "$dir/hostile/sub" "$dir/hostile/folder.edi"
 cp "$dir/in/plain.edi" "$dir/hostile/sub/a.edi"
 ln -s .. "$dir/hostile/sub/loop"
+ln -s sub "$dir/hostile/linked"
+ln -s sub/a.edi "$dir/hostile/alias.edi"
+ln -s nowhere.edi "$dir/hostile/dangling.edi"
+ln -s self.edi "$dir/hostile/self.edi"
 truncate -s 200MB "$dir/hostile/big.edi"
 mkfifo "$dir/hostile/pipe.edi"
-mkdir "$dir/hostile/folder.edi"
 rc=0
 timeout 60 "$cli" table "$dir/hostile" --sub --format csv >"$dir/h.csv" 2>"$dir/h.err" || rc=$?
-[ "$rc" = 2 ] || { echo "hostile folder: exit $rc"; cat "$dir/h.err"; exit 1; }
-grep -q "skipped $dir/hostile/big.edi: 200 MB, more than the 100 MB" "$dir/h.err" || { cat "$dir/h.err"; exit 1; }
-[ "$(grep -c . "$dir/h.err")" = 1 ] || { cat "$dir/h.err"; exit 1; }
-grep -q '^a.edi,' "$dir/h.csv" || { cat "$dir/h.csv"; exit 1; }
+[ "$rc" = 1 ] || { echo "hostile folder: exit $rc"; cat "$dir/h.err"; exit 1; }
+h="velmora-cli table: skipped $dir/hostile"
+sort "$dir/h.err" | diff - <(sort <<EOF
+$h/alias.edi: the same file as $dir/hostile/sub/a.edi, read there
+$h/big.edi: 200000000 bytes, more than the 100000000 bytes a file may have here
+$h/dangling.edi: a dangling link (to nowhere.edi)
+velmora-cli table: skipped folder $dir/hostile/linked: the same folder as $dir/hostile/sub, read there
+$h/pipe.edi: not a regular file but a FIFO
+$h/self.edi: a link loop
+velmora-cli table: skipped folder $dir/hostile/sub/loop: a link loop (back to $dir/hostile)
+EOF
+) || exit 1
+[ "$(grep -c '^a.edi,' "$dir/h.csv")" = 1 ] || { cat "$dir/h.csv"; exit 1; }
+# Without sub-folders, links to folders and the folders themselves are not part of the scan.
+rc=0
+"$cli" table "$dir/hostile" --mask 'pipe*' >/dev/null 2>"$dir/h.err" || rc=$?
+[ "$rc" = 1 ] && [ "$(head -1 "$dir/h.err")" = "$h/pipe.edi: not a regular file but a FIFO" ] || { cat "$dir/h.err"; exit 1; }
+
+# The size limit holds a file of exactly its size; the message says both sizes exactly.
+mkdir "$dir/sizes"
+order PO6 'x' >"$dir/sizes/exact.edi"
+truncate -s 1000000 "$dir/sizes/exact.edi"
+truncate -s 1000001 "$dir/sizes/over.edi"
+expect_code 1 "skipped $dir/sizes/over.edi: 1000001 bytes, more than the 1000000 bytes a file may have here" \
+  "$cli" table "$dir/sizes" --max-size 1
+[ "$(grep -c skipped "$dir/err")" = 1 ] || { cat "$dir/err"; exit 1; }
+"$cli" table "$dir/sizes" --max-size 1 --mask 'exact*' --columns all | grep -q '^EDIFACT,exact.edi,'
+
+# A name that is no UTF-8 is shown escaped, in the table and on standard error, and the shown
+# path names the file again (each \xHH one byte, \\ one backslash).
+mkdir "$dir/names"
+order PO7 'x' >"$dir/names/$(printf 'n\xff\\.edi')"
+mkfifo "$dir/names/$(printf 'p\xfe.edi')"
+rc=0
+"$cli" table "$dir/names" --columns all --format jsonl >"$dir/n.jsonl" 2>"$dir/err" || rc=$?
+[ "$rc" = 1 ] && grep -qxF "velmora-cli table: skipped $dir/names/p\\xFE.edi: not a regular file but a FIFO" "$dir/err" ||
+  { cat "$dir/err"; exit 1; }
+python3 - "$dir/n.jsonl" <<'PY'
+import json, re, sys
+(row,) = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+assert row["Filename"] == "n\\xFF\\\\.edi", row["Filename"]
+raw = re.sub(rb"\\(\\|x([0-9A-F]{2}))", lambda m: bytes([int(m[2], 16)]) if m[2] else b"\\", row["Path"].encode())
+assert open(raw, "rb").read().startswith(b"UNA"), raw
+PY
+
+# Folders that cannot be read, as a user that is not root: a sub-folder is skipped and named,
+# a top folder ends the run with exit 2 and its name (not "no messages found").
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+mkdir -p "$dir/closed/sub" "$dir/closed/open"
+order PO8 'x' >"$dir/closed/open/b.edi"
+order PO9 'x' >"$dir/closed/sub/c.edi"
+chmod 755 "$dir" "$dir/closed" "$dir/closed/open"
+chmod 000 "$dir/closed/sub"
+expect_code 1 "velmora-cli table: skipped folder $dir/closed/sub: permission denied" \
+  "${as_user[@]}" "$cli" table "$dir/closed" --sub
+[ "$(grep -c . "$dir/err")" = 1 ] || { cat "$dir/err"; exit 1; }
+rc=0
+"${as_user[@]}" "$cli" table "$dir/closed/sub" >/dev/null 2>"$dir/err" || rc=$?
+[ "$rc" = 2 ] && [ "$(cat "$dir/err")" = "velmora-cli table: Cannot read the folder $dir/closed/sub: permission denied" ] ||
+  { echo "exit $rc"; cat "$dir/err"; exit 1; }
+chmod 755 "$dir/closed/sub"
 echo "table: all passed"

@@ -161,7 +161,7 @@ TEST(FileCache, UnreadableFilesEndTheScanOrAreSkipped) {
   EXPECT_EQ(cache.Count(), 1);  // read before the failure
 
   std::vector<std::string> skipped;
-  cache.OnSkipped = [&](const std::string& path, const std::string&) { skipped.push_back(path); };
+  cache.OnSkipped = [&](const tSkippedPath& s) { skipped.push_back(s.Path); };
   cache.ScanFiles(paths, 0, "", 0);
   EXPECT_EQ(cache.Count(), 2);
   EXPECT_EQ(skipped, std::vector<std::string>{paths[1]});
