@@ -548,7 +548,8 @@ void tTabrix_Messages_Main::CheckDuplicateEntry(tTabrix_Message& rec, tRefMain* 
   std::string reason;
   if (!ref || ref->fMax.fCurrent <= 1 || !fParameter.Filter_InMeDuplicate(me, reason)) return;
   rec.fInvalid = true;
-  fFilterWarnings += "Multiple MEs not allowed. msg: " + (rec.fe() ? rec.fe()->PathFilename() : std::string()) + "\r\n";
+  fFilterWarnings +=
+      "Multiple MEs not allowed. msg: " + (rec.fe() ? ShownPath(rec.fe()->PathFilename()) : std::string()) + "\r\n";
   ref->fMax.fCurrent = 1;
 }
 
