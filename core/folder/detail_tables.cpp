@@ -286,16 +286,18 @@ void tTabrix_Messages_Details::CreateDetailFields() {
       tRefDetailField& b = *bp;
       b.fIdxInFields = fields.Count() - keyFields;
       b.fOccurrenceStarts.clear();
-      for (int k = 1; k <= b.fOccurrences; ++k, ++section) {
+      // A section a block, with the columns of all its occurrences.
+      s.fSectionInfo.fSectionDeltas.push_back(fields.Count() - keyFields);
+      fields.SetSectionName(section + 1, b.fPath);
+      for (int k = 1; k <= b.fOccurrences; ++k) {
         const std::string path = k == 1 ? b.fPath : b.fPath + "#" + std::to_string(k);
         b.fOccurrenceStarts.push_back(fields.Count() - keyFields);
-        s.fSectionInfo.fSectionDeltas.push_back(fields.Count() - keyFields);
         for (const tElementColumn& c : ElementColumns(b.fME->Segment))
           fields.Add(std::make_unique<TTabrixFieldInfo>(UniqueFieldName(fields, path + "/" + c.Name),
                                                         TTabrixFieldTypes::aString, false, false, 0, section + 1, 0, 0,
                                                         2, c.Alias));
-        fields.SetSectionName(section + 1, path);
       }
+      ++section;
     }
     s.fBlockSections = section;
     AddDetailGroupFields(s);

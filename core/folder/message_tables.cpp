@@ -196,6 +196,25 @@ std::optional<std::string_view> tMsgRec::Value(std::size_t pos) const {
   return ReadLengthPrefixed(fText.data() + it->At);
 }
 
+void tMsgRec::ForEachStored(const std::function<void(std::int32_t, std::int32_t, std::string_view)>& f) const {
+  if (!fRef || fRef->fSectionDeltas.empty()) return;
+  if (!fSorted) SortCells();
+  const std::vector<int>& deltas = fRef->fSectionDeltas;
+  const std::int32_t from = StoredFrom();
+  std::size_t s = 0;  // the section of the cell at hand: cells come by position
+  for (const tCell& c : fCells) {
+    if (c.Pos >= fValueCount) break;
+    while (s + 1 < deltas.size() && static_cast<std::size_t>(deltas[s + 1]) <= c.Pos) ++s;
+    if (c.Pos < static_cast<std::size_t>(deltas[s])) continue;
+    const std::string_view text = (c.At & tCell::kInSource)
+                                      ? ReadLengthPrefixed(fSource.data() + (c.At & ~tCell::kInSource))
+                                      : ReadLengthPrefixed(fText.data() + c.At);
+    if (!text.empty())
+      f(static_cast<std::int32_t>(s) + from, static_cast<std::int32_t>(c.Pos - static_cast<std::size_t>(deltas[s])),
+        text);
+  }
+}
+
 std::optional<std::string_view> tMsgRec::ValueOf(std::int32_t s, std::int32_t f) const {
   if (!fRef || s < 0 || static_cast<std::size_t>(s) >= fRef->fSectionDeltas.size() || f < 0) return std::nullopt;
   return Value(static_cast<std::size_t>(fRef->fSectionDeltas[static_cast<std::size_t>(s)]) +
@@ -579,7 +598,7 @@ void tTabrix_Messages_Main::CreateMasterFields() {
   MarkFiltered();
   for (const tRefMain* r : refs) {
     if (r->fFiltered || !r->Segment()) continue;
-    for (int k = 1; k <= r->fMax.fBlocks; ++k) AddSegmentFields(r->Segment(), BlockPath(r->fPath, k));
+    for (int k = 1; k <= r->fMax.fBlocks; ++k) AddSegmentFields(r->Segment(), BlockPath(r->fPath, k), r->fPath);
   }
 }
 
@@ -611,11 +630,12 @@ std::vector<tElementColumn> ElementColumns(const edifact::tSegmentDefinition* sd
   return out;
 }
 
-void tTabrix_Messages_Main::AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath) {
+void tTabrix_Messages_Main::AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath,
+                                             const std::string& section) {
   for (tElementColumn& c : ElementColumns(sd)) {
     auto f = std::make_unique<tMsgField>();
     f->fPath = blockPath;
-    f->fSegPath = blockPath;
+    f->fSegPath = section;
     f->fSE = c.SE;
     f->fCE = c.CE;
     f->fFieldPath = blockPath + "/" + c.Name;
@@ -708,11 +728,13 @@ void tTabrix_Messages_Main::CreateTabrixFields() {
   const std::string* previous = nullptr;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
     const tMsgField* f = ordered[i];
-    if (!previous || *previous != f->fPath) {
+    // A section a reference, with the blocks of all its occurrences: a table may have more
+    // blocks than there can be sections.
+    if (!previous || *previous != f->fSegPath) {
       fSectionInfo.fSectionDeltas.push_back(static_cast<int>(i));
       fi.SetSectionName(static_cast<std::int32_t>(fSectionInfo.fSectionDeltas.size() + 1), f->fSegPath);
     }
-    previous = &f->fPath;
+    previous = &f->fSegPath;
     const auto section = static_cast<std::int32_t>(fSectionInfo.fSectionDeltas.size() + 1);
     append.Add(std::make_unique<TTabrixFieldInfo>(f->fNameAndInstancePath, TTabrixFieldTypes::aString,
                                                   f->fNoOfValues > threshold, false, 0, section, 0, 0, 2, f->fAlias));
@@ -827,7 +849,8 @@ void tEDIFACTCache::ParseFiles(int threads) {
             // each window's rows hold the findings about the envelope of the whole file, as
             // when it is read whole.
             message::tPiecewiseCheck check(fEdiFact, fe->PathFilename());
-            check.Threads = 1;
+            // On every processor: a large file is mostly alone in its batch.
+            check.Threads = 0;
             check.Encoding_Load = message::ediEnc_UTF8;  // the cache's text is decoded already
             check.InOrder = true;
             check.RowLinesInMessages = false;

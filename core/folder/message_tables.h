@@ -158,6 +158,10 @@ class tMsgRec : public tabrix::tTabrixObjectBase {
   // Empty for an empty cell; nullopt for a position outside the record.
   std::optional<std::string_view> Value(std::size_t pos) const;
   std::size_t ValueCount() const { return fValueCount; }
+  // The stored sections begin at StoredFrom(): 0 here, after the file and message sections in
+  // a message record, after the key section in a detail record.
+  std::int32_t StoredFrom() const override { return 0; }
+  void ForEachStored(const std::function<void(std::int32_t, std::int32_t, std::string_view)>& f) const override;
 
   const tMsgRecSectionInfo* fRef = nullptr;            // borrowed, shared by the table's records
   std::vector<std::unique_ptr<tMsgRecList>> fDetails;  // by detail number
@@ -206,6 +210,7 @@ class tDetailRec : public tMsgRec {
   static void SetFieldInfo(tabrix::TTabrixFieldInfoList& fields);
   tabrix::tVariant GetValue(std::int64_t idx) const override;
   bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
+  std::int32_t StoredFrom() const override { return 1; }
 };
 
 class tRefMain;
@@ -223,6 +228,7 @@ class tTabrix_Message : public tMsgRec {
                            const std::string& aPraefix);
   tabrix::tVariant GetValue(std::int64_t idx) const override;
   bool GetValueView(std::int64_t idx, tabrix::tCellView& out) const override;
+  std::int32_t StoredFrom() const override { return 2; }
 
   const tMessageDigest* msg() const { return fMessage; }
   tFileEntry* fe() const { return fFE; }
@@ -449,7 +455,9 @@ class tTabrix_Messages_Main : public tTabrix_Messages_Base {
   void DeleteInvalidMessages();
   virtual void MarkFiltered();
   void CreateMasterFields();
-  void AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath);
+  // The columns of one block, in the section named section (its reference's path).
+  void AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath,
+                        const std::string& section);
   void FillValues();
   void FillRow(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref);
   void FillMainValues(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref);

@@ -52,6 +52,8 @@ class tTabrixListBase {
   // Writes and reads field idx of the record at Row.
   virtual void SetValue(std::int64_t Row, std::int64_t idx, const tVariant& Value) = 0;
   virtual tVariant GetValue(std::int64_t Row, std::int64_t idx) const = 0;
+  // The record shown at Row, for lists of record objects (tTabrixObjectList); else nullptr.
+  virtual const tTabrixObjectBase* ObjectAt(std::int64_t) const { return nullptr; }
   // The detail list Detailidx of the record at Row (owned by the record), or nullptr.
   virtual tTabrixListBase* GetDetail(std::int64_t Row, std::int16_t Detailidx) const = 0;
   // Sorts by the sort fields of the field list from sort position SkipFields on.

@@ -1,12 +1,17 @@
 #include "tabrix/list_writers.h"
 
+#include <deque>
+#include <memory>
 #include <ostream>
+#include <unordered_map>
 
 #include "edifact/text_codec.h"
+#include "tabrix/col.h"
 #include "tabrix/date_time.h"
 #include "tabrix/field_info.h"
 #include "tabrix/list_base.h"
 #include "tabrix/locale_info.h"
+#include "tabrix/object_base.h"
 #include "tabrix/variant.h"
 
 namespace velmora::tabrix {
@@ -28,7 +33,17 @@ tTableOutput ListOutput(const std::string& name, const tTabrixListBase& list, bo
     else
       for (const TTabrixFieldInfo* f : fields) take(f);
   }
-  t.Cell = [&list, idx = std::move(idx)](std::int64_t row, std::size_t column) {
+  // The columns of each (section, field): a record that keeps its texts sparsely says which it
+  // has, and only those are looked up.
+  auto key = [](std::int32_t section, std::int32_t field) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint16_t>(section)) << 32) | static_cast<std::uint32_t>(field);
+  };
+  auto columnsOf = std::make_shared<std::unordered_map<std::uint64_t, std::vector<std::size_t>>>();
+  for (std::size_t c = 0; c < idx.size(); ++c) {
+    const rCol col = rCol::OfIdx(idx[c]);
+    (*columnsOf)[key(col.Section, col.Field)].push_back(c);
+  }
+  t.Cell = [&list, idx](std::int64_t row, std::size_t column) {
     const tVariant v = list.GetValue(row, idx[column]);
     rDateTimeParts p;
     // Times as ISO 8601, which every tool reading the output understands.
@@ -36,25 +51,47 @@ tTableOutput ListOutput(const std::string& name, const tTabrixListBase& list, bo
       return FormatDateTimePattern("yyyy-mm-ddThh:nn:ss", p, rLocaleInfo::Default());
     return VariantToText(v);
   };
+  auto texts = std::make_shared<std::deque<std::string>>();  // what the views of a row show that no record holds
+  t.RowCells = [&list, idx = std::move(idx), columnsOf, texts, key, cell = t.Cell](
+                   std::int64_t row, std::vector<std::string_view>& cells) {
+    cells.assign(idx.size(), std::string_view());
+    texts->clear();
+    const tTabrixObjectBase* o = list.ObjectAt(row);
+    const std::int32_t from = o ? o->StoredFrom() : -1;
+    if (from < 0) {
+      for (std::size_t c = 0; c < idx.size(); ++c) cells[c] = texts->emplace_back(cell(row, c));
+      return;
+    }
+    for (std::size_t c = 0; c < idx.size(); ++c)
+      if (rCol::OfIdx(idx[c]).Section < from) {
+        std::string text = cell(row, c);
+        if (!text.empty()) cells[c] = texts->emplace_back(std::move(text));
+      }
+    o->ForEachStored([&](std::int32_t section, std::int32_t field, std::string_view text) {
+      const auto it = columnsOf->find(key(section, field));
+      if (it != columnsOf->end())
+        for (std::size_t c : it->second) cells[c] = text;
+    });
+  };
   return t;
 }
 
 namespace {
 
-void CsvField(const std::string& v, std::ostream& out) {
-  if (v.find_first_of(",\"\r\n") == std::string::npos) {
-    out << v;
+void CsvField(std::string_view v, std::string& out) {
+  if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += v;
     return;
   }
-  out << '"';
+  out += '"';
   for (char c : v) {
-    if (c == '"') out << '"';
-    out << c;
+    if (c == '"') out += '"';
+    out += c;
   }
-  out << '"';
+  out += '"';
 }
 
-void TsvField(const std::string& v, std::ostream& out) {
+void TsvField(std::string_view v, std::string& out) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
     const char* e = v[i] == '\t'   ? "\\t"
@@ -63,27 +100,48 @@ void TsvField(const std::string& v, std::ostream& out) {
                     : v[i] == '\\' ? "\\\\"
                                    : nullptr;
     if (!e) continue;
-    out.write(v.data() + plain, static_cast<std::streamsize>(i - plain));
-    out << e;
+    out.append(v.data() + plain, i - plain);
+    out += e;
     plain = i + 1;
   }
-  out.write(v.data() + plain, static_cast<std::streamsize>(v.size() - plain));
+  out.append(v.data() + plain, v.size() - plain);
+}
+
+// Calls row(r, cells) with the texts of every cell of each row in turn.
+template <class tRow>
+void ForEachRow(const tTableOutput& t, tRow row) {
+  std::vector<std::string_view> cells;
+  std::vector<std::string> texts;
+  for (std::int64_t r = 0; r < t.Rows; ++r) {
+    if (t.RowCells) {
+      t.RowCells(r, cells);
+    } else {
+      texts.clear();
+      for (std::size_t c = 0; c < t.Columns.size(); ++c) texts.push_back(t.Cell(r, c));
+      cells.assign(texts.begin(), texts.end());
+    }
+    row(cells);
+  }
 }
 
 template <class tField>
 void WriteSeparated(const tTableOutput& t, std::ostream& out, char separator, const char* lineEnd, tField field) {
+  std::string line;
   for (std::size_t c = 0; c < t.Columns.size(); ++c) {
-    if (c) out << separator;
-    field(t.Columns[c], out);
+    if (c) line += separator;
+    field(t.Columns[c], line);
   }
-  out << lineEnd;
-  for (std::int64_t r = 0; r < t.Rows; ++r) {
-    for (std::size_t c = 0; c < t.Columns.size(); ++c) {
-      if (c) out << separator;
-      field(t.Cell(r, c), out);
+  line += lineEnd;
+  out << line;
+  ForEachRow(t, [&](const std::vector<std::string_view>& cells) {
+    line.clear();
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (c) line += separator;
+      if (!cells[c].empty()) field(cells[c], line);
     }
-    out << lineEnd;
-  }
+    line += lineEnd;
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  });
 }
 
 }  // namespace
@@ -102,21 +160,20 @@ void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable) {
   for (const std::string& c : t.Columns) keys.push_back(edifact::JsonQuoted(c) + ':');
   const std::string table = withTable ? "\"Table\":" + edifact::JsonQuoted(t.Name) : std::string();
   std::string line;
-  for (std::int64_t r = 0; r < t.Rows; ++r) {
+  ForEachRow(t, [&](const std::vector<std::string_view>& cells) {
     line = '{';
     line += table;
     bool first = !withTable;
-    for (std::size_t c = 0; c < t.Columns.size(); ++c) {
-      const std::string v = t.Cell(r, c);
-      if (v.empty()) continue;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (cells[c].empty()) continue;
       if (!first) line += ',';
       first = false;
       line += keys[c];
-      edifact::AppendJsonQuoted(line, v);
+      edifact::AppendJsonQuoted(line, cells[c]);
     }
     line += "}\n";
-    out << line;
-  }
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  });
 }
 
 void WriteTable(const tTableOutput& t, tTextFormat format, std::ostream& out, bool withTable) {

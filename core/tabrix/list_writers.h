@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::tabrix {
@@ -20,6 +21,9 @@ struct tTableOutput {
   std::vector<std::string> Columns;
   std::int64_t Rows = 0;
   std::function<std::string(std::int64_t row, std::size_t column)> Cell;
+  // When set, every cell of a row at once, as views valid until the next call (empty for an
+  // empty cell): the same texts as Cell, for tables of many columns and few values a row.
+  std::function<void(std::int64_t row, std::vector<std::string_view>& cells)> RowCells;
 };
 
 // The list's fields as columns: the visible ones in their visible order, or all of them in

@@ -3,7 +3,9 @@
 // The record object of Tabrix lists: cells addressed by 64-bit column indexes.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "tabrix/locale_info.h"
 #include "tabrix/tagged_values.h"
@@ -42,6 +44,12 @@ class tTabrixObjectBase {
   virtual bool GetValueView(std::int64_t idx, tCellView& out) const;
   // The detail list number Detailidx of this record (owned by the record), or nullptr.
   virtual tTabrixListBase* GetDetail(std::int16_t Detailidx) const;
+  // For writing wide tables of few values without asking every column: the first section
+  // whose texts the record keeps sparsely, and ForEachStored gives each non-empty text of those
+  // sections, as (section, field, text) in no fixed order, exactly as GetValue gives it; the
+  // sections before it are read through GetValue. -1: the class offers no such walk (the base).
+  virtual std::int32_t StoredFrom() const { return -1; }
+  virtual void ForEachStored(const std::function<void(std::int32_t, std::int32_t, std::string_view)>&) const {}
 
   // Helpers for building and reading cell values.
   static tVariant FloatOrNull(double x) { return x == 0.0 ? tVariant::Null() : tVariant(x); }

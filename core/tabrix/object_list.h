@@ -138,6 +138,7 @@ class tTabrixObjectList : public tTabrixListRep {
     const T* r = GetItem(Row);
     return r ? r->GetValue(idx) : tVariant::Null();
   }
+  const tTabrixObjectBase* ObjectAt(std::int64_t Row) const override { return GetItem(Row); }
   tTabrixListBase* GetDetail(std::int64_t Row, std::int16_t Detailidx) const override {
     const T* r = GetItem(Row);
     return r ? r->GetDetail(Detailidx) : nullptr;

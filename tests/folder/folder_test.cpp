@@ -591,3 +591,39 @@ TEST(TableExport, CellNumberTakesEdifactNumbersOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every table of the samples, message and detail tables, all columns: the rows written at
+// once (the sparse walk of the stored texts) are the cells one by one.
+TEST(MessageTablesOnSamples, RowsAtOnceAreTheCellsOneByOne) {
+  tEDIFACTCache cache;
+  cache.Parameter().fDetails.AddDetail("Detail/SG25", md_All, md_All);
+  cache.ScanDirectory(VELMORA_SAMPLES, "*", true, 0, "", 0);
+  cache.CreateMessages(&Database(), 4);
+  std::vector<std::string_view> cells;
+  int checked = 0;
+  auto compare = [&](const std::string& name, const velmora::tabrix::tTabrixListBase& list) {
+    const auto out = ListOutput(name, list, true);
+    ASSERT_TRUE(out.RowCells);
+    for (std::int64_t r = 0; r < out.Rows; ++r) {
+      out.RowCells(r, cells);
+      ASSERT_EQ(cells.size(), out.Columns.size());
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        ASSERT_EQ(std::string(cells[c]), out.Cell(r, c)) << name << " row " << r << " " << out.Columns[c];
+      ++checked;
+    }
+  };
+  for (const auto& t : cache.TabrixGroupList()) {
+    compare(t->Parameter().fMessageType, *t);
+    for (int d = 0; d < t->RefDetailCount(); ++d) {
+      velmora::folder::tTableQuery q;
+      q.Detail = t->RefDetail(d).Path();
+      const auto view = q.Apply(*t);
+      compare(view.Name(), view.Shown());
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+}  // namespace
