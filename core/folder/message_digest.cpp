@@ -160,6 +160,43 @@ void tMessageDigester::TakeEnvelope(const message::tInterchange& ic) {
   if (ic.UNZ) fUNZ = one(ic.UNZ);
 }
 
+void tMessageDigester::TakeEnvelopeOf(const tMessageDigester& other) {
+  auto copy = [](const std::unique_ptr<tMessageDigest>& from) {
+    return from ? std::make_unique<tMessageDigest>(*from) : nullptr;
+  };
+  fUNB = copy(other.fUNB);
+  fUNZ = copy(other.fUNZ);
+}
+
+void TakeEnvelopeFindings(const std::vector<message::tFinding>& findings,
+                          std::vector<std::unique_ptr<tMessageDigest>>& digests) {
+  for (const message::tFinding& f : findings) {
+    if (f.Severity != message::tSeverity::Error || f.Row < 0) continue;
+    // The message whose rows hold the finding's row.
+    const auto it = std::upper_bound(digests.begin(), digests.end(), f.Row,
+                                     [](std::int32_t row, const auto& d) { return row < d->FirstRow; });
+    if (it == digests.begin()) continue;
+    tMessageDigest& d = **(it - 1);
+    if (f.Row > d.LastRow) continue;
+    d.Valid = false;
+    ++d.Errors;
+    if (f.Row >= d.FirstErrorRow) continue;
+    // The position as validation completes it: "TAG[n]" (the n-th row of that tag in the
+    // message), then the place in the segment.
+    std::string position = f.Position;
+    const auto k = static_cast<std::size_t>(f.Row - d.FirstRow);
+    if (position.find('[') == std::string::npos && 3 * k + 3 <= d.RowTags.size()) {
+      std::string_view tag = std::string_view(d.RowTags).substr(3 * k, 3);
+      int n = 0;
+      for (std::size_t j = 0; j <= k; ++j) n += std::string_view(d.RowTags).substr(3 * j, 3) == tag;
+      while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+      position = std::string(tag) + "[" + std::to_string(n) + "]" + (position.empty() ? "" : "/" + position);
+    }
+    d.FirstError = position.empty() ? f.Text : position + ": " + f.Text;
+    d.FirstErrorRow = f.Row;
+  }
+}
+
 void tMessageDigester::ClearScratch() {
   fRows.clear();
   fValueList.clear();
@@ -249,7 +286,7 @@ void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
   d.Valid = m.Valid;
   d.Errors = 0;
   const message::tFinding* first = nullptr;
-  int firstRow = 0;
+  int firstRow = INT32_MAX;
   auto consider = [&](const message::tFinding& f, int row) {
     if (f.Severity != message::tSeverity::Error) return;
     ++d.Errors;
@@ -258,7 +295,14 @@ void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
   for (const message::tFinding& f : m.Findings) consider(f, f.Row < 0 ? INT32_MAX : f.Row);
   for (const message::tTextRow* row : m.Rows)
     for (const message::tFinding& f : row->Findings) consider(f, row->InterchangeIdx);
-  if (first) d.FirstError = first->Position.empty() ? first->Text : first->Position + ": " + first->Text;
+  if (first) {
+    d.FirstError = first->Position.empty() ? first->Text : first->Position + ": " + first->Text;
+    d.FirstErrorRow = firstRow;
+  }
+  if (!m.Rows.Empty()) {
+    d.FirstRow = m.Rows.First()->InterchangeIdx;
+    d.LastRow = m.Rows.Last()->InterchangeIdx;
+  }
   if (m.UNH) d.Header = m.UNH->Text;
   if (d.Description.empty()) {
     for (const message::tFinding& f : m.Findings)
@@ -268,6 +312,15 @@ void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
         break;
       }
     if (d.Unrecognised.empty()) d.Unrecognised = m.UNH ? "message type or release not found" : "no message header";
+  }
+}
+
+void KeepRowTags(const message::tMessage& m, tMessageDigest& d) {
+  d.RowTags.reserve(3 * static_cast<std::size_t>(m.Rows.Count()));
+  for (const message::tTextRow* row : m.Rows) {
+    const std::string_view tag = row->fTag;
+    d.RowTags.append(tag.substr(0, 3));
+    d.RowTags.append(3 - std::min<std::size_t>(tag.size(), 3), ' ');
   }
 }
 
@@ -334,6 +387,7 @@ std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage
       }
   }
   TakeVerdict(m, *d);
+  if (KeepRowTags) velmora::folder::KeepRowTags(m, *d);
   return d;
 }
 

@@ -8,6 +8,7 @@
 //
 // Threads: a digest is made on one thread and read, unchanged, by others afterwards.
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ struct tCompositeElement;
 
 namespace velmora::message {
 class tClonedSegmentDefinition;
+struct tFinding;
 class tInterchange;
 class tMessage;
 class tTextRow;
@@ -149,6 +151,12 @@ class tMessageDigest {
   bool Valid = true;
   int Errors = 0;
   std::string FirstError;
+  // The rows of the message in its file (InterchangeIdx of the first and the last), and that of
+  // its first error (INT32_MAX without one).
+  std::int32_t FirstRow = -1, LastRow = -1, FirstErrorRow = INT32_MAX;
+  // With tMessageDigester::KeepRowTags: the first three characters of every row's tag, one
+  // after the other, for naming the rows of findings made after the message was digested.
+  std::string RowTags;
   // The message header as read (without its terminator), and for a message whose type or
   // release is not in the directories, why it could not be read as one.
   std::string Header, Unrecognised;
@@ -206,6 +214,11 @@ void ForQualifiedValues(
     const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
     const std::function<void(const edifact::tCompositeElement*, const std::string&, const tDigestValue&)>& put);
 
+// Findings about the envelope of a whole file (tPiecewiseCheck::Findings, each naming its row)
+// counted into the verdicts of the messages whose rows they name; digests in file order.
+void TakeEnvelopeFindings(const std::vector<message::tFinding>& findings,
+                          std::vector<std::unique_ptr<tMessageDigest>>& digests);
+
 // Makes digests on one thread, keeping one working copy of the values per segment definition.
 class tMessageDigester {
  public:
@@ -223,6 +236,10 @@ class tMessageDigester {
   void AddEnvelope(tMessageDigest& d) const;
   // Forgets the envelope taken, for the next file.
   void ForgetEnvelope();
+  // The envelope another digester took (for a file whose windows were digested by several).
+  void TakeEnvelopeOf(const tMessageDigester& other);
+  // Whether digests keep RowTags.
+  bool KeepRowTags = false;
 
  private:
   void ClearScratch();

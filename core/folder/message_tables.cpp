@@ -1,6 +1,8 @@
 #include "folder/message_tables.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 #include "edifact/composite_definition.h"
 #include "edifact/edifact.h"
@@ -845,26 +847,50 @@ void tEDIFACTCache::ParseFiles(int threads) {
         try {
           if (text.size() >= WindowedBytes) {
             // A large file is read in windows of messages, each digested and dropped: whole,
-            // its rows and trees would take many times its size. It is checked first, so that
-            // each window's rows hold the findings about the envelope of the whole file, as
-            // when it is read whole.
+            // its rows and trees would take many times its size. Its pieces are checked and
+            // digested on every processor (a large file is mostly alone in its batch); the
+            // findings about the envelope of the whole file then go to the messages whose rows
+            // they name, as when the file is read whole.
             message::tPiecewiseCheck check(fEdiFact, fe->PathFilename());
-            // On every processor: a large file is mostly alone in its batch.
             check.Threads = 0;
             check.Encoding_Load = message::ediEnc_UTF8;  // the cache's text is decoded already
-            check.InOrder = true;
             check.RowLinesInMessages = false;
             check.Shapes = &shapes;
             if (Job) check.Job = &steps;
+            std::mutex lock;
+            std::vector<std::vector<std::unique_ptr<tMessageDigest>>> pieces;
+            std::map<std::thread::id, std::unique_ptr<tMessageDigester>> pieceDigesters;
+            tMessageDigester envelope;
             check.Run(
                 text,
-                [&](int) {
-                  digests[i].clear();
-                  digester.ForgetEnvelope();
+                [&](int count) {
+                  pieces.clear();
+                  pieces.resize(static_cast<std::size_t>(count));
+                  envelope.ForgetEnvelope();
                 },
-                [&](int, const message::tPiecewiseCheck::tPiece&, const message::tInterchange& window) {
-                  digestMessages(window);
+                [&](int p, const message::tPiecewiseCheck::tPiece&, const message::tInterchange& window) {
+                  tMessageDigester* mine;
+                  {
+                    const std::lock_guard<std::mutex> l(lock);
+                    auto& d = pieceDigesters[std::this_thread::get_id()];
+                    if (!d) {
+                      d = std::make_unique<tMessageDigester>();
+                      d->KeepRowTags = true;  // for the positions of the envelope's findings
+                    }
+                    mine = d.get();
+                    if (window.UNB || window.UNZ) envelope.TakeEnvelope(window);
+                  }
+                  std::vector<std::unique_ptr<tMessageDigest>>& into = pieces[static_cast<std::size_t>(p)];
+                  for (const auto& g : window.Groups)
+                    for (const auto& m : g->Messages) {
+                      if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
+                      into.push_back(mine->Digest(*m));
+                    }
                 });
+            for (auto& piece : pieces)
+              for (auto& d : piece) digests[i].push_back(std::move(d));
+            TakeEnvelopeFindings(check.Findings, digests[i]);
+            digester.TakeEnvelopeOf(envelope);
           } else {
             ic->ParseDecoded(text);
             ic->Validate();
