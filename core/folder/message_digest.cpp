@@ -132,7 +132,13 @@ void tMessageDigester::AddRow(message::tTextRow* row) {
   copy->MessageRow = row;
   copy->FillValues();
   std::uint32_t slot = 0, count = 0;
-  auto add = [&](const std::string& text) {
+  // A VDA field is padded with blanks to its columns: its value is what stands between them.
+  const bool vda = row->Interchange && row->Interchange->IsVDA;
+  auto add = [&](std::string_view text) {
+    if (vda) {
+      const std::size_t a = text.find_first_not_of(' ');
+      text = a == std::string_view::npos ? std::string_view() : text.substr(a, text.find_last_not_of(' ') - a + 1);
+    }
     if (!text.empty() && count < 0xFFFF) {
       AppendNumber(fValueList, slot);
       AppendLengthPrefixed(fValueList, text);
