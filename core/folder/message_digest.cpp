@@ -217,18 +217,44 @@ void tMessageDigester::ForgetEnvelope() {
   fUNZ.reset();
 }
 
-void tMessageDigester::AddEnvelope(tMessageDigest& d) const {
-  // The digest's arrays were made to measure: they grow by exactly the envelope's rows, or
-  // appending would double them.
+namespace {
+
+// Appends the one row of e to d, with its values, selector and segment; index: where it is.
+void AppendRowOf(tMessageDigest& d, const tMessageDigest* e, int& index) {
+  if (!e || e->Rows.empty()) return;
+  tDigestRow r = e->Rows.front();
+  r.FirstValue += static_cast<std::uint32_t>(d.Values.size());
+  r.SelectorStart += static_cast<std::uint32_t>(d.Text.size());
+  if (r.Segment != tDigestRow::kNoSegment) {
+    const edifact::tSegmentDefinition* sd = e->Segments[r.Segment];
+    const auto it = std::find(d.Segments.begin(), d.Segments.end(), sd);
+    if (it != d.Segments.end()) {
+      r.Segment = static_cast<std::uint16_t>(it - d.Segments.begin());
+    } else if (d.Segments.size() < tDigestRow::kNoSegment) {
+      r.Segment = static_cast<std::uint16_t>(d.Segments.size());
+      d.Segments.push_back(sd);
+    } else {
+      r.Segment = tDigestRow::kNoSegment;
+    }
+  }
+  d.Values += e->Values;
+  d.Text += e->Text;
+  index = static_cast<int>(d.Rows.size());
+  d.Rows.push_back(r);
+}
+
+// Room in d's arrays for the rows of es, so that appending them does not double the arrays
+// (which were made to measure).
+void ReserveFor(tMessageDigest& d, std::initializer_list<const tMessageDigest*> es) {
   std::size_t rows = d.Rows.size(), values = d.Values.size(), text = d.Text.size();
-  for (const tMessageDigest* e : {fUNB.get(), fUNZ.get()})
+  for (const tMessageDigest* e : es)
     if (e) {
       rows += e->Rows.size();
       values += e->Values.size();
       text += e->Text.size();
     }
   d.Rows.reserve(rows);
-  d.Segments.reserve(d.Segments.size() + 2);
+  d.Segments.reserve(d.Segments.size() + es.size());
   auto grow = [](std::string& s, std::size_t n) {
     if (n <= s.capacity()) return;
     std::string bigger;
@@ -238,31 +264,44 @@ void tMessageDigester::AddEnvelope(tMessageDigest& d) const {
   };
   grow(d.Values, values);
   grow(d.Text, text);
-  auto append = [&d](const tMessageDigest* e, int& index) {
-    if (!e) return;
-    tDigestRow r = e->Rows.front();
-    r.FirstValue += static_cast<std::uint32_t>(d.Values.size());
-    r.SelectorStart += static_cast<std::uint32_t>(d.Text.size());
-    if (r.Segment != tDigestRow::kNoSegment) {
-      const edifact::tSegmentDefinition* sd = e->Segments[r.Segment];
-      const auto it = std::find(d.Segments.begin(), d.Segments.end(), sd);
-      if (it != d.Segments.end()) {
-        r.Segment = static_cast<std::uint16_t>(it - d.Segments.begin());
-      } else if (d.Segments.size() < tDigestRow::kNoSegment) {
-        r.Segment = static_cast<std::uint16_t>(d.Segments.size());
-        d.Segments.push_back(sd);
-      } else {
-        r.Segment = tDigestRow::kNoSegment;
-      }
-    }
-    d.Values += e->Values;
-    d.Text += e->Text;
-    index = static_cast<int>(d.Rows.size());
-    d.Rows.push_back(r);
-  };
-  append(fUNB.get(), d.UNB);
-  append(fUNZ.get(), d.UNZ);
+}
+
+}  // namespace
+
+void tMessageDigester::AddEnvelope(tMessageDigest& d) const {
+  ReserveFor(d, {fUNB.get(), fUNZ.get()});
+  AppendRowOf(d, fUNB.get(), d.UNB);
+  AppendRowOf(d, fUNZ.get(), d.UNZ);
   if (d.UNB >= 0) d.InterchangeRef = d.ElementValue(d.Rows[static_cast<std::size_t>(d.UNB)], 20);
+}
+
+void tMessageDigester::TakeGroupRows(const message::tInterchange& ic, std::vector<tGroupRow>& into) {
+  for (message::tTextRow* row : ic.Rows) {
+    const bool header = row->TagIs("UNG");
+    if (!header && !row->TagIs("UNE")) continue;
+    ClearScratch();
+    AddRow(row);
+    into.push_back({row->InterchangeIdx, header, Assemble()});
+  }
+}
+
+void AttachGroups(const std::vector<tGroupRow>& rows, std::vector<std::unique_ptr<tMessageDigest>>& digests) {
+  if (rows.empty()) return;
+  for (auto& dp : digests) {
+    tMessageDigest& d = *dp;
+    if (d.FirstRow < 0) continue;
+    // The group row before the message, when it opens a group; the one after it, when it closes one.
+    const auto after = std::upper_bound(rows.begin(), rows.end(), d.FirstRow,
+                                        [](std::int32_t row, const tGroupRow& g) { return row < g.Row; });
+    const tMessageDigest* ung = after != rows.begin() && (after - 1)->Header ? (after - 1)->Digest.get() : nullptr;
+    const auto next = std::upper_bound(rows.begin(), rows.end(), d.LastRow,
+                                       [](std::int32_t row, const tGroupRow& g) { return row < g.Row; });
+    const tMessageDigest* une = next != rows.end() && !next->Header ? next->Digest.get() : nullptr;
+    if (!ung && !une) continue;
+    ReserveFor(d, {ung, une});
+    AppendRowOf(d, ung, d.UNG);
+    AppendRowOf(d, une, d.UNE);
+  }
 }
 
 std::string_view tMessageDigest::ElementValue(const tDigestRow& r, int no) const {

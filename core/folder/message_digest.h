@@ -142,6 +142,8 @@ class tMessageDigest {
   std::size_t MessageRows = 0;  // the first MessageRows of Rows are the message's
   int UNB = -1;                 // index in Rows, or -1
   int UNZ = -1;
+  int UNG = -1;  // the group's header and trailer, when the message is in a group that has them
+  int UNE = -1;
   // What every record of the message carries, so that records can be joined back to their
   // file and message and broken messages filtered: the interchange's and the message's
   // reference (UNB 0020, UNH 0062), the message's place in its file (from 1), its verdict,
@@ -214,6 +216,17 @@ void ForQualifiedValues(
     const edifact::tCompositeDefinition* cd, const edifact::tCompositeElement* selector,
     const std::function<void(const edifact::tCompositeElement*, const std::string&, const tDigestValue&)>& put);
 
+// A UNG or UNE row of a file, digested on its own, at its place in the file.
+struct tGroupRow {
+  std::int32_t Row = 0;  // InterchangeIdx
+  bool Header = false;   // UNG; else UNE
+  std::unique_ptr<tMessageDigest> Digest;
+};
+
+// Appends to each digest (in file order, with FirstRow and LastRow) the UNG before it and the
+// UNE after it of the group it is in; rows: the file's, sorted by Row.
+void AttachGroups(const std::vector<tGroupRow>& rows, std::vector<std::unique_ptr<tMessageDigest>>& digests);
+
 // Findings about the envelope of a whole file (tPiecewiseCheck::Findings, each naming its row)
 // counted into the verdicts of the messages whose rows they name; digests in file order.
 void TakeEnvelopeFindings(const std::vector<message::tFinding>& findings,
@@ -234,6 +247,8 @@ class tMessageDigester {
   void TakeEnvelope(const message::tInterchange& ic);
   // Appends the UNB and UNZ taken to d (see tMessageDigest::UNB).
   void AddEnvelope(tMessageDigest& d) const;
+  // Appends the UNG and UNE rows of ic (of a window: the rows it holds) to into.
+  void TakeGroupRows(const message::tInterchange& ic, std::vector<tGroupRow>& into);
   // Forgets the envelope taken, for the next file.
   void ForgetEnvelope();
   // The envelope another digester took (for a file whose windows were digested by several).

@@ -506,7 +506,7 @@ bool tTabrix_Messages_Main::IsVDA() const {
 
 void tTabrix_Messages_Main::CollectRefMains() {
   fRef_Mains.ClearData();
-  fHeaderRef = fTrailerRef = nullptr;
+  fHeaderRef = fTrailerRef = fGroupHeaderRef = fGroupTrailerRef = nullptr;
   if (fList.empty()) return;
   auto countOnce = [](tRefMain* r) {
     r->fMax.fCurrent += 1;
@@ -514,13 +514,28 @@ void tTabrix_Messages_Main::CollectRefMains() {
     r->fMax.fMaxRowsInstance += 1;
     r->fMax.fBlocks = 1;
   };
-  const tMessageDigest* m0 = First()->msg();
-  const tDigestRow* unb = m0->UNB >= 0 ? &m0->Rows[static_cast<std::size_t>(m0->UNB)] : nullptr;
-  const tDigestRow* unz = m0->UNZ >= 0 ? &m0->Rows[static_cast<std::size_t>(m0->UNZ)] : nullptr;
-  if (unb && m0->SegmentOf(*unb)) {
-    fHeaderRef = fRef_Mains.GetOrCreate(nullptr, "", m0->SegmentOf(*unb));
-    fHeaderRef->fSort = -1;
+  // The envelope's segments as the first message that has each of them holds them.
+  auto envelopeSegment = [&](int tMessageDigest::*which) -> const edifact::tSegmentDefinition* {
+    for (const tTabrix_Message* rec : fList) {
+      const tMessageDigest* m = rec->msg();
+      if (m->*which >= 0)
+        if (const auto* sd = m->SegmentOf(m->Rows[static_cast<std::size_t>(m->*which)])) return sd;
+    }
+    return nullptr;
+  };
+  const edifact::tSegmentDefinition* unb = envelopeSegment(&tMessageDigest::UNB);
+  const edifact::tSegmentDefinition* ung = envelopeSegment(&tMessageDigest::UNG);
+  const edifact::tSegmentDefinition* une = envelopeSegment(&tMessageDigest::UNE);
+  const edifact::tSegmentDefinition* unz = envelopeSegment(&tMessageDigest::UNZ);
+  if (unb) {
+    fHeaderRef = fRef_Mains.GetOrCreate(nullptr, "", unb);
+    fHeaderRef->fSort = -2;
     countOnce(fHeaderRef);
+  }
+  if (ung) {
+    fGroupHeaderRef = fRef_Mains.GetOrCreate(nullptr, "", ung);
+    fGroupHeaderRef->fSort = -1;
+    countOnce(fGroupHeaderRef);
   }
   std::string selector;
   // The references the message at hand counts rows for: only they need their count reset and
@@ -556,11 +571,16 @@ void tTabrix_Messages_Main::CollectRefMains() {
     if (!rec->fInvalid)
       for (tRefMain* r : touched) r->fMax.Calc(m);
   }
-  if (unz && m0->SegmentOf(*unz)) {
-    const int sort = fRef_Mains.MaxSort() + 1;
-    fTrailerRef = fRef_Mains.GetOrCreate(nullptr, "", m0->SegmentOf(*unz));
+  const int sort = fRef_Mains.MaxSort();
+  if (une) {
+    fGroupTrailerRef = fRef_Mains.GetOrCreate(nullptr, "", une);
+    countOnce(fGroupTrailerRef);
+    fGroupTrailerRef->fSort = sort + 1;
+  }
+  if (unz) {
+    fTrailerRef = fRef_Mains.GetOrCreate(nullptr, "", unz);
     countOnce(fTrailerRef);
-    fTrailerRef->fSort = sort;
+    fTrailerRef->fSort = sort + 2;
   }
   DeleteInvalidMessages();
 }
@@ -664,8 +684,9 @@ void tTabrix_Messages_Main::FillValues() {
         FillRow(*rec, m->Rows[i], ref);
       }
     fOccurrence = 1;
-    if (fHeaderRef && m->UNB >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(m->UNB)], fHeaderRef);
-    if (fTrailerRef && m->UNZ >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(m->UNZ)], fTrailerRef);
+    for (const auto& [ref, at] : {std::pair{fHeaderRef, m->UNB}, std::pair{fGroupHeaderRef, m->UNG},
+                                  std::pair{fGroupTrailerRef, m->UNE}, std::pair{fTrailerRef, m->UNZ}})
+      if (ref && at >= 0) FillRow(*rec, m->Rows[static_cast<std::size_t>(at)], ref);
     cells = rec->FilledCount();
     bytes = rec->FilledBytes();
     std::vector<tRefMain*>().swap(rec->fRowRefs);  // needed no more
@@ -835,8 +856,10 @@ void tEDIFACTCache::ParseFiles(int threads) {
         ic->Filename = fe->PathFilename();
         tMessageDigester& digester = digesters[static_cast<std::size_t>(worker)];
         digester.ForgetEnvelope();
+        std::vector<tGroupRow> groupRows;  // the file's UNG and UNE, in file order
         auto digestMessages = [&](const message::tInterchange& from) {
           digester.TakeEnvelope(from);
+          digester.TakeGroupRows(from, groupRows);
           for (const auto& g : from.Groups)
             for (const auto& m : g->Messages) {
               if (!FilterContent().empty() && !m->Rows.HasContent(FilterContent())) continue;
@@ -867,6 +890,7 @@ void tEDIFACTCache::ParseFiles(int threads) {
                   pieces.clear();
                   pieces.resize(static_cast<std::size_t>(count));
                   envelope.ForgetEnvelope();
+                  groupRows.clear();
                 },
                 [&](int p, const message::tPiecewiseCheck::tPiece&, const message::tInterchange& window) {
                   tMessageDigester* mine;
@@ -879,6 +903,7 @@ void tEDIFACTCache::ParseFiles(int threads) {
                     }
                     mine = d.get();
                     if (window.UNB || window.UNZ) envelope.TakeEnvelope(window);
+                    envelope.TakeGroupRows(window, groupRows);
                   }
                   std::vector<std::unique_ptr<tMessageDigest>>& into = pieces[static_cast<std::size_t>(p)];
                   for (const auto& g : window.Groups)
@@ -905,6 +930,9 @@ void tEDIFACTCache::ParseFiles(int threads) {
             digestMessages(*ic);
           }
         }
+        std::sort(groupRows.begin(), groupRows.end(),
+                  [](const tGroupRow& a, const tGroupRow& b) { return a.Row < b.Row; });
+        AttachGroups(groupRows, digests[i]);
         for (auto& d : digests[i]) digester.AddEnvelope(*d);
         if (freeLinesEach) std::vector<std::string>().swap(fe->Data());
       },

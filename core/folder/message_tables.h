@@ -474,8 +474,10 @@ class tTabrix_Messages_Main : public tTabrix_Messages_Base {
   tSlotLayout fSlots;
   int fOccurrence = 1;  // while FillRow runs: which of its reference's rows in the message the row is
   tRefMains fRef_Mains;
-  tRefMain* fHeaderRef = nullptr;   // borrowed from fRef_Mains
-  tRefMain* fTrailerRef = nullptr;  // borrowed from fRef_Mains
+  tRefMain* fHeaderRef = nullptr;        // borrowed from fRef_Mains
+  tRefMain* fTrailerRef = nullptr;       // borrowed from fRef_Mains
+  tRefMain* fGroupHeaderRef = nullptr;   // UNG; borrowed from fRef_Mains
+  tRefMain* fGroupTrailerRef = nullptr;  // UNE; borrowed from fRef_Mains
 
  private:
   std::map<std::tuple<const tRefMain*, int, const edifact::tSegmentDefinition*>, std::vector<tMsgField*>> fSlotFields;
