@@ -75,6 +75,40 @@ for row, record in zip(expected[1:], records):
     record = {k: v for k, v in record.items() if v not in ("", None) and k != "Table"}
     assert cells == record, (cells, record)' "$dir/items_all.csv"
 grep -q "UNH+1+ORDERS:D:96A:UN" "$dir/items_all.csv"  # the header is a column, hidden by default
+# The fixture's every cell, listed by hand in tables.expected.jsonl (line items with repeated
+# segments; an invoice in a group with a broken segment in the middle, tabled after it; a
+# message of a type no directory has): the tables hold exactly these in every format.
+(cd "$items" && for f in csv tsv jsonl; do "$cli" table . --columns all --format $f >"$dir/fx.$f"; done &&
+  "$cli" table . --format sqlite --out "$dir/fx.db")
+python3 - "$items/tables.expected.jsonl" "$dir/fx" <<'PY'
+import csv, io, json, sqlite3, sys
+def cells(record):
+    return {k: v for k, v in record.items() if v not in ("", None) and k not in ("Filedate", "Table")}
+expected = sorted((json.dumps(cells(json.loads(l)), sort_keys=True) for l in open(sys.argv[1], encoding="utf-8")))
+base = sys.argv[2]
+def tables(text, sep, unescape):  # "# NAME" before each table, a blank line between
+    records = []
+    for block in text.split("\n# "):
+        block = block[2:] if block.startswith("# ") else block
+        lines = block.split("\n", 1)[1]
+        rows = list(csv.reader(io.StringIO(lines, newline=""), delimiter=sep, quoting=csv.QUOTE_MINIMAL if sep == "," else csv.QUOTE_NONE))
+        rows = [r for r in rows if r]
+        records += [cells({k: unescape(v) for k, v in zip(rows[0], r)}) for r in rows[1:]]
+    return records
+tsv = lambda v: v.replace("\\t", "\t").replace("\\n", "\n").replace("\\r", "\r").replace("\\\\", "\\")
+got = {
+    "csv": tables(open(base + ".csv", encoding="utf-8", newline="").read().replace("\r\n", "\n"), ",", lambda v: v),
+    "tsv": tables(open(base + ".tsv", encoding="utf-8", newline="").read(), "\t", tsv),
+    "jsonl": [cells(json.loads(l)) for l in open(base + ".jsonl", encoding="utf-8")],
+}
+db = sqlite3.connect(base + ".db")
+by_id = {}
+for mid, column, value in db.execute("SELECT message_id, column, value FROM cells"):
+    by_id.setdefault(mid, {})[column] = value
+got["sqlite"] = [cells(r) for r in by_id.values()]
+for form, records in got.items():
+    assert sorted(json.dumps(r, sort_keys=True) for r in records) == expected, form
+PY
 # Several tables in one JSON Lines stream: each object names its table first.
 "$cli" table "$fixture" --format jsonl | python3 -c '
 import json, sys
