@@ -237,13 +237,14 @@ void SetParameters(const tTableOptions& o, folder::tTabrix_Messages_Parameter& p
   if (!o.Query.Detail.empty()) par.fDetails.AddDetail(o.Query.Detail, o.Pre, o.Post);
 }
 
-// Whether the records are written as the files are read, a part at a time: JSON Lines whose
-// records each stand for one message of the part, with nothing that needs every record first
-// (a sort, groups) or a table's columns over every message (a filter naming a column, a
-// detail table); --max picks the files in path order, not in the order they are tabled.
+// Whether the records are written as the files are read, a part at a time: JSON Lines of all
+// columns, whose records each stand for one message alone, with nothing that needs every
+// record first (a sort, groups) or a table's columns over every message (the visible ones, a
+// filter naming a column, a detail table); --max picks the files in path order, not in the
+// order they are tabled.
 bool Streams(const tTableOptions& o) {
-  return o.Format == "jsonl" && o.Query.Sort.empty() && o.Query.Group.empty() && o.Query.Filter.empty() &&
-         o.Query.Detail.empty() && o.Max == 0;
+  return o.Format == "jsonl" && o.Query.AllColumns && o.Query.Sort.empty() && o.Query.Group.empty() &&
+         o.Query.Filter.empty() && o.Query.Detail.empty() && o.Max == 0;
 }
 
 // The files of a part: enough to keep every thread busy, few enough that their digests stay
