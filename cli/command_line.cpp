@@ -239,6 +239,13 @@ CLI::App* AddTable(CLI::App& app, tCommandLine& c) {
                      "Several tables in one JSON Lines stream name theirs in a first member \"Table\".",
                      kHelpWidth) +
                 "\n\n" +
+                Wrap("--format jsonl with all columns and without --sort, --group, --filter, --detail and --max "
+                     "reads, parses and writes the files a part at a time, so that its memory hardly grows with "
+                     "the folder: with --out the records go into the table files as they come; to standard output "
+                     "they wait in temporary files in $TMPDIR until the last part is done. Every other run holds "
+                     "all its tables before it writes.",
+                     kHelpWidth) +
+                "\n\n" +
                 Wrap("Exit codes: 0 done; 1 a table skipped, as it lacks the detail or a field named (the "
                      "others are written); 2 a bad argument, a missing folder, a file that could not be read, a "
                      "filter that does not parse, every table skipped or output that could not be written. "

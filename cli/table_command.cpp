@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <map>
@@ -202,10 +203,98 @@ class tProgress {
   std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
 };
 
+// VELMORA_TABLE_PART: "whole" builds every table whole before it is written, also where the
+// records could be written a part at a time; a number is the most files of a part. For
+// comparing the two ways and parts of every size.
+std::string TablePart() {
+  const char* v = std::getenv("VELMORA_TABLE_PART");
+  return v ? v : "";
+}
+
 tabrix::tTextFormat TextFormat(const std::string& format) {
   return format == "tsv"     ? tabrix::tTextFormat::tfTsv
          : format == "jsonl" ? tabrix::tTextFormat::tfJsonLines
                              : tabrix::tTextFormat::tfCsv;
+}
+
+// The paths of --files-from: a NUL-separated list (find -print0) takes any name; a line per
+// name takes names without line breaks, and a CR before the break is no part of the name.
+std::vector<std::string> ReadPathList(std::istream& in, bool nulSeparated) {
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(in, line, nulSeparated ? '\0' : '\n');) {
+    if (!nulSeparated && !line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) paths.push_back(line);
+  }
+  return paths;
+}
+
+void SetParameters(const tTableOptions& o, folder::tTabrix_Messages_Parameter& par) {
+  par.fMaxInstances = o.MaxInstances;
+  par.fCompositeGroups.SetCompositeGroups(o.CompositeGroups);
+  for (const auto& [code, type] : o.CompositeGroupTypes)
+    for (const auto& g : par.fCompositeGroups)
+      if (g->fStringCode == code) g->fTyp = type;
+  if (!o.Query.Detail.empty()) par.fDetails.AddDetail(o.Query.Detail, o.Pre, o.Post);
+}
+
+// Whether the records are written as the files are read, a part at a time: JSON Lines of all
+// columns, whose records each stand for one message alone, with nothing that needs every
+// record first (a sort, groups) or a table's columns over every message (the visible ones, a
+// filter naming a column, a detail table); --max picks the files in path order, not in the
+// order they are tabled.
+bool Streams(const tTableOptions& o) {
+  return o.Format == "jsonl" && o.Query.AllColumns && o.Query.Sort.empty() && o.Query.Group.empty() &&
+         o.Query.Filter.empty() && o.Query.Detail.empty() && o.Max == 0;
+}
+
+// The files of a part: enough to keep every thread busy, few enough that their digests stay
+// small (about 16 KB a small file).
+constexpr std::size_t kPartFiles = 1000;
+constexpr std::uint64_t kPartBytes = 64'000'000;
+
+std::size_t PartFiles() {
+  const std::string v = TablePart();
+  const std::size_t n = v.empty() ? 0 : std::strtoul(v.c_str(), nullptr, 10);
+  return n > 0 ? n : kPartFiles;
+}
+
+// The table of options o as Streams allows: the files listed, then read, parsed and tabled a
+// part at a time, each part's records written before the next part is read.
+int StreamTable(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>& loading, folder::tEDIFACTCache& cache,
+                std::istream& in, std::ostream& out, std::ostream& err, tProgress& progress) {
+  const folder::tCache::tListing listing =
+      o.FilesFromStdin ? cache.ListFiles(ReadPathList(in, o.NulSeparated)) : cache.ListDirectory(o.Dir, o.Mask, o.Sub);
+  if (loading.valid()) loading.get();
+  SetParameters(o, cache.Parameter());
+  folder::tJsonLinesStream stream(o.Out);
+  const std::size_t n = listing.Files.size();
+  const std::size_t partFiles = PartFiles();
+  std::size_t from = 0;
+  cache.OnScanUpdate = nullptr;
+  cache.OnParseUpdate = [&](int at, int) {
+    progress.Show("tabling", static_cast<int>(from) + at, static_cast<int>(n));
+  };
+  do {
+    std::size_t to = from;
+    for (std::uint64_t bytes = 0; to < n && to - from < partFiles && (to == from || bytes < kPartBytes); ++to)
+      bytes += listing.Sizes[to];
+    cache.ScanPart(listing, from, to, o.Since, o.Content);
+    cache.CreateMessages(&db, o.Threads);
+    for (const auto& table : cache.TabrixGroupList()) {
+      if (!o.Query.Selects(*table)) continue;
+      const folder::tTableView view = o.Query.Apply(*table);
+      if (!table->FilterWarnings().empty()) err << table->FilterWarnings();
+      stream.Add(view.Output());
+    }
+    from = to;
+  } while (from < n);
+  progress.Done();
+  if (stream.TableCount() == 0) {
+    err << "velmora-cli table: no messages" << (o.Query.Type.empty() ? "" : " of type " + o.Query.Type) << " found\n";
+    return ExitCodeAfterScan(cache, 0);
+  }
+  stream.Finish(out);
+  return ExitCodeAfterScan(cache, 0);
 }
 
 // The table of options o on db, which loading (when valid) is still loading.
@@ -220,26 +309,13 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
     cache.OnScanUpdate = [&](int at, int of) { progress.Show("reading", at, of); };
     cache.OnParseUpdate = [&](int at, int of) { progress.Show("parsing", at, of); };
     ReportSkipped(cache, err, [&] { progress.Done(); });
-    if (o.FilesFromStdin) {
-      std::vector<std::string> paths;
-      // A NUL-separated list (find -print0) takes any name; a line per name takes names
-      // without line breaks, and a CR before the break is no part of the name.
-      for (std::string line; std::getline(in, line, o.NulSeparated ? '\0' : '\n');) {
-        if (!o.NulSeparated && !line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) paths.push_back(line);
-      }
-      cache.ScanFiles(paths, o.Since, o.Content, o.Max);
-    } else {
+    if (Streams(o) && TablePart() != "whole") return StreamTable(o, db, loading, cache, in, out, err, progress);
+    if (o.FilesFromStdin)
+      cache.ScanFiles(ReadPathList(in, o.NulSeparated), o.Since, o.Content, o.Max);
+    else
       cache.ScanDirectory(o.Dir, o.Mask, o.Sub, o.Since, o.Content, o.Max);
-    }
     if (loading.valid()) loading.get();
-    folder::tTabrix_Messages_Parameter& par = cache.Parameter();
-    par.fMaxInstances = o.MaxInstances;
-    par.fCompositeGroups.SetCompositeGroups(o.CompositeGroups);
-    for (const auto& [code, type] : o.CompositeGroupTypes)
-      for (const auto& g : par.fCompositeGroups)
-        if (g->fStringCode == code) g->fTyp = type;
-    if (!o.Query.Detail.empty()) par.fDetails.AddDetail(o.Query.Detail, o.Pre, o.Post);
+    SetParameters(o, cache.Parameter());
     cache.CreateMessages(&db, o.Threads);
     progress.Done();
 

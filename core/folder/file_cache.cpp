@@ -418,12 +418,6 @@ void tCache::Add(tFileEntry* aFileEntry) {
   fFileEntries->Insert(at, aFileEntry);
 }
 
-// A path to read: one of a folder's regular files (or links to one), or one the user listed.
-struct tCache::tListed {
-  std::string Path;
-  bool FromFolder = false;
-};
-
 namespace {
 
 // The walk over a folder and its sub-folders: the files to read and what it skipped. Folders
@@ -738,6 +732,61 @@ void tCache::ScanFiles(const std::vector<std::string>& paths, double aLastWriteT
   listed.reserve(paths.size());
   for (const std::string& p : paths) listed.push_back({p, false});
   ScanListed(listed, {}, aLastWriteTime, aContent, max);
+}
+
+tCache::tListing tCache::ListDirectory(const std::string& aDirectory, const std::string& aMask, bool aSub) {
+  tFolderWalk walk(aMask, aSub, Job, OnSkipped);
+  walk.Run(aDirectory);
+  tListing listing;
+  for (std::string& p : walk.Files) listing.Files.push_back({std::move(p), true});
+  listing.Skips = std::move(walk.Skips);
+  SortListing(listing);
+  return listing;
+}
+
+tCache::tListing tCache::ListFiles(const std::vector<std::string>& paths) {
+  tListing listing;
+  for (const std::string& p : paths) listing.Files.push_back({p, false});
+  SortListing(listing);
+  return listing;
+}
+
+void tCache::SortListing(tListing& listing) {
+  // The entries' order (tFileEntries) by the time a look gives now; a file that cannot be looked
+  // at goes last, and reading it tells why.
+  struct tKey {
+    double Time;
+    std::uint64_t Size;
+    std::size_t At;
+  };
+  std::vector<tKey> keys;
+  keys.reserve(listing.Files.size());
+  for (std::size_t i = 0; i < listing.Files.size(); ++i) {
+    struct stat st {};
+    const bool seen = ::stat(listing.Files[i].Path.c_str(), &st) == 0;
+    keys.push_back(
+        {seen ? WriteTimeOf(st) : -1e300, seen ? static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) : 0, i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [&](const tKey& a, const tKey& b) {
+    if (a.Time != b.Time) return a.Time > b.Time;
+    return CompareUtf16(listing.Files[a.At].Path, listing.Files[b.At].Path) < 0;
+  });
+  std::vector<tListed> files;
+  files.reserve(keys.size());
+  listing.Sizes.clear();
+  for (const tKey& k : keys) {
+    files.push_back(std::move(listing.Files[k.At]));
+    listing.Sizes.push_back(k.Size);
+  }
+  listing.Files = std::move(files);
+}
+
+void tCache::ScanPart(const tListing& listing, std::size_t from, std::size_t to, double aLastWriteTime,
+                      const std::string& aContent) {
+  to = std::min(to, listing.Files.size());
+  std::vector<tListed> part(listing.Files.begin() + static_cast<std::ptrdiff_t>(std::min(from, to)),
+                            listing.Files.begin() + static_cast<std::ptrdiff_t>(to));
+  ScanListed(part, from == 0 ? listing.Skips : fSkipped, aLastWriteTime, aContent, 0);
 }
 
 void tCache::ScanDirectory(const std::string& aDirectory, const std::string& aMask, bool aSub, double aLastWriteTime,

@@ -170,6 +170,29 @@ class tCache {
   // Inserts at the place that keeps the list's order; the cache owns the entry from here on.
   void Add(tFileEntry* aFileEntry);
 
+  // A path to read: one of a folder's regular files (or links to one), or one the user listed.
+  struct tListed {
+    std::string Path;
+    bool FromFolder = false;
+  };
+  // The files a scan reads, listed but not read, for a run that takes them a part at a time and
+  // never holds all of them: in the order the entries would have (newest first by the time at
+  // listing, equal times by path), each with its size then; Skips: what listing skipped.
+  struct tListing {
+    std::vector<tListed> Files;
+    std::vector<std::uint64_t> Sizes;
+    std::vector<tSkippedPath> Skips;
+  };
+  // What ScanDirectory and ScanFiles would read, listed as they list it (OnSkipped told of the
+  // listing's skips, and a top folder that cannot be read raising tFolderError); nothing read.
+  tListing ListDirectory(const std::string& aDirectory, const std::string& aMask, bool aSub);
+  tListing ListFiles(const std::vector<std::string>& paths);
+  // Reads Files[from, to) of the listing in place of the entries held, as a scan with those
+  // filters (and no max) reads them. The skips go on from those held (from the listing's at
+  // from 0), so that Skipped() is what the parts so far skipped.
+  void ScanPart(const tListing& listing, std::size_t from, std::size_t to, double aLastWriteTime,
+                const std::string& aContent);
+
   tCacheOnScanUpdate OnScanUpdate;
   tCacheOnSkipped OnSkipped;
   // Files larger than this many bytes are not read but skipped (0: any size): a file is held
@@ -188,10 +211,10 @@ class tCache {
   const std::vector<tSkippedPath>& Skipped() const { return fSkipped; }
 
  private:
-  struct tListed;
   // Reads one listed file into a new entry when it passes the filters; nullptr otherwise.
   // Throws tSkippedPath for a file that is skipped.
   std::unique_ptr<tFileEntry> ReadListed(const tListed& listed) const;
+  static void SortListing(tListing& listing);
   void ScanListed(const std::vector<tListed>& listed, std::vector<tSkippedPath> skipped, double aLastWriteTime,
                   const std::string& aContent, int max);
 

@@ -7,10 +7,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
+#include "edifact/text_codec.h"
 #include "message/file_access.h"
 
 namespace velmora::folder {
@@ -209,6 +213,128 @@ void WriteTablesToFile(const std::vector<tabrix::tTableOutput>& tables, tabrix::
   } else {
     message::WriteFilesTogether({{path, [&](std::ostream& f) { tabrix::WriteTables(tables, format, f); }}});
   }
+}
+
+// ---- JSON Lines a part at a time
+
+namespace {
+
+// An unlinked temporary file of $TMPDIR (else /tmp), gone with its descriptor.
+class tSpool {
+ public:
+  tSpool() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/velmora-spool-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) throw message::tFileError(message::tFileError::fekWrite, name, std::strerror(errno));
+    ::unlink(name.c_str());
+    fFile = ::fdopen(fd, "w+");
+    if (!fFile) {
+      ::close(fd);
+      throw message::tFileError(message::tFileError::fekWrite, name, std::strerror(errno));
+    }
+  }
+  ~tSpool() { std::fclose(fFile); }
+  tSpool(const tSpool&) = delete;
+  tSpool& operator=(const tSpool&) = delete;
+
+  void Append(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), fFile) != text.size()) Fail();
+  }
+  // Each line (with its line break) to f, from the start.
+  void ForEachLine(const std::function<void(std::string_view)>& f) {
+    if (std::fflush(fFile) != 0 || std::fseek(fFile, 0, SEEK_SET) != 0) Fail();
+    char* line = nullptr;
+    std::size_t room = 0;
+    ssize_t n = 0;
+    while ((n = ::getline(&line, &room, fFile)) > 0) f(std::string_view(line, static_cast<std::size_t>(n)));
+    std::free(line);
+    if (std::ferror(fFile)) Fail();
+  }
+
+ private:
+  [[noreturn]] void Fail() const {
+    throw message::tFileError(message::tFileError::fekWrite, "a temporary file", std::strerror(errno));
+  }
+  std::FILE* fFile = nullptr;
+};
+
+}  // namespace
+
+struct tJsonLinesStream::tTable {
+  std::string Name;
+  std::unique_ptr<message::tFileReplacement> File;  // its file, when there is one
+  std::unique_ptr<tSpool> Waiting;                  // its records until Finish, when they wait
+};
+
+tJsonLinesStream::tJsonLinesStream(std::string path) : fPath(std::move(path)) {
+  fToStream = fPath.empty() || message::WrittenStraight(fPath);
+  if (!fToStream) {
+    // As WriteTablesToFile: the tables' names go into the name given.
+    struct stat st {};
+    if (::stat(fPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      throw message::tFileError(message::tFileError::fekNotRegular, fPath, "");
+  }
+}
+
+tJsonLinesStream::~tJsonLinesStream() = default;
+
+void tJsonLinesStream::Add(const tabrix::tTableOutput& t) {
+  tTable* table = nullptr;
+  for (const auto& k : fTables)
+    if (k->Name == t.Name) table = k.get();
+  if (!table) {
+    fTables.push_back(std::make_unique<tTable>());
+    table = fTables.back().get();
+    table->Name = t.Name;
+    if (!fToStream) table->File = std::make_unique<message::tFileReplacement>(TableFileName(fPath, t.Name), true);
+    // A FIFO or device is written last, once every file is written: it cannot be taken back.
+    if (fToStream || table->File->Straight()) table->Waiting = std::make_unique<tSpool>();
+  }
+  if (table->Waiting) {
+    std::ostringstream records;
+    tabrix::WriteJsonLines(t, records);
+    table->Waiting->Append(records.str());
+  } else {
+    table->File->WritePart([&](std::ostream& f) { tabrix::WriteJsonLines(t, f); });
+  }
+}
+
+void tJsonLinesStream::Finish(std::ostream& out) {
+  if (fToStream) {
+    // As WriteTables: several tables name themselves in a first member of each record.
+    const bool several = fTables.size() > 1;
+    auto write = [&](std::ostream& to) {
+      std::string line;
+      for (const auto& t : fTables) {
+        const std::string member = "\"Table\":" + edifact::JsonQuoted(t->Name);
+        t->Waiting->ForEachLine([&](std::string_view record) {
+          if (several && record.size() >= 3 && record[0] == '{') {
+            line.assign("{");
+            line += member;
+            if (record[1] != '}') line += ',';
+            line.append(record.substr(1));
+            to << line;
+          } else {
+            to << record;
+          }
+        });
+      }
+    };
+    if (fPath.empty()) {
+      write(out);
+    } else {
+      message::tFileReplacement straight(fPath, true);
+      straight.Write(write);
+    }
+    return;
+  }
+  for (const auto& t : fTables)
+    if (!t->Waiting) t->File->Finish();
+  for (const auto& t : fTables)
+    if (t->Waiting)
+      t->File->Write([&](std::ostream& f) { t->Waiting->ForEachLine([&](std::string_view r) { f << r; }); });
+  for (const auto& t : fTables) t->File->Commit();
 }
 
 void WriteSqlite(const std::vector<tabrix::tTableOutput>& tables, const std::string& path, bool append) {

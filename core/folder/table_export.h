@@ -4,6 +4,8 @@
 // SQLite databases. Every file goes through message::tFileReplacement (a new file beside the
 // target renamed over it when complete; through links, keeping the mode).
 
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,35 @@ void WriteTablesToFile(const std::vector<tabrix::tTableOutput>& tables, tabrix::
 // The file of a table at path: its name (blanks and slashes as "_") before the extension
 // ("out.csv" and "ORDERS D.96A": "out.ORDERS_D.96A.csv"), or after a name without one.
 std::string TableFileName(const std::string& path, const std::string& table);
+
+// JSON Lines written as the records come, a part of a table at a time (the records of some of
+// its messages, with the columns of those), so that a run holds no more than a part: the bytes
+// are those WriteTables or WriteTablesToFile write of the whole tables, each table's parts
+// joined in the order they came, the tables in the order they first came. To a file per table
+// (a path to a regular file or none), the records go into the files' replacements as they come;
+// to a stream, a FIFO or a device, whose records are grouped by table and carry "Table" only when
+// there are several, they wait in unlinked temporary files (in $TMPDIR) until Finish.
+class tJsonLinesStream {
+ public:
+  // path: what WriteTablesToFile takes; empty: the stream given to Finish.
+  explicit tJsonLinesStream(std::string path);
+  ~tJsonLinesStream();
+  tJsonLinesStream(const tJsonLinesStream&) = delete;
+  tJsonLinesStream& operator=(const tJsonLinesStream&) = delete;
+
+  // The records of a part of table t.Name. Raises message::tFileError.
+  void Add(const tabrix::tTableOutput& t);
+  std::size_t TableCount() const { return fTables.size(); }
+  // Writes what waits (to out without a path) and puts every file in its place, all or none
+  // as WriteFilesTogether does. Raises message::tFileError.
+  void Finish(std::ostream& out);
+
+ private:
+  struct tTable;
+  std::string fPath;
+  bool fToStream = false;  // no file per table: every record waits for Finish
+  std::vector<std::unique_ptr<tTable>> fTables;
+};
 
 // Whether a cell holds a number, as EDIFACT writes numeric data elements: an optional minus,
 // digits with at most one decimal mark ('.' or ','), a digit on at least one side of it. No

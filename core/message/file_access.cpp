@@ -461,6 +461,19 @@ tFileReplacement::~tFileReplacement() {
 }
 
 void tFileReplacement::Write(const std::function<void(std::ostream&)>& fill) {
+  WritePart(fill);
+  Finish();
+}
+
+void tFileReplacement::WritePart(const std::function<void(std::ostream&)>& fill) {
+  if (!fBuffer) Open();
+  std::ostream out(fBuffer.get());
+  fill(out);
+  out.flush();
+  if (const int error = fBuffer->Error()) throw tFileError(tFileError::fekWrite, fPath, Reason(error));
+}
+
+void tFileReplacement::Open() {
   if (fStraight) {
     // One of this program's descriptors (/dev/stdout, /dev/fd/3) is written through itself, so
     // that it goes on where it stands and its writers after this one go on after it; another
@@ -475,14 +488,19 @@ void tFileReplacement::Write(const std::function<void(std::ostream&)>& fill) {
       fFd = ::open(fPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
     if (fFd < 0) throw tFileError(tFileError::fekWrite, fPath, Reason());
   }
-  tDescriptorBuffer buffer(fFd);
-  std::ostream out(&buffer);
-  fill(out);
-  if (const int error = buffer.Flush()) throw tFileError(tFileError::fekWrite, fPath, Reason(error));
-  Finish();
+  fBuffer = std::make_unique<tDescriptorBuffer>(fFd);
 }
 
 void tFileReplacement::Finish() {
+  if (fBuffer) {
+    const int error = fBuffer->Flush();
+    fBuffer.reset();
+    if (error) {
+      tFd fd(fFd);
+      fFd = -1;
+      throw tFileError(tFileError::fekWrite, fPath, Reason(error));
+    }
+  }
   tFd fd(fFd);
   fFd = -1;
   if (!fStraight) {

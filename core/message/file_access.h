@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
@@ -98,6 +99,8 @@ std::string SaveTarget(const std::string& path);
 // is not a regular file, is refused; throws tFileError naming path.
 tFileStamp WriteFileKeepingItsKind(const std::string& path, std::string_view data, const std::string& backupFolder);
 
+class tDescriptorBuffer;
+
 // The new content of a whole file, written beside it where nobody sees it and put in its place
 // by Commit, so that several files can be written first and replaced together. The target is
 // SaveTarget(path); a file that is there must be one the user may write, and its replacement
@@ -122,16 +125,21 @@ class tFileReplacement {
   // Writes the whole content through fill and finishes the file (synced and closed); a write
   // that fails throws, naming path.
   void Write(const std::function<void(std::ostream&)>& fill);
+  // Writes a part of the content through fill, after the parts before; Finish ends the file.
+  // A write that fails throws, naming path, in this part or a later one.
+  void WritePart(const std::function<void(std::ostream&)>& fill);
   // After the content was written by name: syncs and closes the file.
   void Finish();
   // Puts the replacement in the target's place (nothing to do for a straight write).
   void Commit();
 
  private:
+  void Open();
   std::string fPath, fTarget, fTemporary;
   int fFd = -1;
   bool fStraight = false;
   bool fCommitted = false;
+  std::unique_ptr<tDescriptorBuffer> fBuffer;  // while written in parts
 };
 
 // Whether a tFileReplacement of path with straight writes it straight: a FIFO, a character
