@@ -36,8 +36,9 @@ constexpr std::size_t kCheckRun = 10000;
 std::string Top() {
   static const std::string top = [] {
     const char* keep = std::getenv("VELMORA_BENCH_FOLDER");
-    return keep && *keep ? std::string(keep)
-                         : (fs::temp_directory_path() / ("velmora_table_stream_" + std::to_string(::getpid()))).string();
+    return keep && *keep
+               ? std::string(keep)
+               : (fs::temp_directory_path() / ("velmora_table_stream_" + std::to_string(::getpid()))).string();
   }();
   return top;
 }
@@ -63,7 +64,8 @@ const std::vector<std::string>& Files(int n) {
 std::map<std::string, double> gPeakMb;  // by benchmark name
 
 // Each run of the iteration: the arguments of one velmora-cli process. Returns false when one failed.
-bool RunCli(benchmark::State& state, const std::string& name, int files, const std::vector<std::vector<std::string>>& runs) {
+bool RunCli(benchmark::State& state, const std::string& name, int files,
+            const std::vector<std::vector<std::string>>& runs) {
   long peakKb = 0;
   for (auto _ : state) {
     double seconds = 0;
@@ -96,7 +98,8 @@ void BM_TableJsonlWhole(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Files(n);
   ::setenv("VELMORA_TABLE_PART", "whole", 1);
-  RunCli(state, "table --format jsonl, tables whole", n, {{"table", Top() + "/" + std::to_string(n), "--format", "jsonl"}});
+  RunCli(state, "table --format jsonl, tables whole", n,
+         {{"table", Top() + "/" + std::to_string(n), "--format", "jsonl"}});
   ::unsetenv("VELMORA_TABLE_PART");
 }
 

@@ -515,28 +515,29 @@ void tTabrix_Messages_Main::CollectRefMains() {
     r->fMax.fBlocks = 1;
   };
   // The envelope's segments as the first message that has each of them holds them.
-  auto envelopeSegment = [&](int tMessageDigest::*which) -> const edifact::tSegmentDefinition* {
+  // The definitions of each envelope segment the messages hold (syntax versions differ), the
+  // first met first: the reference is made for that one.
+  auto envelopeSegments = [&](int tMessageDigest::*which) {
+    std::vector<const edifact::tSegmentDefinition*> sds;
     for (const tTabrix_Message* rec : fList) {
       const tMessageDigest* m = rec->msg();
       if (m->*which >= 0)
-        if (const auto* sd = m->SegmentOf(m->Rows[static_cast<std::size_t>(m->*which)])) return sd;
+        if (const auto* sd = m->SegmentOf(m->Rows[static_cast<std::size_t>(m->*which)]))
+          if (std::find(sds.begin(), sds.end(), sd) == sds.end()) sds.push_back(sd);
     }
-    return nullptr;
+    return sds;
   };
-  const edifact::tSegmentDefinition* unb = envelopeSegment(&tMessageDigest::UNB);
-  const edifact::tSegmentDefinition* ung = envelopeSegment(&tMessageDigest::UNG);
-  const edifact::tSegmentDefinition* une = envelopeSegment(&tMessageDigest::UNE);
-  const edifact::tSegmentDefinition* unz = envelopeSegment(&tMessageDigest::UNZ);
-  if (unb) {
-    fHeaderRef = fRef_Mains.GetOrCreate(nullptr, "", unb);
-    fHeaderRef->fSort = -2;
-    countOnce(fHeaderRef);
-  }
-  if (ung) {
-    fGroupHeaderRef = fRef_Mains.GetOrCreate(nullptr, "", ung);
-    fGroupHeaderRef->fSort = -1;
-    countOnce(fGroupHeaderRef);
-  }
+  auto envelopeRef = [&](int tMessageDigest::*which, int sort) -> tRefMain* {
+    const std::vector<const edifact::tSegmentDefinition*> sds = envelopeSegments(which);
+    if (sds.empty()) return nullptr;
+    tRefMain* r = fRef_Mains.GetOrCreate(nullptr, "", sds.front());
+    r->fOtherSDs.assign(sds.begin() + 1, sds.end());
+    r->fSort = sort;
+    countOnce(r);
+    return r;
+  };
+  fHeaderRef = envelopeRef(&tMessageDigest::UNB, -2);
+  fGroupHeaderRef = envelopeRef(&tMessageDigest::UNG, -1);
   std::string selector;
   // The references the message at hand counts rows for: only they need their count reset and
   // taken into the statistics (a table may have a hundred thousand references).
@@ -557,7 +558,7 @@ void tTabrix_Messages_Main::CollectRefMains() {
         selector.assign(m->Selector(row));
         tRefMain* ref = fRef_Mains.GetOrCreate(node.ME, selector, nullptr);
         if (ref->fMax.fCurrent == 0) touched.push_back(ref);
-        ref->fSort = row.MEIndex;
+        ref->fSort = node.ME->Index;  // the definition's order: the same whatever the messages hold
         ref->fMax.fCurrent += 1;
         ref->fMax.fSelectors.push_back(selector);
         ref->fMax.fMaxRowsInstance = std::max(ref->fMax.fMaxRowsInstance, static_cast<int>(node.PerLoop));
@@ -572,16 +573,8 @@ void tTabrix_Messages_Main::CollectRefMains() {
       for (tRefMain* r : touched) r->fMax.Calc(m);
   }
   const int sort = fRef_Mains.MaxSort();
-  if (une) {
-    fGroupTrailerRef = fRef_Mains.GetOrCreate(nullptr, "", une);
-    countOnce(fGroupTrailerRef);
-    fGroupTrailerRef->fSort = sort + 1;
-  }
-  if (unz) {
-    fTrailerRef = fRef_Mains.GetOrCreate(nullptr, "", unz);
-    countOnce(fTrailerRef);
-    fTrailerRef->fSort = sort + 2;
-  }
+  fGroupTrailerRef = envelopeRef(&tMessageDigest::UNE, sort + 1);
+  fTrailerRef = envelopeRef(&tMessageDigest::UNZ, sort + 2);
   DeleteInvalidMessages();
 }
 
@@ -620,7 +613,11 @@ void tTabrix_Messages_Main::CreateMasterFields() {
   MarkFiltered();
   for (const tRefMain* r : refs) {
     if (r->fFiltered || !r->Segment()) continue;
-    for (int k = 1; k <= r->fMax.fBlocks; ++k) AddSegmentFields(r->Segment(), BlockPath(r->fPath, k), r->fPath);
+    for (int k = 1; k <= r->fMax.fBlocks; ++k) {
+      const std::string block = BlockPath(r->fPath, k);
+      AddSegmentFields(r->Segment(), block, r->fPath);
+      for (const edifact::tSegmentDefinition* other : r->fOtherSDs) AddSegmentFields(other, block, r->fPath, true);
+    }
   }
 }
 
@@ -653,8 +650,13 @@ std::vector<tElementColumn> ElementColumns(const edifact::tSegmentDefinition* sd
 }
 
 void tTabrix_Messages_Main::AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath,
-                                             const std::string& section) {
+                                             const std::string& section, bool onlyNewNames) {
+  std::set<std::string> present;
+  if (onlyNewNames)
+    for (const auto& f : fMasterFields)
+      if (f->fPath == blockPath) present.insert(f->fFieldPath);
   for (tElementColumn& c : ElementColumns(sd)) {
+    if (onlyNewNames && present.count(blockPath + "/" + c.Name)) continue;
     auto f = std::make_unique<tMsgField>();
     f->fPath = blockPath;
     f->fSegPath = section;
@@ -702,6 +704,31 @@ const std::vector<tMsgField*>& tTabrix_Messages_Main::FieldsOfSlots(const tRefMa
     const std::string block = BlockPath(ref->fPath, k);
     std::vector<tMsgField*>& fields = it->second;
     fields.assign(fSlots.Of(sd).Count, nullptr);
+    if (!ref->fME && sd != ref->Segment()) {
+      // An envelope segment of another syntax version: its values go by their columns' names.
+      std::map<std::string, tMsgField*> byName;
+      for (const auto& f : fMasterFields)
+        if (f->fPath == block) byName[f->fFieldPath] = f.get();
+      std::size_t slot = 0;
+      const std::vector<tElementColumn> named = ElementColumns(sd);
+      std::size_t next = 0;
+      for (const edifact::tSegmentEntry& se : sd->Entries) {
+        auto take = [&](const edifact::tCompositeElement* ce) {
+          const bool hasName = next < named.size() && named[next].SE == &se && named[next].CE == ce;
+          if (hasName) {
+            const auto f = byName.find(block + "/" + named[next++].Name);
+            if (f != byName.end()) fields[slot] = f->second;
+          }
+          ++slot;
+        };
+        if (se.Composite) {
+          for (const edifact::tCompositeElement& ce : se.Composite->Components) take(&ce);
+        } else {
+          take(nullptr);
+        }
+      }
+      return it->second;
+    }
     std::size_t slot = 0;
     for (const edifact::tSegmentEntry& se : sd->Entries) {
       if (se.Composite) {

@@ -284,6 +284,9 @@ class tRefMain {
   std::vector<tRefDetailStruct*> fRefDetails;            // borrowed
   bool fFiltered = false;
   int fInstance = 0;
+  // UNB, UNG, UNE, UNZ of other syntax versions in the table than fSD: their values go to the
+  // columns of the same names, and the elements only they have get columns of their own.
+  std::vector<const edifact::tSegmentDefinition*> fOtherSDs;
 
   const std::string& path() const { return fPath; }
   const edifact::tSegmentDefinition* Segment() const;
@@ -455,9 +458,10 @@ class tTabrix_Messages_Main : public tTabrix_Messages_Base {
   void DeleteInvalidMessages();
   virtual void MarkFiltered();
   void CreateMasterFields();
-  // The columns of one block, in the section named section (its reference's path).
-  void AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath,
-                        const std::string& section);
+  // The columns of one block, in the section named section (its reference's path);
+  // onlyNewNames: those whose names the block has not yet (another definition of its segment).
+  void AddSegmentFields(const edifact::tSegmentDefinition* sd, const std::string& blockPath, const std::string& section,
+                        bool onlyNewNames = false);
   void FillValues();
   void FillRow(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref);
   void FillMainValues(tTabrix_Message& rec, const tDigestRow& row, tRefMain* ref);

@@ -89,26 +89,14 @@ done
 same_records "$dir/whole.jsonl" "$dir/1.jsonl"
 cmp "$dir/whole.err" "$dir/1.err"
 
-# The sample corpus in parts of seven files: the same records in the same order. A table
-# takes the columns of UNB and UNZ from its first message, so where a table holds interchanges
-# whose UNB differs from its first one's (another syntax version), it leaves their values out,
-# and a part may start with another message than the whole table: those values, and only
-# those, may differ.
+# The sample corpus in parts of seven files: the same bytes, every syntax version of the
+# envelope's segments in the tables' columns as in the whole run.
 if [ -d "$samples" ]; then
   rc1=0 rc2=0
   VELMORA_TABLE_PART=whole "$cli" table "$samples" --sub --format jsonl >"$dir/whole.jsonl" 2>"$dir/whole.err" || rc1=$?
   VELMORA_TABLE_PART=7 "$cli" table "$samples" --sub --format jsonl >"$dir/parts.jsonl" 2>"$dir/parts.err" || rc2=$?
   [ "$rc1" = "$rc2" ] || { echo "samples: exit $rc1 whole, $rc2 in parts"; exit 1; }
   cmp "$dir/whole.err" "$dir/parts.err"
-  python3 - "$dir/whole.jsonl" "$dir/parts.jsonl" <<'PY'
-import json, sys
-a, b = ([json.loads(l) for l in open(f, encoding="utf-8")] for f in sys.argv[1:])
-assert len(a) > 1000 and len(a) == len(b), f"{len(a)} records whole, {len(b)} in parts"
-envelope = ("m_/Interchange/UNB", "m_/Interchange/UNZ")
-for r, s in zip(a, b):
-    assert list(r)[:1] == list(s)[:1] == ["Table"], (list(r)[:1], list(s)[:1])
-    differ = [k for k in set(r) | set(s) if r.get(k) != s.get(k)]
-    assert all(k.startswith(envelope) for k in differ), (r.get("Path"), r.get("MessageIndex"), differ[:3])
-PY
+  [ "$(wc -l <"$dir/whole.jsonl")" -gt 1000 ] && cmp "$dir/whole.jsonl" "$dir/parts.jsonl"
 fi
 echo "table stream: ok"
