@@ -98,5 +98,16 @@ if [ -d "$samples" ]; then
   [ "$rc1" = "$rc2" ] || { echo "samples: exit $rc1 whole, $rc2 in parts"; exit 1; }
   cmp "$dir/whole.err" "$dir/parts.err"
   [ "$(wc -l <"$dir/whole.jsonl")" -gt 1000 ] && cmp "$dir/whole.jsonl" "$dir/parts.jsonl"
+  # Everything into one SQLite database: every record with every value, whatever columns the
+  # tables have (thousands, some with the same names in different tables).
+  "$cli" table "$samples" --sub --columns all --format sqlite --out "$dir/all.db" 2>/dev/null || [ $? = 1 ]
+  python3 - "$dir/whole.jsonl" "$dir/all.db" <<'PY'
+import json, sqlite3, sys
+records = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+db = sqlite3.connect(sys.argv[2])
+assert db.execute("SELECT count(*) FROM messages").fetchone()[0] == len(records)
+values = sum(sum(1 for k, v in r.items() if k != "Table" and v) for r in records)
+assert db.execute("SELECT count(*) FROM cells").fetchone()[0] == values
+PY
 fi
 echo "table stream: ok"
