@@ -258,6 +258,20 @@ std::size_t PartFiles() {
   return n > 0 ? n : kPartFiles;
 }
 
+// The records of the table of messages whose type or release no directory has.
+std::int64_t UnrecognisedMessages(const folder::tEDIFACTCache& cache) {
+  for (const auto& table : cache.TabrixGroupList())
+    if (table->Parameter().fMessageType == folder::kUnrecognisedTable) return table->Count();
+  return 0;
+}
+
+// Says how many messages could not be read as their type (they are in the table Unrecognised).
+void ReportUnrecognised(std::int64_t count, std::ostream& err) {
+  if (count > 0)
+    err << "velmora-cli table: " << count << (count == 1 ? " message" : " messages")
+        << " of a type or release no directory has, in the table " << folder::kUnrecognisedTable << "\n";
+}
+
 // The table of options o as Streams allows: the files listed, then read, parsed and tabled a
 // part at a time, each part's records written before the next part is read.
 int StreamTable(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>& loading, folder::tEDIFACTCache& cache,
@@ -270,6 +284,7 @@ int StreamTable(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>
   const std::size_t n = listing.Files.size();
   const std::size_t partFiles = PartFiles();
   std::size_t from = 0;
+  std::int64_t unrecognised = 0;
   cache.OnScanUpdate = nullptr;
   cache.OnParseUpdate = [&](int at, int) {
     progress.Show("tabling", static_cast<int>(from) + at, static_cast<int>(n));
@@ -280,6 +295,7 @@ int StreamTable(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>
       bytes += listing.Sizes[to];
     cache.ScanPart(listing, from, to, o.Since, o.Content);
     cache.CreateMessages(&db, o.Threads);
+    unrecognised += UnrecognisedMessages(cache);
     for (const auto& table : cache.TabrixGroupList()) {
       if (!o.Query.Selects(*table)) continue;
       const folder::tTableView view = o.Query.Apply(*table);
@@ -289,6 +305,7 @@ int StreamTable(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>
     from = to;
   } while (from < n);
   progress.Done();
+  ReportUnrecognised(unrecognised, err);
   if (stream.TableCount() == 0) {
     err << "velmora-cli table: no messages" << (o.Query.Type.empty() ? "" : " of type " + o.Query.Type) << " found\n";
     return ExitCodeAfterScan(cache, 0);
@@ -318,6 +335,7 @@ int RunTableOn(const tTableOptions& o, edifact::tEDIFact& db, std::future<void>&
     SetParameters(o, cache.Parameter());
     cache.CreateMessages(&db, o.Threads);
     progress.Done();
+    ReportUnrecognised(UnrecognisedMessages(cache), err);
 
     // A table that lacks the detail or a field the query names (another release's table)
     // is skipped with a warning; the others are written.
