@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 
 #include "edifact/composite_definition.h"
 #include "edifact/element_definition.h"
@@ -174,6 +175,24 @@ void tMessageDigester::TakeEnvelopeOf(const tMessageDigester& other) {
   fUNZ = copy(other.fUNZ);
 }
 
+namespace {
+
+// f at row (its position as given) becomes d's first error when it comes before it.
+void ConsiderFirstError(tMessageDigest& d, const message::tFinding& f, std::int32_t row, const std::string& position) {
+  const auto key = std::tie(row, f.ElementPos, f.ComponentPos, f.Code, f.Text);
+  if (!d.FirstError.empty() && !(key < std::tie(d.FirstErrorRow, d.FirstErrorElement, d.FirstErrorComponent,
+                                                d.FirstErrorCode, d.FirstErrorText)))
+    return;
+  d.FirstErrorRow = row;
+  d.FirstErrorElement = f.ElementPos;
+  d.FirstErrorComponent = f.ComponentPos;
+  d.FirstErrorCode = f.Code;
+  d.FirstErrorText = f.Text;
+  d.FirstError = position.empty() ? f.Text : position + ": " + f.Text;
+}
+
+}  // namespace
+
 void TakeEnvelopeFindings(const std::vector<message::tFinding>& findings,
                           std::vector<std::unique_ptr<tMessageDigest>>& digests) {
   for (const message::tFinding& f : findings) {
@@ -186,7 +205,7 @@ void TakeEnvelopeFindings(const std::vector<message::tFinding>& findings,
     if (f.Row > d.LastRow) continue;
     d.Valid = false;
     ++d.Errors;
-    if (f.Row >= d.FirstErrorRow) continue;
+    if (f.Row > d.FirstErrorRow) continue;
     // The position as validation completes it: "TAG[n]" (the n-th row of that tag in the
     // message), then the place in the segment.
     std::string position = f.Position;
@@ -198,8 +217,7 @@ void TakeEnvelopeFindings(const std::vector<message::tFinding>& findings,
       while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
       position = std::string(tag) + "[" + std::to_string(n) + "]" + (position.empty() ? "" : "/" + position);
     }
-    d.FirstError = position.empty() ? f.Text : position + ": " + f.Text;
-    d.FirstErrorRow = f.Row;
+    ConsiderFirstError(d, f, f.Row, position);
   }
 }
 
@@ -330,20 +348,14 @@ namespace {
 void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
   d.Valid = m.Valid;
   d.Errors = 0;
-  const message::tFinding* first = nullptr;
-  int firstRow = INT32_MAX;
   auto consider = [&](const message::tFinding& f, int row) {
     if (f.Severity != message::tSeverity::Error) return;
     ++d.Errors;
-    if (!first || row < firstRow) first = &f, firstRow = row;
+    ConsiderFirstError(d, f, row, f.Position);
   };
   for (const message::tFinding& f : m.Findings) consider(f, f.Row < 0 ? INT32_MAX : f.Row);
   for (const message::tTextRow* row : m.Rows)
     for (const message::tFinding& f : row->Findings) consider(f, row->InterchangeIdx);
-  if (first) {
-    d.FirstError = first->Position.empty() ? first->Text : first->Position + ": " + first->Text;
-    d.FirstErrorRow = firstRow;
-  }
   if (!m.Rows.Empty()) {
     d.FirstRow = m.Rows.First()->InterchangeIdx;
     d.LastRow = m.Rows.Last()->InterchangeIdx;

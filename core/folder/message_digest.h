@@ -156,6 +156,10 @@ class tMessageDigest {
   // The rows of the message in its file (InterchangeIdx of the first and the last), and that of
   // its first error (INT32_MAX without one).
   std::int32_t FirstRow = -1, LastRow = -1, FirstErrorRow = INT32_MAX;
+  // The first error is the least by row, then by place in the segment, code and text, so that
+  // it is the same however the findings were gathered; these are the rest of its key.
+  std::int32_t FirstErrorElement = 0, FirstErrorComponent = 0, FirstErrorCode = 0;
+  std::string FirstErrorText;
   // With tMessageDigester::KeepRowTags: the first three characters of every row's tag, one
   // after the other, for naming the rows of findings made after the message was digested.
   std::string RowTags;

@@ -894,6 +894,8 @@ void tEDIFACTCache::ParseFiles(int threads) {
             }
         };
         const std::string text = fe->Text();
+        // The lines are in the text now: a large file's are not held twice while it is parsed.
+        if (freeLinesEach) std::vector<std::string>().swap(fe->Data());
         try {
           if (text.size() >= WindowedBytes) {
             // A large file is read in windows of messages, each digested and dropped: whole,
@@ -961,7 +963,6 @@ void tEDIFACTCache::ParseFiles(int threads) {
                   [](const tGroupRow& a, const tGroupRow& b) { return a.Row < b.Row; });
         AttachGroups(groupRows, digests[i]);
         for (auto& d : digests[i]) digester.AddEnvelope(*d);
-        if (freeLinesEach) std::vector<std::string>().swap(fe->Data());
       },
       [&](std::size_t i) {
         tFileEntry* fe = Items().GetItem(static_cast<std::int64_t>(i));
