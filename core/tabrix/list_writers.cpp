@@ -1,8 +1,13 @@
 #include "tabrix/list_writers.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <thread>
 #include <unordered_map>
 
 #include "edifact/text_codec.h"
@@ -51,28 +56,31 @@ tTableOutput ListOutput(const std::string& name, const tTabrixListBase& list, bo
       return FormatDateTimePattern("yyyy-mm-ddThh:nn:ss", p, rLocaleInfo::Default());
     return VariantToText(v);
   };
-  auto texts = std::make_shared<std::deque<std::string>>();  // what the views of a row show that no record holds
-  t.RowCells = [&list, idx = std::move(idx), columnsOf, texts, key, cell = t.Cell](
-                   std::int64_t row, std::vector<std::string_view>& cells) {
-    cells.assign(idx.size(), std::string_view());
-    texts->clear();
-    const tTabrixObjectBase* o = list.ObjectAt(row);
-    const std::int32_t from = o ? o->StoredFrom() : -1;
-    if (from < 0) {
-      for (std::size_t c = 0; c < idx.size(); ++c) cells[c] = texts->emplace_back(cell(row, c));
-      return;
-    }
-    for (std::size_t c = 0; c < idx.size(); ++c)
-      if (rCol::OfIdx(idx[c]).Section < from) {
-        std::string text = cell(row, c);
-        if (!text.empty()) cells[c] = texts->emplace_back(std::move(text));
-      }
-    o->ForEachStored([&](std::int32_t section, std::int32_t field, std::string_view text) {
-      const auto it = columnsOf->find(key(section, field));
-      if (it != columnsOf->end())
-        for (std::size_t c : it->second) cells[c] = text;
-    });
+  t.NewRowReader = [&list, idx = std::move(idx), columnsOf, key, cell = t.Cell]() {
+    auto texts = std::make_shared<std::deque<std::string>>();  // what the views of a row show that no record holds
+    return std::function<void(std::int64_t, std::vector<std::string_view>&)>(
+        [&list, idx, columnsOf, texts, key, cell](std::int64_t row, std::vector<std::string_view>& cells) {
+          cells.assign(idx.size(), std::string_view());
+          texts->clear();
+          const tTabrixObjectBase* o = list.ObjectAt(row);
+          const std::int32_t from = o ? o->StoredFrom() : -1;
+          if (from < 0) {
+            for (std::size_t c = 0; c < idx.size(); ++c) cells[c] = texts->emplace_back(cell(row, c));
+            return;
+          }
+          for (std::size_t c = 0; c < idx.size(); ++c)
+            if (rCol::OfIdx(idx[c]).Section < from) {
+              std::string text = cell(row, c);
+              if (!text.empty()) cells[c] = texts->emplace_back(std::move(text));
+            }
+          o->ForEachStored([&](std::int32_t section, std::int32_t field, std::string_view text) {
+            const auto it = columnsOf->find(key(section, field));
+            if (it != columnsOf->end())
+              for (std::size_t c : it->second) cells[c] = text;
+          });
+        });
   };
+  t.RowCells = t.NewRowReader();
   return t;
 }
 
@@ -107,40 +115,122 @@ void TsvField(std::string_view v, std::string& out) {
   out.append(v.data() + plain, v.size() - plain);
 }
 
-// Calls row(r, cells) with the texts of every cell of each row in turn.
-template <class tRow>
-void ForEachRow(const tTableOutput& t, tRow row) {
+// The cells of row r of t, through reader when it is set, else cell by cell.
+void RowOf(const tTableOutput& t, const std::function<void(std::int64_t, std::vector<std::string_view>&)>& reader,
+           std::int64_t r, std::vector<std::string_view>& cells, std::vector<std::string>& texts) {
+  if (reader) {
+    reader(r, cells);
+    return;
+  }
+  texts.clear();
+  for (std::size_t c = 0; c < t.Columns.size(); ++c) texts.push_back(t.Cell(r, c));
+  cells.assign(texts.begin(), texts.end());
+}
+
+// Writes the lines of every row in order; line(cells, into) appends one row's text. A large
+// table whose output makes a reader per thread is made in chunks on several threads, each
+// chunk written as soon as those before it are.
+template <class tLine>
+void WriteRows(const tTableOutput& t, std::ostream& out, tLine line) {
+  constexpr std::int64_t kChunk = 256;
+  const unsigned threads = std::min(8u, std::thread::hardware_concurrency());
   std::vector<std::string_view> cells;
   std::vector<std::string> texts;
-  for (std::int64_t r = 0; r < t.Rows; ++r) {
-    if (t.RowCells) {
-      t.RowCells(r, cells);
-    } else {
-      texts.clear();
-      for (std::size_t c = 0; c < t.Columns.size(); ++c) texts.push_back(t.Cell(r, c));
-      cells.assign(texts.begin(), texts.end());
+  std::string text;
+  if (!t.NewRowReader || t.Rows < 4 * kChunk || threads < 2) {
+    for (std::int64_t r = 0; r < t.Rows; ++r) {
+      RowOf(t, t.RowCells, r, cells, texts);
+      text.clear();
+      line(cells, text);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    row(cells);
+    return;
   }
+  const std::int64_t chunks = (t.Rows + kChunk - 1) / kChunk;
+  const std::int64_t ahead = 4 * static_cast<std::int64_t>(threads);  // chunks made but not yet written, at most
+  std::vector<std::string> made(static_cast<std::size_t>(chunks));
+  std::vector<char> ready(static_cast<std::size_t>(chunks), 0);
+  std::int64_t next = 0, written = 0;  // under lock
+  bool stop = false;
+  std::exception_ptr failure;
+  std::mutex lock;
+  std::condition_variable changed;
+  auto work = [&] {
+    try {
+      const auto reader = t.NewRowReader();
+      std::vector<std::string_view> mine;
+      std::vector<std::string> mineTexts;
+      for (;;) {
+        std::int64_t k;
+        {
+          std::unique_lock<std::mutex> l(lock);
+          changed.wait(l, [&] { return stop || next >= chunks || next < written + ahead; });
+          if (stop || next >= chunks) return;
+          k = next++;
+        }
+        std::string chunk;
+        for (std::int64_t r = k * kChunk; r < std::min(t.Rows, (k + 1) * kChunk); ++r) {
+          RowOf(t, reader, r, mine, mineTexts);
+          line(mine, chunk);
+        }
+        const std::lock_guard<std::mutex> l(lock);
+        made[static_cast<std::size_t>(k)] = std::move(chunk);
+        ready[static_cast<std::size_t>(k)] = 1;
+        changed.notify_all();
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> l(lock);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  auto halt = [&] {
+    {
+      const std::lock_guard<std::mutex> l(lock);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& th : pool) th.join();
+  };
+  try {
+    for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work);
+    for (std::int64_t k = 0; k < chunks; ++k) {
+      std::string chunk;
+      {
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait(l, [&] { return stop || ready[static_cast<std::size_t>(k)]; });
+        if (failure) break;
+        chunk = std::move(made[static_cast<std::size_t>(k)]);
+        written = k + 1;
+      }
+      changed.notify_all();
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+  } catch (...) {
+    halt();
+    throw;
+  }
+  halt();
+  if (failure) std::rethrow_exception(failure);
 }
 
 template <class tField>
 void WriteSeparated(const tTableOutput& t, std::ostream& out, char separator, const char* lineEnd, tField field) {
-  std::string line;
+  std::string header;
   for (std::size_t c = 0; c < t.Columns.size(); ++c) {
-    if (c) line += separator;
-    field(t.Columns[c], line);
+    if (c) header += separator;
+    field(t.Columns[c], header);
   }
-  line += lineEnd;
-  out << line;
-  ForEachRow(t, [&](const std::vector<std::string_view>& cells) {
-    line.clear();
+  header += lineEnd;
+  out << header;
+  WriteRows(t, out, [&](const std::vector<std::string_view>& cells, std::string& into) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (c) line += separator;
-      if (!cells[c].empty()) field(cells[c], line);
+      if (c) into += separator;
+      if (!cells[c].empty()) field(cells[c], into);
     }
-    line += lineEnd;
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    into += lineEnd;
   });
 }
 
@@ -159,20 +249,18 @@ void WriteJsonLines(const tTableOutput& t, std::ostream& out, bool withTable) {
   std::vector<std::string> keys;
   for (const std::string& c : t.Columns) keys.push_back(edifact::JsonQuoted(c) + ':');
   const std::string table = withTable ? "\"Table\":" + edifact::JsonQuoted(t.Name) : std::string();
-  std::string line;
-  ForEachRow(t, [&](const std::vector<std::string_view>& cells) {
-    line = '{';
-    line += table;
+  WriteRows(t, out, [&](const std::vector<std::string_view>& cells, std::string& into) {
+    into += '{';
+    into += table;
     bool first = !withTable;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (cells[c].empty()) continue;
-      if (!first) line += ',';
+      if (!first) into += ',';
       first = false;
-      line += keys[c];
-      edifact::AppendJsonQuoted(line, cells[c]);
+      into += keys[c];
+      edifact::AppendJsonQuoted(into, cells[c]);
     }
-    line += "}\n";
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    into += "}\n";
   });
 }
 

@@ -24,6 +24,9 @@ struct tTableOutput {
   // When set, every cell of a row at once, as views valid until the next call (empty for an
   // empty cell): the same texts as Cell, for tables of many columns and few values a row.
   std::function<void(std::int64_t row, std::vector<std::string_view>& cells)> RowCells;
+  // When set, makes a RowCells of its own for each thread that writes rows: a large table is
+  // then written in chunks of rows made on several threads (the list is only read).
+  std::function<std::function<void(std::int64_t, std::vector<std::string_view>&)>()> NewRowReader;
 };
 
 // The list's fields as columns: the visible ones in their visible order, or all of them in
