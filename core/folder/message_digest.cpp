@@ -203,13 +203,16 @@ void TakeEnvelopeFindings(const std::vector<message::tFinding>& findings,
     if (it == digests.begin()) continue;
     tMessageDigest& d = **(it - 1);
     if (f.Row > d.LastRow) continue;
+    // Only a row of the message's own (an envelope segment may stand between its rows).
+    const auto at = std::lower_bound(d.RowIndices.begin(), d.RowIndices.end(), f.Row);
+    if (at == d.RowIndices.end() || *at != f.Row) continue;
     d.Valid = false;
     ++d.Errors;
     if (f.Row > d.FirstErrorRow) continue;
     // The position as validation completes it: "TAG[n]" (the n-th row of that tag in the
     // message), then the place in the segment.
     std::string position = f.Position;
-    const auto k = static_cast<std::size_t>(f.Row - d.FirstRow);
+    const auto k = static_cast<std::size_t>(at - d.RowIndices.begin());
     if (position.find('[') == std::string::npos && 3 * k + 3 <= d.RowTags.size()) {
       std::string_view tag = std::string_view(d.RowTags).substr(3 * k, 3);
       int n = 0;
@@ -374,7 +377,9 @@ void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
 
 void KeepRowTags(const message::tMessage& m, tMessageDigest& d) {
   d.RowTags.reserve(3 * static_cast<std::size_t>(m.Rows.Count()));
+  d.RowIndices.reserve(static_cast<std::size_t>(m.Rows.Count()));
   for (const message::tTextRow* row : m.Rows) {
+    d.RowIndices.push_back(row->InterchangeIdx);
     const std::string_view tag = row->fTag;
     d.RowTags.append(tag.substr(0, 3));
     d.RowTags.append(3 - std::min<std::size_t>(tag.size(), 3), ' ');

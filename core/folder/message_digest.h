@@ -160,8 +160,10 @@ class tMessageDigest {
   // it is the same however the findings were gathered; these are the rest of its key.
   std::int32_t FirstErrorElement = 0, FirstErrorComponent = 0, FirstErrorCode = 0;
   std::string FirstErrorText;
-  // With tMessageDigester::KeepRowTags: the first three characters of every row's tag, one
-  // after the other, for naming the rows of findings made after the message was digested.
+  // With tMessageDigester::KeepRowTags: the rows of the message (InterchangeIdx, ascending)
+  // and the first three characters of each one's tag, one after the other, for the findings
+  // made after the message was digested: which are the message's, and their rows' names.
+  std::vector<std::int32_t> RowIndices;
   std::string RowTags;
   // The message header as read (without its terminator), and for a message whose type or
   // release is not in the directories, why it could not be read as one.
