@@ -113,6 +113,17 @@ std::string tMessageDigester::TableSelector(const message::tTextRow& row) {
   return selector;
 }
 
+const message::tClonedSegmentDefinition* tMessageDigester::ValuesOf(message::tTextRow* row) {
+  auto& copy = fValues[row->Segment];
+  if (!copy) {
+    copy = std::make_unique<message::tClonedSegmentDefinition>(row->Segment, row);
+    copy->WithLookupText = false;
+  }
+  copy->MessageRow = row;
+  copy->FillValues();
+  return copy.get();
+}
+
 void tMessageDigester::AddRow(message::tTextRow* row) {
   tDigestRow& r = fRows.emplace_back();
   const std::string selector = TableSelector(*row);
@@ -125,13 +136,7 @@ void tMessageDigester::AddRow(message::tTextRow* row) {
   r.FirstValue = static_cast<std::uint32_t>(fValueList.size());
   r.Segment = SegmentIndex(row->Segment);
   if (r.Segment == tDigestRow::kNoSegment) return;
-  auto& copy = fValues[row->Segment];
-  if (!copy) {
-    copy = std::make_unique<message::tClonedSegmentDefinition>(row->Segment, row);
-    copy->WithLookupText = false;
-  }
-  copy->MessageRow = row;
-  copy->FillValues();
+  const message::tClonedSegmentDefinition* copy = ValuesOf(row);
   std::uint32_t slot = 0, count = 0;
   // A VDA field is padded with blanks to its columns: its value is what stands between them.
   const bool vda = row->Interchange && row->Interchange->IsVDA;
@@ -375,7 +380,7 @@ void TakeVerdict(const message::tMessage& m, tMessageDigest& d) {
   }
 }
 
-void KeepRowTags(const message::tMessage& m, tMessageDigest& d) {
+void TakeRowTags(const message::tMessage& m, tMessageDigest& d) {
   d.RowTags.reserve(3 * static_cast<std::size_t>(m.Rows.Count()));
   d.RowIndices.reserve(static_cast<std::size_t>(m.Rows.Count()));
   for (const message::tTextRow* row : m.Rows) {
@@ -435,21 +440,14 @@ std::unique_ptr<tMessageDigest> tMessageDigester::Digest(const message::tMessage
   d->Index = m.MsgIndex + 1;
   if (m.UNH && m.UNH->Segment) {
     // Read from the header itself: a message of no known type has no rows in the digest.
-    auto& copy = fValues[m.UNH->Segment];
-    if (!copy) {
-      copy = std::make_unique<message::tClonedSegmentDefinition>(m.UNH->Segment, m.UNH);
-      copy->WithLookupText = false;
-    }
-    copy->MessageRow = m.UNH;
-    copy->FillValues();
-    for (const message::tClonedSegmentEntry& e : copy->Entries)
+    for (const message::tClonedSegmentEntry& e : ValuesOf(m.UNH)->Entries)
       if (e.ClonedElement && e.ClonedElement->Element && e.ClonedElement->Element->No() == 62) {
         d->MessageRef = e.ClonedElement->Text;
         break;
       }
   }
   TakeVerdict(m, *d);
-  if (KeepRowTags) velmora::folder::KeepRowTags(m, *d);
+  if (KeepRowTags) TakeRowTags(m, *d);
   return d;
 }
 

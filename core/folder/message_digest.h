@@ -267,6 +267,8 @@ class tMessageDigester {
   // The scratch made into a digest of its own.
   std::unique_ptr<tMessageDigest> Assemble();
   void AddRow(message::tTextRow* row);
+  // The working copy of row's segment definition, filled with row's values (row->Segment set).
+  const message::tClonedSegmentDefinition* ValuesOf(message::tTextRow* row);
   // What tells a row's columns apart from those of other rows of its entry: the coded
   // qualifiers of the groups' first segments the row is in (NAD+MS for the COM of that
   // party's contact) and its own, when its entry repeats or begins a group and its first value

@@ -894,6 +894,13 @@ void tEDIFACTCache::ParseFiles(int threads) {
             }
         };
         const std::string text = fe->Text();
+        // A large file's digests, piece by piece (see below).
+        std::vector<std::vector<std::unique_ptr<tMessageDigest>>> pieces;
+        auto takePieces = [&] {
+          for (auto& piece : pieces)
+            for (auto& d : piece) digests[i].push_back(std::move(d));
+          pieces.clear();
+        };
         // The lines are in the text now: a large file's are not held twice while it is parsed.
         if (freeLinesEach) std::vector<std::string>().swap(fe->Data());
         try {
@@ -910,7 +917,6 @@ void tEDIFACTCache::ParseFiles(int threads) {
             check.Shapes = &shapes;
             if (Job) check.Job = &steps;
             std::mutex lock;
-            std::vector<std::vector<std::unique_ptr<tMessageDigest>>> pieces;
             std::map<std::thread::id, std::unique_ptr<tMessageDigester>> pieceDigesters;
             tMessageDigester envelope;
             check.Run(
@@ -941,8 +947,7 @@ void tEDIFACTCache::ParseFiles(int threads) {
                       into.push_back(mine->Digest(*m));
                     }
                 });
-            for (auto& piece : pieces)
-              for (auto& d : piece) digests[i].push_back(std::move(d));
+            takePieces();
             TakeEnvelopeFindings(check.Findings, digests[i]);
             digester.TakeEnvelopeOf(envelope);
           } else {
@@ -957,6 +962,8 @@ void tEDIFACTCache::ParseFiles(int threads) {
           if (text.size() < WindowedBytes) {
             digests[i].clear();
             digestMessages(*ic);
+          } else {
+            takePieces();
           }
         }
         std::sort(groupRows.begin(), groupRows.end(),
